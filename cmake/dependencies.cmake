@@ -1,0 +1,37 @@
+# Every dependency is a Debian package (scripts/install-deps). Link statically where
+# Debian ships the archive.
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+find_program(PROTOC protoc REQUIRED)
+find_path(PROTOBUF_INCLUDE_DIR google/protobuf/message_lite.h REQUIRED)
+find_library(PROTOBUF_LITE_STATIC NAMES libprotobuf-lite.a REQUIRED)
+
+find_library(ZLIB_STATIC NAMES libz.a REQUIRED)
+find_library(LZMA_STATIC NAMES liblzma.a REQUIRED)
+find_library(GLU_STATIC NAMES libGLU.a REQUIRED)
+find_path(GLM_INCLUDE_DIR glm/glm.hpp REQUIRED)
+find_path(EIGEN_INCLUDE_DIR Eigen/Dense PATHS /usr/include/eigen3 REQUIRED)
+find_path(BOOST_INCLUDE_DIR boost/geometry.hpp REQUIRED)
+
+set(_absl_static)
+foreach(lib strings strings_internal base raw_logging_internal int128 throw_delegate spinlock_wait log_severity)
+  find_library(ABSL_${lib}_STATIC NAMES libabsl_${lib}.a REQUIRED)
+  list(APPEND _absl_static ${ABSL_${lib}_STATIC})
+endforeach()
+
+add_library(corvane_deps INTERFACE)
+target_include_directories(corvane_deps SYSTEM INTERFACE
+  ${PROTOBUF_INCLUDE_DIR} ${GLM_INCLUDE_DIR} ${EIGEN_INCLUDE_DIR} ${BOOST_INCLUDE_DIR})
+target_link_libraries(corvane_deps INTERFACE
+  ${PROTOBUF_LITE_STATIC} ${ZLIB_STATIC} ${LZMA_STATIC} ${GLU_STATIC}
+  -Wl,--start-group ${_absl_static} -Wl,--end-group
+  Threads::Threads ${CMAKE_DL_LIBS})
+target_compile_definitions(corvane_deps INTERFACE GLM_FORCE_CTOR_INIT)
+
+# GL: EGL over Mesa, headless. Only platform/ includes EGL.
+find_library(EGL_LIB EGL REQUIRED)
+find_library(GLES2_LIB GLESv2 REQUIRED)
+add_library(corvane_deps_gl INTERFACE)
+target_link_libraries(corvane_deps_gl INTERFACE ${EGL_LIB} ${GLES2_LIB})
