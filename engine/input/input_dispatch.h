@@ -5,6 +5,7 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/input/input_data.h"
@@ -56,15 +57,13 @@ class InputDispatch {
 
   std::unordered_map<uint32_t, IInputHandler*> captures_;
   std::unordered_map<uint32_t, IInputHandler*> handlers_;
-  std::vector<IInputHandler*> sorted_handlers_;
+  // (id, handler) in dispatch order.
+  std::vector<std::pair<uint32_t, IInputHandler*>> sorted_handlers_;
   std::unordered_map<uint32_t, InputData> last_data_;
   std::unordered_set<IInputHandler*> refused_;
   std::shared_ptr<settings::Flags> flags_;
   uint32_t next_handler_id_ = 1;
   bool stylus_detected_ = false;
-  // Changes with every registration change, so a walk can tell that its copy of the
-  // order went stale.
-  uint64_t handlers_generation_ = 0;
 };
 
 }  // namespace input

@@ -237,6 +237,16 @@ TEST(InterpolatorTest, LinearPerComponent) {
   EXPECT_EQ(m[0][1], 0);
 }
 
+TEST(InterpolatorTest, RectSidesMoveOnTheirOwn) {
+  const rect r = Interpolator<rect>().Lerp(rect(0, 0, 10, 10), rect(10, -10, 30, 0), 0.5f);
+  EXPECT_EQ(r, rect::FromSides(5, -5, 20, 5));
+  // Sides that cross are not reordered.
+  const rect crossed =
+      Interpolator<rect>().Lerp(rect::FromSides(0, 0, 1, 1), rect::FromSides(4, 0, 2, 1), 1);
+  EXPECT_EQ(crossed.Left(), 4);
+  EXPECT_EQ(crossed.Right(), 2);
+}
+
 TEST(InterpolatorTest, MatrixAnimationThroughProperty) {
   auto platform = std::make_shared<testing::FakePlatform>();
   auto frame_state = std::make_shared<FrameState>(

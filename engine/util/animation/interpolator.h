@@ -3,6 +3,8 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/geometry/primitives/rect.h"
+
 namespace corvane {
 
 // Mixes two values of T: from + (to - from) * amount, component by component.
@@ -16,6 +18,15 @@ class Interpolator {
     return from + (to - from) * amount;
   }
 };
+
+// Each of the four sides on its own; the result is not re-normalised.
+template <>
+inline rect Interpolator<rect>::Lerp(const rect& from, const rect& to, float amount) const {
+  return rect::FromSides(from.Left() + (to.Left() - from.Left()) * amount,
+                         from.Bottom() + (to.Bottom() - from.Bottom()) * amount,
+                         from.Right() + (to.Right() - from.Right()) * amount,
+                         from.Top() + (to.Top() - from.Top()) * amount);
+}
 
 }  // namespace corvane
 
