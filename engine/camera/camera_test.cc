@@ -147,12 +147,14 @@ TEST(CameraTest, PointsRoundTripAndRectsKeepTheirCorners) {
     EXPECT_NEAR(back.y, p.y, 1e-3f);
   }
 
-  // With the y axis mirrored the corners are converted in place, not re-normalised.
-  Camera flipped;
-  flipped.SetWorldWindow(rect(0, 0, 10, 10));
-  const rect screen = flipped.ConvertRect(rect(0, 0, 10, 10), CoordType::kWorldPosition,
-                                          CoordType::kScreenPosition);
-  ExpectRect(screen, 0, 0, 1000, 1000);
+  // Each stored corner is converted in place; an inverted rect stays inverted.
+  Camera tenfold;
+  tenfold.SetWorldWindow(rect(0, 0, 100, 100));
+  const rect inverted = tenfold.ConvertRect(rect::FromSides(50, 10, 20, 30),
+                                            CoordType::kWorldPosition,
+                                            CoordType::kScreenPosition);
+  ExpectRect(inverted, 500, 100, 200, 300);
+  EXPECT_FALSE(inverted.IsValid());
   const rect world = camera.ConvertRect(rect(0, 0, 640, 480), CoordType::kScreenPosition,
                                         CoordType::kWorldPosition);
   const rect window = camera.WorldWindow();
