@@ -20,7 +20,8 @@ void RecordingEngineListener::ImageExportComplete(uint32_t width, uint32_t heigh
                       pixels.size(), fingerprint));
 }
 
-void RecordingEngineListener::ToolEventEmitted(const proto::ToolEvent&) {
+void RecordingEngineListener::ToolEventEmitted(const proto::ToolEvent& event) {
+  tool_events_.push_back(event);
   Record("ToolEventEmitted");
 }
 

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "engine/public/host/iengine_listener.h"
+#include "proto/vengine.pb.h"
 
 namespace corvane {
 namespace testing {
 
 // An IEngineListener that writes every call it receives into one ordered log, as text:
 //   "ImageExportComplete(w, h, <pixel count> bytes, fingerprint)"
-//   "ToolEventEmitted"
+//   "ToolEventEmitted"                           (the event is kept in tool_events())
 //   "SequencePointReached(id)"
 //   "UndoRedoStateChanged(can_undo, can_redo)"   (as 0 or 1)
 //   "FlagChanged(which, enabled)"                (enabled as 0 or 1)
@@ -32,7 +33,12 @@ class RecordingEngineListener : public IEngineListener {
   void FlagChanged(const int32_t& which, bool enabled) override;
 
   const std::vector<std::string>& log() const { return *log_; }
-  void Clear() { log_->clear(); }
+  // Copies of the tool events received, in order.
+  const std::vector<proto::ToolEvent>& tool_events() const { return tool_events_; }
+  void Clear() {
+    log_->clear();
+    tool_events_.clear();
+  }
 
   // Runs after each recorded call (for tests that react inside a notification).
   std::function<void()> on_call;
@@ -42,6 +48,7 @@ class RecordingEngineListener : public IEngineListener {
 
   std::vector<std::string> own_log_;
   std::vector<std::string>* log_;
+  std::vector<proto::ToolEvent> tool_events_;
 };
 
 }  // namespace testing

@@ -13,6 +13,21 @@
 namespace corvane {
 namespace service {
 
+namespace service_internal {
+
+// The dependencies of a definition as a tuple of pointer types. They may be named one
+// by one (A, B) or as one tuple of pointer types (std::tuple<A*, B*>).
+template <typename... Dependencies>
+struct DependencyTuple {
+  using type = std::tuple<Dependencies*...>;
+};
+template <typename... Dependencies>
+struct DependencyTuple<std::tuple<Dependencies*...>> {
+  using type = std::tuple<Dependencies*...>;
+};
+
+}  // namespace service_internal
+
 // Says, for each interface type, how to make its service or which ready object to use.
 // A type is either defined or provided, never both; a later entry for a type replaces
 // the earlier one.
@@ -23,13 +38,15 @@ class DefinitionList {
   DefinitionList& operator=(const DefinitionList&) = delete;
 
   // The service of Interface is an Implementation made from the services of
-  // Dependencies..., given to its constructor as shared pointers in that order.
+  // Dependencies..., given to its constructor as shared pointers in that order. The
+  // dependencies may also be given as one std::tuple of pointer types.
   template <typename Interface, typename Implementation, typename... Dependencies>
   void Define() {
     const TypeKey key = KeyOf<Interface>();
     provided_.erase(key);
     definitions_[key] = std::make_unique<service_internal::TypedDefinition<
-        Interface, Implementation, std::tuple<Dependencies*...>>>();
+        Interface, Implementation,
+        typename service_internal::DependencyTuple<Dependencies...>::type>>();
   }
 
   // The service of Interface is `object`. One object may be provided under several

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <typeinfo>
 #include <vector>
 
@@ -137,6 +138,19 @@ TEST_F(RegistryTest, DefinitionListsAndTheirServices) {
          EXPECT_EQ(deps[0]->name, "3");
          EXPECT_EQ(deps[1]->name, "1");
          EXPECT_EQ(deps[2]->name, "2");
+       }},
+      {"dependencies may be named as one tuple of pointer types",
+       [](DefinitionList* list) {
+         list->Define<I<0>, Impl<0>, std::tuple<I<2>*, I<1>*>>();
+         list->Define<I<1>, Impl<1>, std::tuple<>>();
+         list->Define<I<2>, Impl<2>>();
+       },
+       {"make 0", "make 1", "make 2"},
+       [](const Registry& registry) {
+         const auto& deps = registry.Get<I<0>>()->deps;
+         ASSERT_EQ(deps.size(), 2u);
+         EXPECT_EQ(deps[0]->name, "2");
+         EXPECT_EQ(deps[1]->name, "1");
        }},
       {"an object provided under two interfaces is not made by the registry",
        [](DefinitionList* list) {
