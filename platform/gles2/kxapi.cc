@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "platform/gles2/hostcontext.h"
-#include "platform/kx/graphics3d_interface.h"
 
 namespace kxgl {
 namespace {
@@ -69,8 +68,9 @@ HostContext* FindContext(KX_Resource handle) {
 }  // namespace kxgl
 
 bool glInitializeKXAPI(KXB_GetInterface get_browser_interface) {
-  return get_browser_interface != nullptr &&
-         get_browser_interface(KXB_GRAPHICS3D_INTERFACE_1_0) != nullptr;
+  // The GL functions of the stand-in reach the implementation directly; the binding
+  // needs nothing from the host but a getter.
+  return get_browser_interface != nullptr;
 }
 
 void glSetCurrentContextKXAPI(KX_Resource context) {
