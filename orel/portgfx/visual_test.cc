@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gmock/gmock.h"
@@ -120,6 +121,19 @@ TEST(VisualTest, OverwritingARegistrationThenDestroyingTheFirstVisual) {
   EXPECT_NE(wrapped.Get(), second.Get());
   EXPECT_EQ(wrapped->GetGlContextId(), id);
   EXPECT_FALSE(wrapped->IsOwned());
+}
+
+TEST(VisualTest, CurrentContextAndCacheArePerThread) {
+  FakeGlContext context;
+  VisualPtr main_visual = Visual::GetCurrent(false);
+  ASSERT_EQ(main_visual.Get(), &context.visual());
+  bool other_thread_saw_visual = true;
+  std::thread other([&] {
+    other_thread_saw_visual = static_cast<bool>(Visual::GetCurrent(false));
+  });
+  other.join();
+  EXPECT_FALSE(other_thread_saw_visual);
+  EXPECT_EQ(Visual::GetCurrent(false).Get(), main_visual.Get());
 }
 
 TEST(VisualTest, StaleCacheIsEmptiedAndItsVisualDies) {
