@@ -229,14 +229,14 @@ int32_t GraphicsManager::ParseGlVersion(const std::string& text) {
 }
 
 bool GraphicsManager::CheckFeature(FeatureId feature) const {
-  const FeatureSpec& spec = kFeatureSpecs[feature];
-  for (const std::string& fragment : base::SplitString(spec.renderer_exclusions, ",")) {
+  const FeatureSpec& rule = kFeatureSpecs[feature];
+  for (const std::string& fragment : base::SplitString(rule.renderer_exclusions, ",")) {
     if (gl_renderer_.find(fragment) != std::string::npos) return false;
   }
   const uint32_t threshold =
-      gl_flavor_ == kDesktop ? spec.desktop : gl_flavor_ == kEs ? spec.es : spec.webgl;
+      gl_flavor_ == kDesktop ? rule.desktop : gl_flavor_ == kEs ? rule.es : rule.webgl;
   if (threshold != 0 && static_cast<uint32_t>(gl_version_) >= threshold) return true;
-  for (const std::string& name : base::SplitString(spec.extensions, ",")) {
+  for (const std::string& name : base::SplitString(rule.extensions, ",")) {
     if (portgfx::IsExtensionInString(name, gl_extensions_)) return true;
   }
   return false;
