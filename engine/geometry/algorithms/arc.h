@@ -7,7 +7,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/geometry/line/line_deps.h"
+#include "engine/geometry/mesh/vertex.h"
 
 namespace corvane {
 

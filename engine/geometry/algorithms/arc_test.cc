@@ -1,6 +1,7 @@
 #include "engine/geometry/algorithms/arc.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "gmock/gmock.h"
@@ -60,7 +61,7 @@ TEST(BuildArcTest, QuarterTurnRunsFromStartToEndOnTheCircle) {
     last_angle = angle;
     vertex only_position;
     only_position.position = v.position;
-    EXPECT_TRUE(v == only_position) << "only the position is set";
+    EXPECT_EQ(std::memcmp(&v, &only_position, sizeof(vertex)), 0) << "only the position is set";
   }
 }
 

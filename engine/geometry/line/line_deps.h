@@ -1,34 +1,16 @@
 #ifndef CORVANE_ENGINE_GEOMETRY_LINE_LINE_DEPS_H_
 #define CORVANE_ENGINE_GEOMETRY_LINE_LINE_DEPS_H_
 
-// Temporary minimal forms of the mesh vertex, the camera and the angle-range helper,
-// until the mesh and camera code lands; replaced by includes of the real headers.
+// Temporary minimal forms of the camera and the angle-range helper, until that code
+// lands; replaced by includes of the real headers.
 
 #include <cmath>
 
 #include <glm/glm.hpp>
 
+#include "engine/geometry/mesh/vertex.h"
+
 namespace corvane {
-
-struct vertex {
-  glm::vec2 position{0, 0};
-  glm::vec4 color{0, 0, 0, 0};
-  glm::vec2 texture_coords{0, 0};
-  glm::vec2 position_from{0, 0};
-  glm::vec4 color_from{0, 0, 0, 0};
-  glm::vec2 texture_coords_from{0, 0};
-  glm::vec2 position_timings{0, 0};
-  glm::vec2 color_timings{0, 0};
-  glm::vec2 texture_coords_timings{0, 0};
-};
-
-inline bool operator==(const vertex& a, const vertex& b) {
-  return a.position == b.position && a.color == b.color && a.texture_coords == b.texture_coords &&
-         a.position_from == b.position_from && a.color_from == b.color_from &&
-         a.texture_coords_from == b.texture_coords_from &&
-         a.position_timings == b.position_timings && a.color_timings == b.color_timings &&
-         a.texture_coords_timings == b.texture_coords_timings;
-}
 
 enum class CoordType : int {
   kScreenDistance = 0,

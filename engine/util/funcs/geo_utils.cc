@@ -16,7 +16,7 @@ namespace bg = boost::geometry;
 using BgPoint = bg::model::d2::point_xy<float>;
 using BgSegment = bg::model::segment<BgPoint>;
 
-BgSegment ToBg(const Segment& s) {
+BgSegment ToBg(const VertexSegment& s) {
   return BgSegment(BgPoint(s.start.position.x, s.start.position.y),
                    BgPoint(s.end.position.x, s.end.position.y));
 }
@@ -52,7 +52,7 @@ bool CommonTangents(glm::vec2 a, float ra, glm::vec2 b, float rb, TangentPair* o
   return true;
 }
 
-bool FirstSegmentIntersection(const Segment& s1, const Segment& s2, glm::vec2* point) {
+bool FirstSegmentIntersection(const VertexSegment& s1, const VertexSegment& s2, glm::vec2* point) {
   std::vector<BgPoint> points;
   bg::intersection(ToBg(s1), ToBg(s2), points);
   if (points.empty()) return false;

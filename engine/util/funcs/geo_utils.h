@@ -3,12 +3,12 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/geometry/line/line_deps.h"
+#include "engine/geometry/mesh/vertex.h"
 
 namespace corvane {
 
 // A segment between two vertices; only their positions matter.
-struct Segment {
+struct VertexSegment {
   vertex start;
   vertex end;
 };
@@ -17,8 +17,8 @@ struct Segment {
 // direction from the first circle to the second, `right` clockwise; each segment
 // starts on the first circle and ends on the second.
 struct TangentPair {
-  Segment left;
-  Segment right;
+  VertexSegment left;
+  VertexSegment right;
 };
 
 // Fills `out` with the outer common tangents of the circles (a, ra) and (b, rb) and
@@ -29,7 +29,7 @@ bool CommonTangents(glm::vec2 a, float ra, glm::vec2 b, float rb, TangentPair* o
 
 // The first intersection point of the two segments, in float, when there is one
 // (for overlapping collinear segments the first of the two ends of the overlap).
-bool FirstSegmentIntersection(const Segment& s1, const Segment& s2, glm::vec2* point);
+bool FirstSegmentIntersection(const VertexSegment& s1, const VertexSegment& s2, glm::vec2* point);
 
 }  // namespace corvane
 

@@ -17,7 +17,7 @@ vertex V(float x, float y) {
   return v;
 }
 
-Segment S(float x0, float y0, float x1, float y1) { return Segment{V(x0, y0), V(x1, y1)}; }
+VertexSegment S(float x0, float y0, float x1, float y1) { return VertexSegment{V(x0, y0), V(x1, y1)}; }
 
 void ExpectNear(glm::vec2 actual, glm::vec2 expected, const char* what) {
   EXPECT_NEAR(actual.x, expected.x, 1e-4) << what;
@@ -40,7 +40,7 @@ TEST(CommonTangentsTest, DifferentRadiiTouchBothCircles) {
   const float ra = 1.5f, rb = 3.0f;
   TangentPair t;
   ASSERT_TRUE(CommonTangents(a, ra, b, rb, &t, kEps));
-  for (const Segment& s : {t.left, t.right}) {
+  for (const VertexSegment& s : {t.left, t.right}) {
     const glm::vec2 dir = s.end.position - s.start.position;
     EXPECT_NEAR(glm::length(s.start.position - a), ra, 1e-4);
     EXPECT_NEAR(glm::length(s.end.position - b), rb, 1e-4);
@@ -82,7 +82,7 @@ TEST(CommonTangentsDeathTest, NullOutputIsFatal) {
 TEST(FirstSegmentIntersectionTest, Cases) {
   struct Case {
     const char* name;
-    Segment a, b;
+    VertexSegment a, b;
     bool crosses;
     glm::vec2 point;
   } cases[] = {

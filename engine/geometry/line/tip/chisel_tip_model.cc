@@ -32,15 +32,15 @@ void SetPendingPair(CornerTrack& track, const NibPoint& a, const NibPoint& b) {
   track.pending.slots[1] = b;
 }
 
-Segment TangentSide(const NibPoint& a, const NibPoint& b, bool left) {
+VertexSegment TangentSide(const NibPoint& a, const NibPoint& b, bool left) {
   const TangentPair t = TangentSegments(a.vertex.position, b.vertex.position, a.radius, b.radius);
   return left ? t.left : t.right;
 }
 
 void JoinCornerTurn(const NibPoint& p0, const NibPoint& p1, const NibPoint& p2, bool left,
                     int arc_segments, const VertexSink& sink) {
-  const Segment in = TangentSide(p0, p1, left);
-  const Segment out = TangentSide(p1, p2, left);
+  const VertexSegment in = TangentSide(p0, p1, left);
+  const VertexSegment out = TangentSide(p1, p2, left);
   const float turn = WrapAngle(AngleOf(p2.vertex.position - p1.vertex.position) -
                                AngleOf(p1.vertex.position - p0.vertex.position));
   JoinTurnSide(p1.vertex, in, out, left, p1.radius, turn, arc_segments, sink);
@@ -62,8 +62,8 @@ void AddCornerPoint(const vertex& n_vertex, float r, CornerTrack& track, int arc
     const NibPoint a1 = trail.slots[1];
     const NibPoint b0 = track.pending.slots[0];
     const NibPoint b1 = track.pending.slots[1];
-    const Segment s_a = TangentSide(a0, b1, track.left_side);
-    const Segment s_b = TangentSide(b0, n, track.left_side);
+    const VertexSegment s_a = TangentSide(a0, b1, track.left_side);
+    const VertexSegment s_b = TangentSide(b0, n, track.left_side);
     glm::vec2 crossing_at;
     const bool crosses = FirstSegmentIntersection(s_a, s_b, &crossing_at);
     track.pending.slots[0].radius = -1;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/geometry/algorithms/arc.h"
+#include "engine/geometry/line/line_deps.h"
 
 namespace corvane {
 namespace {
@@ -64,7 +65,7 @@ TangentPair TangentSegments(glm::vec2 a, glm::vec2 b, float ra, float rb) {
   return out;
 }
 
-void JoinTurnSide(const vertex& c, const Segment& in, const Segment& out, bool is_left, float r,
+void JoinTurnSide(const vertex& c, const VertexSegment& in, const VertexSegment& out, bool is_left, float r,
                   float turn, int arc_segments, const VertexSink& sink) {
   glm::vec2 crossing;
   if (FirstSegmentIntersection(in, out, &crossing)) {

@@ -23,7 +23,7 @@ TangentPair TangentSegments(glm::vec2 a, glm::vec2 b, float ra, float rb);
 // side of the turn, an arc of radius r from the end of `in` to the start of `out`;
 // otherwise in.end and out.start. `turn` is the wrapped turn angle (positive for a
 // left turn); a straight continuation counts as outer on both sides.
-void JoinTurnSide(const vertex& c, const Segment& in, const Segment& out, bool is_left, float r,
+void JoinTurnSide(const vertex& c, const VertexSegment& in, const VertexSegment& out, bool is_left, float r,
                   float turn, int arc_segments, const VertexSink& sink);
 
 // The turn at p1 of the hull of three consecutive circles: the left (forward) side
