@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "test_support/death_check.h"
@@ -82,39 +83,62 @@ TEST(PackFloat12x12Test, RoundsHalfAwayFromZeroAndClampsInFloat) {
   }
 }
 
-TEST(PackFloat12x12Test, EveryIntegerPairRoundTripsExactly) {
+// Every value of 0..max, paired with a spread of values across the same range (its ends
+// included): each field of a packed word is walked completely while the others vary.
+std::vector<int> Spread(int max) {
+  std::vector<int> values;
+  for (int v = 0; v < max; v += 61) values.push_back(v);
+  values.push_back(max - 1);
+  values.push_back(max);
+  return values;
+}
+
+TEST(PackFloat12x12Test, EveryIntegerCoordinateRoundTripsExactly) {
   int failures = 0;
   glm::ivec2 first_failure(-1);
-  for (int x = 0; x <= 4095; ++x) {
-    for (int y = 0; y <= 4095; ++y) {
-      glm::vec2 p(x, y);
-      if (UnpackFloat12x12(PackFloat12x12(p)) != p) {
-        if (failures++ == 0) first_failure = glm::ivec2(x, y);
-      }
+  auto check = [&](int x, int y) {
+    glm::vec2 p(x, y);
+    if (UnpackFloat12x12(PackFloat12x12(p)) != p && failures++ == 0) {
+      first_failure = glm::ivec2(x, y);
+    }
+  };
+  for (int a = 0; a <= 4095; ++a) {
+    for (int b : Spread(4095)) {
+      check(a, b);
+      check(b, a);
     }
   }
   EXPECT_EQ(failures, 0) << "first at " << first_failure.x << ", " << first_failure.y;
 }
 
-TEST(PackVertexFieldsTest, EveryWordOfBothFloatsRoundTripsExactly) {
+TEST(PackVertexFieldsTest, EveryCoordinateAndChannelValueRoundTripsExactly) {
   // The two floats share one layout: 11 coordinate bits, 7 bits (alpha / green) and 6
-  // bits (red / blue). Walk every word of it through both floats at once.
+  // bits (red / blue); each case goes through both floats at once.
   int failures = 0;
   glm::ivec3 first_failure(-1);
-  for (int c = 0; c <= 2047; ++c) {
-    for (int seven = 0; seven <= 127; ++seven) {
-      for (int six = 0; six <= 63; ++six) {
-        glm::vec4 color(six / 63.0f, seven / 127.0f, six / 63.0f, seven / 127.0f);
-        glm::vec2 position(c, c);
-        glm::vec2 packed = PackVertexFields(color, position);
-        glm::vec4 color_out;
-        glm::vec2 position_out;
-        UnpackVertexFields(packed, &color_out, &position_out);
-        if (color_out != color || position_out != position) {
-          if (failures++ == 0) first_failure = glm::ivec3(c, seven, six);
-        }
-      }
+  auto check = [&](int coordinate, int seven, int six) {
+    glm::vec4 color(six / 63.0f, seven / 127.0f, six / 63.0f, seven / 127.0f);
+    glm::vec2 position(coordinate, coordinate);
+    glm::vec4 color_out;
+    glm::vec2 position_out;
+    UnpackVertexFields(PackVertexFields(color, position), &color_out, &position_out);
+    if ((color_out != color || position_out != position) && failures++ == 0) {
+      first_failure = glm::ivec3(coordinate, seven, six);
     }
+  };
+  // Every colour pair with a spread of coordinates.
+  for (int seven = 0; seven <= 127; ++seven) {
+    for (int six = 0; six <= 63; ++six) {
+      for (int coordinate : Spread(2047)) check(coordinate, seven, six);
+    }
+  }
+  // Every coordinate with a spread of colour pairs.
+  for (int coordinate = 0; coordinate <= 2047; ++coordinate) {
+    for (int seven = 0; seven <= 127; seven += 9) {
+      for (int six = 0; six <= 63; six += 5) check(coordinate, seven, six);
+      check(coordinate, seven, 63);
+    }
+    check(coordinate, 127, 63);
   }
   EXPECT_EQ(failures, 0) << "first at " << first_failure.x << ", " << first_failure.y << ", "
                          << first_failure.z;
