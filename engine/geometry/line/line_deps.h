@@ -1,10 +1,8 @@
 #ifndef CORVANE_ENGINE_GEOMETRY_LINE_LINE_DEPS_H_
 #define CORVANE_ENGINE_GEOMETRY_LINE_LINE_DEPS_H_
 
-// Temporary minimal forms of the camera and the angle-range helper, until that code
-// lands; replaced by includes of the real headers.
-
-#include <cmath>
+// Temporary minimal form of the camera, until the camera code lands; replaced by an
+// include of the real header.
 
 #include <glm/glm.hpp>
 
@@ -31,19 +29,6 @@ class Camera {
     return p;
   }
 };
-
-inline void NormalizeAngleRange(float& a, float& b, bool reverse) {
-  const double two_pi = 2 * M_PI;
-  auto norm = [two_pi](float& x) {
-    double v = x;
-    if (v < 0) v = v + std::floor(1 - v / two_pi) * two_pi;
-    x = static_cast<float>(std::fmod(v, two_pi));
-  };
-  norm(a);
-  norm(b);
-  if (!reverse && b < a) b += 6.2831855f;
-  if (reverse && a < b) a += 6.2831855f;
-}
 
 }  // namespace corvane
 

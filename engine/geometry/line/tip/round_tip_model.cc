@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/geometry/algorithms/arc.h"
-#include "engine/geometry/line/line_deps.h"
+#include "engine/geometry/primitives/angle.h"
 
 namespace corvane {
 namespace {
