@@ -75,6 +75,9 @@ class FatLine {
   // Replaces the tip model unless it already has `tip_type`. Unknown types are fatal.
   void SetTipType(int tip_type);
 
+  // Installs a given model (tests use recording models).
+  void SetTipModelForTesting(std::unique_ptr<TipModel> model) { tip_model_ = std::move(model); }
+
   // Settings, changed by the owner between Extrude calls.
   void set_vertex_modifier(VertexModifier modifier) { vertex_modifier_ = std::move(modifier); }
   const VertexModifier& vertex_modifier() const { return vertex_modifier_; }
