@@ -7,7 +7,8 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/geometry/line/line_deps.h"
+#include "engine/camera/camera.h"
+#include "engine/geometry/mesh/vertex.h"
 #include "engine/geometry/line/tip/tip_model.h"
 
 namespace corvane {

@@ -593,10 +593,19 @@ TEST(LinesToOutlineTest, JoinsTheChainInRingOrder) {
     for (int k = 0; k < 3; ++k) lines[i].Extrude(V(10.0f * k, 0), 0, false, false);
     lines[i].BuildEndCap();
   }
+  // Every vertex goes through the first line's camera.
+  Camera first_camera;
+  first_camera.Scale(2, glm::vec2(10, 20));
+  first_camera.Translate(glm::vec2(30, -40));
+  lines[0].set_camera(first_camera);
+  Camera other_camera;
+  other_camera.Translate(glm::vec2(-300, 70));
+  lines[1].set_camera(other_camera);
+  lines[2].set_camera(other_camera);
   // Line i: start cap [b+2, b+3], fwd [b+3, b+4], end cap [b+6, b+7], back [b+1, b+5].
   const glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(1, 2, 0)) *
                       glm::scale(glm::mat4(1), glm::vec3(2, 3, 1));
-  const Camera& camera = lines[0].camera();
+  const Camera& camera = first_camera;
   auto mapped = [&](float x) {
     const glm::vec2 w = camera.ConvertPoint(glm::vec2(x, 0), CoordType::kScreenPosition,
                                             CoordType::kWorldPosition);
