@@ -381,6 +381,39 @@ TEST_F(FatLineWithRecorder, EndCapOfOnePointIsACircleAndOfMoreTheTipModels) {
   EXPECT_THAT(Positions(line_.end_cap()), ElementsAre(glm::vec2(5, 6)));
 }
 
+// A straight stroke of constant radius: every side vertex of the round and square
+// tips lies exactly one radius from the centre line, and the simplification keeps
+// the straight sides short. The chisel tip has no start cap; its sides come from the
+// turns, offset from the nib corners by the corner radius.
+TEST(FatLineTest, StraightStrokeSidesSitOneRadiusOff) {
+  struct Case {
+    int tip;
+    float fwd_y, back_y;
+    bool start_cap;
+  } cases[] = {
+      {1, 4, -4, true},
+      {2, 4, -4, true},
+      {3, 2 * 4 + 0.5f, -0.5f, false},  // nib pointing up (+y), corner radius 0.5
+  };
+  for (const auto& c : cases) {
+    FatLine line(glm::vec2(4, 0.5f), 20, c.tip);
+    line.set_min_dist(1);
+    for (int i = 0; i <= 40; ++i) {
+      line.set_radius(glm::vec2(4, 0.5f));
+      line.set_orientation(1.5707964f);
+      line.Extrude(V(3.0f * i, 0), i / 120.0, false, true);
+    }
+    EXPECT_EQ(line.pts().size(), 41u) << c.tip;
+    EXPECT_EQ(line.start_cap().empty(), !c.start_cap) << c.tip;
+    ASSERT_FALSE(line.fwd().empty()) << c.tip;
+    ASSERT_FALSE(line.back().empty()) << c.tip;
+    EXPECT_LE(line.fwd().size(), 4u) << c.tip;
+    EXPECT_LE(line.back().size(), 4u) << c.tip;
+    for (const vertex& v : line.fwd()) EXPECT_NEAR(v.position.y, c.fwd_y, 4e-4) << c.tip;
+    for (const vertex& v : line.back()) EXPECT_NEAR(v.position.y, c.back_y, 4e-4) << c.tip;
+  }
+}
+
 TEST(FatLineDeathTest, ContractChecksAreFatal) {
   EXPECT_EXPECT_FAILS(FatLine().BuildEndCap(), "!pts_.empty()");
   EXPECT_EXPECT_FAILS(
