@@ -116,7 +116,17 @@ void InputDispatch::Dispatch(const Camera& camera, InputData& data) {
   // the order and call only entries whose id still names the same handler (ids are
   // never reused). The capturer is read from the table at every step, since a handler
   // that leaves takes its captures with it.
-  const std::vector<std::pair<uint32_t, IInputHandler*>> order = sorted_handlers_;
+  // The outermost dispatch reuses one buffer; a nested one (a handler dispatching or
+  // forcing all up) takes its own copy.
+  std::vector<std::pair<uint32_t, IInputHandler*>> nested_order;
+  std::vector<std::pair<uint32_t, IInputHandler*>>& order =
+      walk_depth_ == 0 ? walk_order_ : nested_order;
+  order.assign(sorted_handlers_.begin(), sorted_handlers_.end());
+  struct DepthGuard {
+    int& depth;
+    explicit DepthGuard(int& d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+  } depth_guard(walk_depth_);
   auto alive = [this](const std::pair<uint32_t, IInputHandler*>& entry) {
     auto it = handlers_.find(entry.first);
     return it != handlers_.end() && it->second == entry.second;

@@ -64,6 +64,9 @@ class InputDispatch {
   std::shared_ptr<settings::Flags> flags_;
   uint32_t next_handler_id_ = 1;
   bool stylus_detected_ = false;
+  // The walk's copy of the order, kept to spare an allocation per sample.
+  std::vector<std::pair<uint32_t, IInputHandler*>> walk_order_;
+  int walk_depth_ = 0;
 };
 
 }  // namespace input

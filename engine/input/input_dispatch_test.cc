@@ -377,6 +377,21 @@ TEST_F(InputDispatchTest, HandlersMayComeAndGoDuringTheWalk) {
   EXPECT_EQ(dispatch_->CapturerOf(1), nullptr);
 }
 
+TEST_F(InputDispatchTest, AHandlerMayForceAllUpDuringItsCall) {
+  auto h1 = Add("h1", 1);
+  auto h0 = Add("h0", 0);
+  h1->answer = [&](const InputData& d) {
+    if (d.Get(InContact) && !d.Get(TDown)) dispatch_->ForceAllUp(camera_);
+    return CaptureResult::kNone;
+  };
+  Send(1, InContact | TDown);
+  // The nested cancel reaches everyone first; then the outer walk goes on.
+  EXPECT_THAT(Send(1, InContact, 1),
+              ElementsAre("h1 1 InContact|Primary 1", "h1 1 TUp|Cancel|Primary 0",
+                          "h0 1 TUp|Cancel|Primary 0", "h0 1 InContact|Primary 1"));
+  EXPECT_EQ(dispatch_->PointersInContact(), 0u);
+}
+
 }  // namespace
 }  // namespace input
 }  // namespace corvane

@@ -269,9 +269,18 @@ TEST(EventListenerTest, DispatchOutlivesItsSourceWhileListenersHoldIt) {
 }
 
 TEST(EventListenerTest, ListenerMayDropTheSourceAndEveryListenerDuringSend) {
+  // A dispatch of its own allocation, so that its memory goes when it is destroyed.
+  class ObservedDispatch : public ProbeDispatch {
+   public:
+    explicit ObservedDispatch(bool* destroyed) : destroyed_(destroyed) {}
+    ~ObservedDispatch() { *destroyed_ = true; }
+
+   private:
+    bool* destroyed_;
+  };
+  bool destroyed = false;
   std::vector<std::string> log;
-  auto source_dispatch = std::make_shared<ProbeDispatch>();
-  std::weak_ptr<ProbeDispatch> weak = source_dispatch;
+  std::shared_ptr<ProbeDispatch> source_dispatch(new ObservedDispatch(&destroyed));
   auto a = std::make_unique<Recorder>("a", &log);
   auto b = std::make_unique<Recorder>("b", &log);
   a->RegisterOnDispatch(source_dispatch);
@@ -284,7 +293,7 @@ TEST(EventListenerTest, ListenerMayDropTheSourceAndEveryListenerDuringSend) {
   });
   raw->Send(&Probe::OnEvent, 1);
   EXPECT_THAT(log, ElementsAre("a:1"));
-  EXPECT_TRUE(weak.expired());
+  EXPECT_TRUE(destroyed);
 }
 
 }  // namespace

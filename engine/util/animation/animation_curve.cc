@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/geometry/mesh/vertex.h"
+#include "engine/geometry/primitives/bezier.h"
 #include "engine/util/dbg/log.h"
 #include "proto/animations.pb.h"
 
@@ -10,22 +12,17 @@ namespace corvane {
 
 namespace {
 
-constexpr int kBezierTablePoints = 20;
-
-// The points of a cubic curve from (0, 0) to (1, 1) at parameters i / n for i = 1..n,
-// preceded by the start point.
+// The curve from (0, 0) to (1, 1) flattened by the path flattener's default of 20
+// points per curve: 21 points, the last exactly (1, 1).
 std::vector<glm::vec2> FlattenUnitCubic(glm::vec2 c1, glm::vec2 c2) {
-  const glm::vec2 p0(0, 0);
-  const glm::vec2 end(1, 1);
+  Bezier path;
+  path.MoveTo(glm::vec2(0, 0));
+  path.CurveTo(c1, c2, glm::vec2(1, 1));
+  const std::vector<std::vector<vertex>> polylines = path.GetVertices();
   std::vector<glm::vec2> points;
-  points.reserve(kBezierTablePoints + 1);
-  points.push_back(p0);
-  for (int i = 1; i <= kBezierTablePoints; ++i) {
-    const float t = static_cast<float>(i) / static_cast<float>(kBezierTablePoints);
-    const float s = 1.0f - t;
-    points.push_back((s * s * c1 + 2.0f * s * t * c2 + t * t * end) * t +
-                     (s * s * p0 + 2.0f * s * t * c1 + t * t * c2) * s);
-  }
+  if (polylines.empty()) return points;
+  points.reserve(polylines[0].size());
+  for (const vertex& v : polylines[0]) points.push_back(v.position);
   return points;
 }
 
