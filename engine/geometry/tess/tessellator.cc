@@ -2,6 +2,7 @@
 
 #include <GL/glu.h>
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -17,6 +18,13 @@ uint32_t CoordinateHash(float c) {
   uint32_t bits;
   std::memcpy(&bits, &c, sizeof(bits));
   return bits;
+}
+
+bool HasNaN(const std::vector<vertex>& list) {
+  for (const vertex& v : list) {
+    if (std::isnan(v.position.x) || std::isnan(v.position.y)) return true;
+  }
+  return false;
 }
 
 template <typename F>
@@ -79,7 +87,19 @@ void Tessellator::AddVertices(It begin, It end) {
   }
 }
 
+bool Tessellator::RefuseNaN() {
+  // The GLU sweep cannot order a point that is not a number (it crashes); such an
+  // outline is refused before it reaches it.
+  SLOG(kLogError, "tessellation error: NaN coordinate");
+  failed_ = true;
+  return false;
+}
+
 bool Tessellator::Tessellate(const FatLine& line, bool with_end_cap) {
+  if (HasNaN(line.start_cap()) || HasNaN(line.fwd()) ||
+      (with_end_cap && HasNaN(line.end_cap())) || HasNaN(line.back())) {
+    return RefuseNaN();
+  }
   BeginCall(GLU_TESS_WINDING_NONZERO);
   gluTessBeginContour(glu_tess_);
   AddVertices(line.start_cap().begin(), line.start_cap().end());
@@ -91,6 +111,7 @@ bool Tessellator::Tessellate(const FatLine& line, bool with_end_cap) {
 }
 
 bool Tessellator::Tessellate(const std::vector<vertex>& contour) {
+  if (HasNaN(contour)) return RefuseNaN();
   BeginCall(GLU_TESS_WINDING_NONZERO);
   gluTessBeginContour(glu_tess_);
   AddVertices(contour.begin(), contour.end());
@@ -99,6 +120,9 @@ bool Tessellator::Tessellate(const std::vector<vertex>& contour) {
 }
 
 bool Tessellator::Tessellate(const std::vector<std::vector<vertex>>& contours) {
+  for (const std::vector<vertex>& contour : contours) {
+    if (HasNaN(contour)) return RefuseNaN();
+  }
   BeginCall(GLU_TESS_WINDING_ODD);
   for (const std::vector<vertex>& contour : contours) {
     gluTessBeginContour(glu_tess_);

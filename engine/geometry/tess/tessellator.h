@@ -29,7 +29,8 @@ class FatLine;
 // attributes) of positions already present.
 //
 // A result holds at most 65536 distinct positions (16-bit indices): a call that would
-// need more fails, and its result must be dropped.
+// need more fails, and its result must be dropped. An outline with a coordinate that is
+// not a number is refused (false, nothing added).
 //
 // Used by one thread at a time; instances share nothing.
 class Tessellator {
@@ -75,6 +76,7 @@ class Tessellator {
 
  private:
   void Setup();
+  bool RefuseNaN();
   void BeginCall(unsigned winding_rule);
   bool EndCall();
   template <typename It>

@@ -223,6 +223,23 @@ TEST(TessellatorTest, GluErrorFailsOnlyItsOwnCall) {
   EXPECT_EQ(tess.mesh().idx.size(), 3u);
 }
 
+TEST(TessellatorTest, NaNCoordinatesAreRefusedBeforeTheSweep) {
+  testing::LogCapture capture;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  Tessellator tess;
+  ASSERT_TRUE(tess.Tessellate(Polygon({{0, 0}, {1, 0}, {1, 1}})));
+  for (int i = 0; i < 5; ++i) {
+    Contour c = Polygon({{0, 0}, {10, 0}, {10, 10}, {5, 12}, {0, 10}});
+    (i % 2 ? c[i].position.y : c[i].position.x) = nan;
+    EXPECT_FALSE(tess.Tessellate(c)) << i;
+    EXPECT_FALSE(tess.Tessellate(std::vector<Contour>{Polygon({{0, 0}, {1, 0}, {1, 1}}), c}));
+  }
+  EXPECT_TRUE(capture.Contains("tessellation error: NaN coordinate"));
+  // The earlier result is untouched.
+  EXPECT_EQ(tess.mesh().verts.size(), 3u);
+  EXPECT_EQ(tess.mesh().idx.size(), 3u);
+}
+
 TEST(TessellatorTest, ZeroSignsAreOneKeyAndNoPositionIsRepeated) {
   const Tessellator::PositionHash hash;
   EXPECT_EQ(hash({0.0f, 0.0f}), 0u);
