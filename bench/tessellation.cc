@@ -4,6 +4,8 @@
 //
 // Outlines are stroke-like ribbons of n vertices: a wavy one that never crosses itself
 // and a looping one whose loops overlap (the self-crossing case of a live stroke).
+// The largest refinements reach the iteration cap and log "unbounded interations in
+// CDR!": their time is that of the capped run.
 
 #include <benchmark/benchmark.h>
 

@@ -269,5 +269,37 @@ TEST(CDRPropertyTest, NearlyCocircularFansBecomeLocallyDelaunay) {
   }
 }
 
+// A fan over a long, flat ellipse needs far more than 500000 segment examinations: the
+// run stops at the cap with one error and leaves a valid mesh with the flips made so far.
+TEST(CDRPropertyTest, IterationCapEndsTheRunWithAValidMesh) {
+  const int n = 2000;
+  Mesh mesh;
+  for (int i = 0; i < n; ++i) {
+    const double t = M_PI + 2 * M_PI * i / n;
+    mesh.verts.push_back(vertex(static_cast<float>(n * std::cos(t)),
+                                static_cast<float>(30 * std::sin(t))));
+  }
+  for (int i = 1; i + 1 < n; ++i) {
+    mesh.idx.insert(mesh.idx.end(), {0, static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1)});
+  }
+  const Mesh before = mesh;
+  testing::LogCapture capture;
+  {
+    CDR cdr(&mesh);
+    cdr.Refine();
+  }
+  EXPECT_THAT(capture.Messages(orel::base::kError), ElementsAre("unbounded interations in CDR!"));
+  EXPECT_NE(mesh.idx, before.idx);
+  EXPECT_EQ(Boundary(mesh), Boundary(before));
+  double area_before = 0, area_after = 0;
+  for (size_t t = 0; t < mesh.idx.size() / 3; ++t) {
+    area_before += DoubledArea(before, &before.idx[3 * t]);
+    const double area = DoubledArea(mesh, &mesh.idx[3 * t]);
+    ASSERT_GT(area, 0.0) << "triangle " << t;
+    area_after += area;
+  }
+  EXPECT_NEAR(area_after, area_before, 1e-9 * area_before);
+}
+
 }  // namespace
 }  // namespace corvane
