@@ -151,22 +151,35 @@ float RandomFloat(std::mt19937& rng) {
   return sign(rng) ? -v : v;
 }
 
-// The corners of an isosceles trapezoid symmetric about the y axis are cocircular, and
-// with coordinates of different magnitudes their float differences are rounded: the
-// plain float determinant is roundoff, the exact one is zero.
+// The corners of an isosceles trapezoid are cocircular. Symmetric about an axis, or
+// about the diagonal y = x, with coordinates of different magnitudes, the corners are
+// exact floats but their differences are rounded: the plain float determinant is
+// roundoff, the exact one is zero, and about the diagonal every difference has a tail.
+void Trapezoid(std::mt19937& rng, int kind, P* out) {
+  const float s = RandomFloat(rng), t = RandomFloat(rng);
+  const float u = RandomFloat(rng), v = RandomFloat(rng);
+  switch (kind % 3) {
+    case 0:  // about the y axis
+      out[0] = {-s, u}, out[1] = {s, u}, out[2] = {t, v}, out[3] = {-t, v};
+      break;
+    case 1:  // about the x axis
+      out[0] = {u, -s}, out[1] = {v, -t}, out[2] = {v, t}, out[3] = {u, s};
+      break;
+    default:  // about the diagonal
+      out[0] = {s, t}, out[1] = {u, v}, out[2] = {v, u}, out[3] = {t, s};
+      break;
+  }
+}
+
 TEST_F(RobustPredicatesTest, CocircularPointsWithRoundedDifferencesGiveExactlyZero) {
   std::mt19937 rng(7);
   int roundoff_cases = 0;
-  for (int round = 0; round < 400; ++round) {
-    const float s = RandomFloat(rng), t = RandomFloat(rng);
-    const float y0 = RandomFloat(rng), y1 = RandomFloat(rng);
-    P on[4] = {{-s, y0}, {s, y0}, {t, y1}, {-t, y1}};
-    if (round % 2) {
-      for (P& q : on) q = {q.y, q.x};  // symmetric about the x axis instead
-    }
+  for (int round = 0; round < 600; ++round) {
+    P on[4];
+    Trapezoid(rng, round, on);
     const P pa = on[round % 4], pb = on[(round + 1) % 4], pc = on[(round + 2) % 4],
             pd = on[(round + 3) % 4];
-    ASSERT_EQ(ExactInCircleSign(pa, pb, pc, pd), 0);
+    ASSERT_EQ(ExactInCircleSign(pa, pb, pc, pd), 0) << Describe(pa, pb, pc, pd);
     ASSERT_EQ(InCircle(pa, pb, pc, pd), 0.0f) << Describe(pa, pb, pc, pd);
     ASSERT_EQ(InCircle(pb, pa, pc, pd), 0.0f) << Describe(pb, pa, pc, pd);
     const float adx = pa.x - pd.x, ady = pa.y - pd.y, bdx = pb.x - pd.x, bdy = pb.y - pd.y,
@@ -180,18 +193,19 @@ TEST_F(RobustPredicatesTest, CocircularPointsWithRoundedDifferencesGiveExactlyZe
   EXPECT_GT(roundoff_cases, 0);
 }
 
-// Trapezoids as above with the fourth point moved by a few ulps: decided by the exact
-// stages, and the sign must be the exact one.
+// Trapezoids as above with the fourth point, or every point, moved by a few ulps:
+// decided by the exact stages, and the sign must be the exact one.
 TEST_F(RobustPredicatesTest, UlpPerturbedCocircularPointsAgreeWithExactSign) {
   std::mt19937 rng(5);
   std::uniform_int_distribution<int> ulps(-2, 2);
-  for (int round = 0; round < 400; ++round) {
-    const float s = RandomFloat(rng), t = RandomFloat(rng);
-    const float y0 = RandomFloat(rng), y1 = RandomFloat(rng);
-    P d{-t, y1};
-    d.x = Ulps(d.x, ulps(rng));
-    d.y = Ulps(d.y, ulps(rng));
-    ExpectExactSign({-s, y0}, {s, y0}, {t, y1}, d);
+  for (int round = 0; round < 600; ++round) {
+    P p[4];
+    Trapezoid(rng, round, p);
+    for (int i = (round % 2 ? 0 : 3); i < 4; ++i) {
+      p[i].x = Ulps(p[i].x, ulps(rng));
+      p[i].y = Ulps(p[i].y, ulps(rng));
+    }
+    ExpectExactSign(p[0], p[1], p[2], p[3]);
   }
 }
 
