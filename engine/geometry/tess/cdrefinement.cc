@@ -117,8 +117,8 @@ void CDR::AddTri(uint16_t* tri, uint32_t n) {
     Entries& entries = seg_to_tri_[GetSeg(tri, k)];
     if (entries.count >= 2) {
       // Cannot happen: the loop above refused segments that are full.
-      RuntimeError(FormatErrorLocation("Unable to complete triangle for segment.",
-                                       "GetTrisForSeg", __FILE__, __LINE__));
+      RuntimeError(FormatErrorLocation("Unable to complete triangle for segment.", "GetTrisForSeg",
+                                       __FILE__, __LINE__));
     }
     entries.tri[entries.count++] = n;
   }
@@ -154,8 +154,7 @@ int CDR::GetTrisForSeg(const Seg& seg, uint16_t** a, uint16_t** b) {
   if (it == seg_to_tri_.end() || it->second.count == 0) return 0;
   const Entries& entries = it->second;
   for (uint32_t i = 0; i < entries.count; ++i) {
-    Expect(entries.tri[i] < ntris_, "ai->second < ntris_", "GetTrisForSeg", __FILE__,
-           __LINE__);
+    Expect(entries.tri[i] < ntris_, "ai->second < ntris_", "GetTrisForSeg", __FILE__, __LINE__);
     uint16_t* tri = indices_ + 3 * entries.tri[i];
     if (i == 0) {
       *a = tri;

@@ -20,9 +20,7 @@ struct Seg {
 
 // Undirected: (a, b) and (b, a) are one segment.
 struct SegHash {
-  size_t operator()(const Seg& s) const {
-    return static_cast<uint16_t>(s.first + s.second);
-  }
+  size_t operator()(const Seg& s) const { return static_cast<uint16_t>(s.first + s.second); }
 };
 struct SegEqual {
   bool operator()(const Seg& a, const Seg& b) const;

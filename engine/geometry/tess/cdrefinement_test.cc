@@ -64,8 +64,8 @@ TEST(TriangleUtilitiesTest, SegmentsSameTriangleAndText) {
 
 // Vertices 0 (0, 0), 1 (2, -1), 2 (4, 0), 3 (2, 1): the diamond whose 0-2 diagonal is
 // not Delaunay, plus extra vertices for the cases that need them.
-const std::vector<std::pair<float, float>> kDiamond = {{0, 0}, {2, -1}, {4, 0}, {2, 1},
-                                                       {2, 2}, {2, 0.5f}};
+const std::vector<std::pair<float, float>> kDiamond = {{0, 0}, {2, -1}, {4, 0},
+                                                       {2, 1}, {2, 2},  {2, 0.5f}};
 
 TEST(CDRTest, FlipGoldens) {
   struct Case {
@@ -75,22 +75,31 @@ TEST(CDRTest, FlipGoldens) {
     std::vector<uint16_t> expected;
   } cases[] = {
       {"diagonal flipped", kDiamond, {1, 2, 0, 0, 2, 3}, {1, 2, 3, 3, 0, 1}},
-      {"cocircular square kept", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {0, 1, 2, 0, 2, 3},
+      {"cocircular square kept",
+       {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+       {0, 1, 2, 0, 2, 3},
        {0, 1, 2, 0, 2, 3}},
       {"single triangle", kDiamond, {1, 2, 0}, {1, 2, 0}},
-      {"clockwise neighbour never registered", kDiamond, {1, 2, 0, 0, 3, 2},
-       {1, 2, 0, 0, 3, 2}},
-      {"repeated index untouched and not counted", kDiamond, {1, 2, 0, 0, 0, 2, 0, 2, 3},
+      {"clockwise neighbour never registered", kDiamond, {1, 2, 0, 0, 3, 2}, {1, 2, 0, 0, 3, 2}},
+      {"repeated index untouched and not counted",
+       kDiamond,
+       {1, 2, 0, 0, 0, 2, 0, 2, 3},
        {1, 2, 3, 0, 0, 2, 3, 0, 1}},
-      {"third triangle on a segment left out", kDiamond, {1, 2, 0, 0, 2, 3, 0, 2, 4},
+      {"third triangle on a segment left out",
+       kDiamond,
+       {1, 2, 0, 0, 2, 3, 0, 2, 4},
        {1, 2, 3, 3, 0, 1, 0, 2, 4}},
       // Here the last one is left out, and the first two make the pair that flips.
-      {"third triangle is the last one", kDiamond, {0, 2, 4, 1, 2, 0, 0, 2, 3},
+      {"third triangle is the last one",
+       kDiamond,
+       {0, 2, 4, 1, 2, 0, 0, 2, 3},
        {4, 0, 1, 1, 2, 4, 0, 2, 3}},
       // (0, 0), (1, 0), (2, 0.005) has a doubled area of 0.005: never registered, so the
       // segment it shares with (0, 2, 3) is never flipped although 1 lies inside that
       // triangle's circle.
-      {"sliver never registered", {{0, 0}, {1, 0}, {2, 0.005f}, {1, 1}}, {0, 1, 2, 0, 2, 3},
+      {"sliver never registered",
+       {{0, 0}, {1, 0}, {2, 0.005f}, {1, 1}},
+       {0, 1, 2, 0, 2, 3},
        {0, 1, 2, 0, 2, 3}},
   };
   for (const Case& c : cases) {
@@ -166,7 +175,8 @@ double DoubledArea(const Mesh& mesh, const uint16_t* tri) {
 void ExpectDelaunayRefinementOf(Mesh mesh) {
   const Mesh before = mesh;
   double area_before = 0;
-  for (size_t t = 0; t < mesh.idx.size() / 3; ++t) area_before += DoubledArea(mesh, &mesh.idx[3 * t]);
+  for (size_t t = 0; t < mesh.idx.size() / 3; ++t)
+    area_before += DoubledArea(mesh, &mesh.idx[3 * t]);
   {
     CDR cdr(&mesh);
     cdr.Refine();
@@ -191,10 +201,10 @@ void ExpectDelaunayRefinementOf(Mesh mesh) {
       for (int i = 0; i < 3; ++i) {
         if (b[i] == seg.first || b[i] == seg.second) continue;
         const float* pd = &mesh.verts[b[i]].position.x;
-        EXPECT_LE(RobustPredicates::incircle(&mesh.verts[a[0]].position.x,
-                                             &mesh.verts[a[1]].position.x,
-                                             &mesh.verts[a[2]].position.x, pd),
-                  0.0f)
+        EXPECT_LE(
+            RobustPredicates::incircle(&mesh.verts[a[0]].position.x, &mesh.verts[a[1]].position.x,
+                                       &mesh.verts[a[2]].position.x, pd),
+            0.0f)
             << "segment " << seg.first << "-" << seg.second;
       }
     }
@@ -262,7 +272,8 @@ TEST(CDRPropertyTest, NearlyCocircularFansBecomeLocallyDelaunay) {
   const struct {
     int n;
     float radius, cx, cy;
-  } fans[] = {{12, 10, 0, 0}, {40, 100, 2048.5f, 1000.25f}, {80, 1000, 3000, 3000}, {25, 3, -7, 11}};
+  } fans[] = {
+      {12, 10, 0, 0}, {40, 100, 2048.5f, 1000.25f}, {80, 1000, 3000, 3000}, {25, 3, -7, 11}};
   for (const auto& f : fans) {
     SCOPED_TRACE(f.n);
     ExpectDelaunayRefinementOf(CircleFan(rng, f.n, f.radius, f.cx, f.cy));
@@ -276,8 +287,8 @@ TEST(CDRPropertyTest, IterationCapEndsTheRunWithAValidMesh) {
   Mesh mesh;
   for (int i = 0; i < n; ++i) {
     const double t = M_PI + 2 * M_PI * i / n;
-    mesh.verts.push_back(vertex(static_cast<float>(n * std::cos(t)),
-                                static_cast<float>(30 * std::sin(t))));
+    mesh.verts.push_back(
+        vertex(static_cast<float>(n * std::cos(t)), static_cast<float>(30 * std::sin(t))));
   }
   for (int i = 1; i + 1 < n; ++i) {
     mesh.idx.insert(mesh.idx.end(), {0, static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1)});

@@ -11,10 +11,10 @@
 
 namespace corvane {
 
+// The adjacency is built once, from the triangles the mesh has now; passes only read it
+// and rewrite vertex colours.
 ColorLinearizer::ColorLinearizer(Mesh* mesh)
-    : mesh_(mesh),
-      idx_(mesh->idx.data()),
-      tri_count_(mesh->idx.size() / 3) {
+    : mesh_(mesh), idx_(mesh->idx.data()), tri_count_(mesh->idx.size() / 3) {
   // The index list comes in whole triangles (a broken invariant ends the process).
   CV_EXPECT(mesh_->idx.size() % 3 == 0);
   const size_t vertex_count = mesh_->verts.size();

@@ -134,9 +134,11 @@ TEST(ColorLinearizerTest, PassesWorkInPlaceInTheShuffledOrder) {
   for (int i = 0; i < 8; ++i) mesh.verts.push_back(At(i, i % 2, 0.1f * i));
   for (uint16_t i = 0; i + 2 < 8; ++i) {
     if (i % 2 == 0) {
-      mesh.idx.insert(mesh.idx.end(), {i, static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 2)});
+      mesh.idx.insert(mesh.idx.end(),
+                      {i, static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 2)});
     } else {
-      mesh.idx.insert(mesh.idx.end(), {static_cast<uint16_t>(i + 1), i, static_cast<uint16_t>(i + 2)});
+      mesh.idx.insert(mesh.idx.end(),
+                      {static_cast<uint16_t>(i + 1), i, static_cast<uint16_t>(i + 2)});
     }
   }
   Mesh again = mesh;

@@ -254,8 +254,8 @@ float RobustPredicates::incircle(const float* pa, const float* pb, const float* 
   const float bdxady = bdx * ady;
   const float clift = cdx * cdx + cdy * cdy;
 
-  const float det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) +
-                    clift * (adxbdy - bdxady);
+  const float det =
+      alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
 
   const float permanent = (Absolute(bdxcdy) + Absolute(cdxbdy)) * alift +
                           (Absolute(cdxady) + Absolute(adxcdy)) * blift +
@@ -326,8 +326,8 @@ float RobustPredicates::incircleadapt(const float* pa, const float* pb, const fl
   TwoDiffTail(pb[1], pd[1], bdy, bdytail);
   TwoDiffTail(pc[0], pd[0], cdx, cdxtail);
   TwoDiffTail(pc[1], pd[1], cdy, cdytail);
-  if (adxtail == 0.0f && bdxtail == 0.0f && cdxtail == 0.0f && adytail == 0.0f &&
-      bdytail == 0.0f && cdytail == 0.0f) {
+  if (adxtail == 0.0f && bdxtail == 0.0f && cdxtail == 0.0f && adytail == 0.0f && bdytail == 0.0f &&
+      cdytail == 0.0f) {
     return det;
   }
 
@@ -365,8 +365,7 @@ float RobustPredicates::incircleadapt(const float* pa, const float* pb, const fl
 
   float temp8[8], temp16a[16], temp16b[16], temp16c[16];
   float temp32a[32], temp32b[32], temp48[48], temp64[64];
-  int temp8len, temp16alen, temp16blen, temp16clen, temp32alen, temp32blen, temp48len,
-      temp64len;
+  int temp8len, temp16alen, temp16blen, temp16clen, temp32alen, temp32blen, temp48len, temp64len;
 
   // Adds tail * 2 * d * minor + tail * lift1 * s1 + tail * lift2 * s2 for one tail.
   auto add_first_order = [&](const float* x16a, int x16alen, const float* lift1, float tail,
@@ -417,9 +416,8 @@ float RobustPredicates::incircleadapt(const float* pa, const float* pb, const fl
   // The minor of the two other points with their tails: t = (x1 + x1tail)(y2 + y2tail)
   // - (x2 + x2tail)(y1 + y1tail) minus the rounded-difference minor, split into the
   // first-order part `t1` and the tail-by-tail part `t2`.
-  auto tail_minor = [&](float x1, float x1tail, float y1, float y1tail, float x2,
-                        float x2tail, float y2, float y2tail, float* t1, int& t1len,
-                        float* t2, int& t2len) {
+  auto tail_minor = [&](float x1, float x1tail, float y1, float y1tail, float x2, float x2tail,
+                        float y2, float y2tail, float* t1, int& t1len, float* t2, int& t2len) {
     float u[4], v[4];
     float ti1, ti0, tj1, tj0;
     TwoProduct(x1tail, y2, ti1, ti0);
@@ -437,10 +435,9 @@ float RobustPredicates::incircleadapt(const float* pa, const float* pb, const fl
 
   // The second- and third-order terms of one point's tail d (x or y): with xt the
   // tail-by-minor product of the first-order step, `t1`/`t2` the tail minor.
-  auto add_higher_order = [&](const float* xt, int xtlen, float tail, float d,
-                              const float* t1, int t1len, const float* t2, int t2len,
-                              const float* lift1, float tail1, const float* lift2,
-                              float tail2) {
+  auto add_higher_order = [&](const float* xt, int xtlen, float tail, float d, const float* t1,
+                              int t1len, const float* t2, int t2len, const float* lift1,
+                              float tail1, const float* lift2, float tail2) {
     float xtt[16], xttt[8];
     temp16alen = scale_expansion_zeroelim(xtlen, xt, tail, temp16a);
     const int xttlen = scale_expansion_zeroelim(t1len, t1, tail, xtt);
@@ -482,8 +479,8 @@ float RobustPredicates::incircleadapt(const float* pa, const float* pb, const fl
                        cdytail);
     }
     if (adytail != 0.0f) {
-      add_higher_order(aytbc, aytbclen, adytail, ady, t1, t1len, t2, t2len, nullptr, 0.0f,
-                       nullptr, 0.0f);
+      add_higher_order(aytbc, aytbclen, adytail, ady, t1, t1len, t2, t2len, nullptr, 0.0f, nullptr,
+                       0.0f);
     }
   }
   if (bdxtail != 0.0f || bdytail != 0.0f) {
@@ -500,8 +497,8 @@ float RobustPredicates::incircleadapt(const float* pa, const float* pb, const fl
                        adytail);
     }
     if (bdytail != 0.0f) {
-      add_higher_order(bytca, bytcalen, bdytail, bdy, t1, t1len, t2, t2len, nullptr, 0.0f,
-                       nullptr, 0.0f);
+      add_higher_order(bytca, bytcalen, bdytail, bdy, t1, t1len, t2, t2len, nullptr, 0.0f, nullptr,
+                       0.0f);
     }
   }
   if (cdxtail != 0.0f || cdytail != 0.0f) {
@@ -518,8 +515,8 @@ float RobustPredicates::incircleadapt(const float* pa, const float* pb, const fl
                        bdytail);
     }
     if (cdytail != 0.0f) {
-      add_higher_order(cytab, cytablen, cdytail, cdy, t1, t1len, t2, t2len, nullptr, 0.0f,
-                       nullptr, 0.0f);
+      add_higher_order(cytab, cytablen, cdytail, cdy, t1, t1len, t2, t2len, nullptr, 0.0f, nullptr,
+                       0.0f);
     }
   }
 

@@ -34,8 +34,8 @@ class RobustPredicates {
   // negative when outside, exactly zero when the four points are cocircular. A
   // clockwise pa, pb, pc reverses every sign.
   static float incircle(const float* pa, const float* pb, const float* pc, const float* pd);
-  static float incircleadapt(const float* pa, const float* pb, const float* pc,
-                             const float* pd, float permanent);
+  static float incircleadapt(const float* pa, const float* pb, const float* pc, const float* pd,
+                             float permanent);
 
   // h = e + f and h = e * b over nonoverlapping expansions of increasing magnitude,
   // zero components removed. Return the length of h.

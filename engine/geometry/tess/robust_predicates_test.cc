@@ -60,8 +60,8 @@ int Sign(float v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 std::string Describe(P a, P b, P c, P d) {
   char buf[256];
-  snprintf(buf, sizeof(buf), "(%a, %a) (%a, %a) (%a, %a) (%a, %a)", a.x, a.y, b.x, b.y, c.x,
-           c.y, d.x, d.y);
+  snprintf(buf, sizeof(buf), "(%a, %a) (%a, %a) (%a, %a) (%a, %a)", a.x, a.y, b.x, b.y, c.x, c.y,
+           d.x, d.y);
   return buf;
 }
 
@@ -77,8 +77,7 @@ class RobustPredicatesTest : public ::testing::Test {
     for (int i = 0; i < 6; ++i) {
       const int expected = i < 3 ? exact : -exact;
       const P* o = orders[i];
-      ASSERT_EQ(Sign(InCircle(o[0], o[1], o[2], d)), expected)
-          << Describe(o[0], o[1], o[2], d);
+      ASSERT_EQ(Sign(InCircle(o[0], o[1], o[2], d)), expected) << Describe(o[0], o[1], o[2], d);
     }
   }
 };
@@ -234,7 +233,7 @@ TEST_F(RobustPredicatesTest, NearDegenerateCasesAgreeWithExactSign) {
       case 0: {
         // Exactly cocircular (integer circle, translated), then d moved a few ulps.
         const float cx = center(rng) / 64.0f, cy = center(rng) / 64.0f;
-        const P on[] = {{cx + 3, cy + 4}, {cx - 4, cy + 3}, {cx - 5, cy}, {cx + 4, cy - 3},
+        const P on[] = {{cx + 3, cy + 4}, {cx - 4, cy + 3}, {cx - 5, cy},    {cx + 4, cy - 3},
                         {cx, cy - 5},     {cx + 5, cy},     {cx - 3, cy - 4}};
         for (int j = 0; j < 4; ++j) p[j] = on[(i / 3 + 2 * j) % 7];
         p[3].x = Ulps(p[3].x, ulps(rng));

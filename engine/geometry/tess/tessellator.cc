@@ -96,8 +96,8 @@ bool Tessellator::RefuseNaN() {
 }
 
 bool Tessellator::Tessellate(const FatLine& line, bool with_end_cap) {
-  if (HasNaN(line.start_cap()) || HasNaN(line.fwd()) ||
-      (with_end_cap && HasNaN(line.end_cap())) || HasNaN(line.back())) {
+  if (HasNaN(line.start_cap()) || HasNaN(line.fwd()) || (with_end_cap && HasNaN(line.end_cap())) ||
+      HasNaN(line.back())) {
     return RefuseNaN();
   }
   BeginCall(GLU_TESS_WINDING_NONZERO);

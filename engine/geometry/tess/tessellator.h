@@ -46,9 +46,7 @@ class Tessellator {
   };
   // Float comparison: 0 and -0 are one key, NaN never matches.
   struct PositionEqual {
-    bool operator()(const Position& a, const Position& b) const {
-      return a.x == b.x && a.y == b.y;
-    }
+    bool operator()(const Position& a, const Position& b) const { return a.x == b.x && a.y == b.y; }
   };
 
   Tessellator();
@@ -86,8 +84,8 @@ class Tessellator {
   static void OnBegin(unsigned type, void* self);
   static void OnEdgeFlag(unsigned char flag, void* self);
   static void OnVertex(void* vertex_data, void* self);
-  static void OnCombine(double coords[3], void* vertex_data[4], float weight[4],
-                        void** out_data, void* self);
+  static void OnCombine(double coords[3], void* vertex_data[4], float weight[4], void** out_data,
+                        void* self);
   static void OnEnd(void* self);
   static void OnError(unsigned error, void* self);
 

@@ -108,8 +108,8 @@ TEST(TessellatorTest, DegenerateInputsGiveAnEmptyResult) {
 }
 
 TEST(TessellatorTest, CoincidentVerticesMergeIntoTheirMean) {
-  Contour c = {V(0, 0), V(4, 0, glm::vec4(1, 0, 0, 1)), V(4, 0, glm::vec4(0, 0, 1, 0.5f)),
-               V(4, 4), V(0, 4)};
+  Contour c = {V(0, 0), V(4, 0, glm::vec4(1, 0, 0, 1)), V(4, 0, glm::vec4(0, 0, 1, 0.5f)), V(4, 4),
+               V(0, 4)};
   c[1].texture_coords = glm::vec2(1, 2);
   c[2].position_timings = glm::vec2(6, 8);
   Tessellator tess;
@@ -261,8 +261,8 @@ Contour Circle(int n, float radius) {
   Contour c;
   for (int i = 0; i < n; ++i) {
     const double a = 2 * M_PI * i / n;
-    c.push_back(V(static_cast<float>(radius * std::cos(a)),
-                  static_cast<float>(radius * std::sin(a))));
+    c.push_back(
+        V(static_cast<float>(radius * std::cos(a)), static_cast<float>(radius * std::sin(a))));
   }
   return c;
 }
@@ -348,8 +348,8 @@ double DistanceToSegment(glm::dvec2 p, glm::dvec2 a, glm::dvec2 b) {
 
 // Samples a grid over the outline's box: a sample well away from every edge must be
 // covered by exactly one triangle when the fill rule says inside, by none otherwise.
-void ExpectCoverageMatchesFillRule(const Mesh& mesh, const std::vector<Contour>& contours,
-                                   bool odd, float box) {
+void ExpectCoverageMatchesFillRule(const Mesh& mesh, const std::vector<Contour>& contours, bool odd,
+                                   float box) {
   const int n = 40;
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {
@@ -390,7 +390,8 @@ TEST(TessellatorPropertyTest, StarShapedPolygonsKeepTheirArea) {
     Contour c;
     for (double a : angles) {
       const double r = 10 + 40 * unit(rng);
-      c.push_back(V(static_cast<float>(50 + r * std::cos(a)), static_cast<float>(50 + r * std::sin(a))));
+      c.push_back(
+          V(static_cast<float>(50 + r * std::cos(a)), static_cast<float>(50 + r * std::sin(a))));
     }
     if (round % 2) std::reverse(c.begin(), c.end());
     tess.Clear();
