@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/geometry/tess/robust_predicates.h"
+#include "engine/geometry/tess/tessellator.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "test_support/death_check.h"
@@ -172,7 +173,9 @@ double DoubledArea(const Mesh& mesh, const uint16_t* tri) {
   return (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
 }
 
-void ExpectDelaunayRefinementOf(Mesh mesh) {
+// With `slivers`, the mesh may hold triangles too thin to be registered: they stay as
+// they are, and only pairs of registered triangles must end up locally Delaunay.
+void ExpectDelaunayRefinementOf(Mesh mesh, bool slivers = false) {
   const Mesh before = mesh;
   double area_before = 0;
   for (size_t t = 0; t < mesh.idx.size() / 3; ++t)
@@ -187,14 +190,15 @@ void ExpectDelaunayRefinementOf(Mesh mesh) {
   double area_after = 0;
   for (size_t t = 0; t < mesh.idx.size() / 3; ++t) {
     const double area = DoubledArea(mesh, &mesh.idx[3 * t]);
-    EXPECT_GT(area, 0.01) << "triangle " << t;
+    EXPECT_GT(area, slivers ? 0.0 : 0.01) << "triangle " << t;
     area_after += area;
   }
   EXPECT_NEAR(area_after, area_before, 1e-9 * area_before);
+  auto registered = [&mesh](int t) { return DoubledArea(mesh, &mesh.idx[3 * t]) > 0.0101; };
   // Locally Delaunay: no far vertex strictly inside the neighbour's circle.
   for (const auto& [seg, tris] : SegmentUse(mesh)) {
     ASSERT_LE(tris.size(), 2u);
-    if (tris.size() != 2) continue;
+    if (tris.size() != 2 || !registered(tris[0]) || !registered(tris[1])) continue;
     for (int side = 0; side < 2; ++side) {
       const uint16_t* a = &mesh.idx[3 * tris[side]];
       const uint16_t* b = &mesh.idx[3 * tris[1 - side]];
@@ -277,6 +281,30 @@ TEST(CDRPropertyTest, NearlyCocircularFansBecomeLocallyDelaunay) {
   for (const auto& f : fans) {
     SCOPED_TRACE(f.n);
     ExpectDelaunayRefinementOf(CircleFan(rng, f.n, f.radius, f.cx, f.cy));
+  }
+}
+
+// What the tessellator hands over: fans and strips of long thin triangles, some too thin
+// to register.
+TEST(CDRPropertyTest, TessellatedOutlinesBecomeLocallyDelaunay) {
+  std::mt19937 rng(41);
+  std::uniform_real_distribution<double> unit(0, 1);
+  Tessellator tess;
+  for (int round = 0; round < 12; ++round) {
+    const int n = 8 + round * 16;
+    std::vector<double> angles;
+    for (int i = 0; i < n; ++i) angles.push_back(2 * M_PI * unit(rng));
+    std::sort(angles.begin(), angles.end());
+    std::vector<vertex> outline;
+    for (double a : angles) {
+      const double r = 20 + 180 * unit(rng);
+      outline.push_back(vertex(static_cast<float>(300 + r * std::cos(a)),
+                               static_cast<float>(300 + r * std::sin(a))));
+    }
+    tess.Clear();
+    ASSERT_TRUE(tess.Tessellate(outline));
+    SCOPED_TRACE(round);
+    ExpectDelaunayRefinementOf(tess.mesh(), true);
   }
 }
 
