@@ -310,6 +310,32 @@ TEST(OptimizedMeshTest, UnpackedVerticesLandWithinHalfAPackedUnitOfTheSource) {
   }
 }
 
+TEST(OptimizedMeshTest, FlatMeshesStayFinite) {
+  // A horizontal line and a single point: zero height, or zero size.
+  struct Case {
+    const char* name;
+    std::vector<glm::vec2> points;
+  } cases[] = {
+      {"line", {{-4, 3}, {0, 3}, {6, 3}}},
+      {"point", {{2, 5}, {2, 5}, {2, 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mesh mesh;
+    for (glm::vec2 p : c.points) mesh.verts.emplace_back(p);
+    mesh.GenIndex();
+    for (ShaderType type : {SolidColored, VertexColored, Textured}) {
+      OptimizedMesh optimized(type, mesh);
+      Mesh unpacked(optimized);
+      for (size_t i = 0; i < mesh.verts.size(); ++i) {
+        glm::vec2 p(unpacked.object_matrix * glm::vec4(unpacked.verts[i].position, 0, 1));
+        EXPECT_NEAR(p.x, c.points[i].x, 0.01) << type;
+        EXPECT_NEAR(p.y, c.points[i].y, 0.01) << type;
+      }
+    }
+  }
+}
+
 TEST(OptimizedMeshTest, CopiesHaveNoBuffersAndMovesKeepThem) {
   OptimizedMesh optimized(VertexColored, MakeQuad());
   int deletions = 0;

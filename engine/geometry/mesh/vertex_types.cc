@@ -68,8 +68,12 @@ int CoordinateBitsForFormat(VertFormat format) {
 
 glm::mat4 ComputePackingTransform(const rect& bounds, VertFormat format) {
   float m = GetMaxCoordinateForFormat(format);
+  // A flat extent (all points on one line or at one point) counts as 1: its points map
+  // to the middle of the square and the transform stays invertible.
+  float width = bounds.Width() != 0 ? bounds.Width() : 1.0f;
+  float height = bounds.Height() != 0 ? bounds.Height() : 1.0f;
   glm::mat4 t = glm::translate(glm::mat4(1.0f), glm::vec3(m / 2, m / 2, 0));
-  t = glm::scale(t, glm::vec3(m / bounds.Width(), m / bounds.Height(), 1));
+  t = glm::scale(t, glm::vec3(m / width, m / height, 1));
   return glm::translate(t, glm::vec3(-bounds.Center(), 0));
 }
 

@@ -39,7 +39,8 @@ VertFormat VertFormatForShaderType(ShaderType type);
 float GetMaxCoordinateForFormat(VertFormat format);
 // 11 for x11a7r6y11g7b6, 12 for every other value.
 int CoordinateBitsForFormat(VertFormat format);
-// Maps `bounds` onto the square from 0 to the format's largest coordinate.
+// Maps `bounds` onto the square from 0 to the format's largest coordinate. A zero width
+// or height counts as 1.
 glm::mat4 ComputePackingTransform(const rect& bounds, VertFormat format);
 
 float PackFloat12x12(glm::vec2 v);
