@@ -7,7 +7,8 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/geometry/line/line_deps.h"
+#include "engine/camera/camera.h"
+#include "engine/geometry/mesh/vertex.h"
 #include "engine/geometry/line/tip/tip_model.h"
 
 namespace corvane {
@@ -74,6 +75,9 @@ class FatLine {
 
   // Replaces the tip model unless it already has `tip_type`. Unknown types are fatal.
   void SetTipType(int tip_type);
+
+  // Installs a given model (tests use recording models).
+  void SetTipModelForTesting(std::unique_ptr<TipModel> model) { tip_model_ = std::move(model); }
 
   // Settings, changed by the owner between Extrude calls.
   void set_vertex_modifier(VertexModifier modifier) { vertex_modifier_ = std::move(modifier); }

@@ -53,7 +53,9 @@ bool CommonTangents(glm::vec2 a, float ra, glm::vec2 b, float rb, TangentPair* o
 }
 
 bool FirstSegmentIntersection(const VertexSegment& s1, const VertexSegment& s2, glm::vec2* point) {
-  std::vector<BgPoint> points;
+  // Reused, so joining a turn allocates nothing once it has grown.
+  thread_local std::vector<BgPoint> points;
+  points.clear();
   bg::intersection(ToBg(s1), ToBg(s2), points);
   if (points.empty()) return false;
   *point = glm::vec2(points.front().x(), points.front().y());

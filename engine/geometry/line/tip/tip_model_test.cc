@@ -158,6 +158,26 @@ TEST(RoundTurnTest, OuterArcSweepsTheTurnAngle) {
   }
 }
 
+// Overlapping circles whose side segments do not meet: after normalisation the
+// outer arc of this gentle left turn would sweep 4.76 radians counter-clockwise; it
+// goes the short way round instead, 1.52 radians clockwise.
+TEST(RoundTurnTest, GentleTurnArcGoesTheShortWayRound) {
+  const glm::vec2 p1(18.504f, 5.505f);
+  Sinks sinks;
+  RoundTurn(Pt(0, 0, 7.766f), Pt(p1.x, p1.y, 3.088f), Pt(22.995f, 7.667f, 8.028f), 20,
+            sinks.Forward(), sinks.Backward());
+  ASSERT_EQ(sinks.backward.size(), 5u);
+  for (size_t i = 1; i < sinks.backward.size(); ++i) {
+    const glm::vec2 u = sinks.backward[i - 1].position - p1;
+    const glm::vec2 w = sinks.backward[i].position - p1;
+    EXPECT_LT(u.x * w.y - u.y * w.x, 0) << "clockwise step " << i;
+  }
+  const glm::vec2 first = sinks.backward.front().position - p1;
+  const glm::vec2 last = sinks.backward.back().position - p1;
+  EXPECT_NEAR(std::acos(glm::dot(first, last) / (glm::length(first) * glm::length(last))),
+              1.5225, 1e-3);
+}
+
 // Both caps are clockwise half circles: the start cap from the right side round the
 // back to the left side, the end cap from the left side round the front to the right.
 TEST(RoundTipModelTest, CapsAreClockwiseHalfCircles) {
