@@ -1,0 +1,87 @@
+#ifndef CORVANE_ENGINE_GEOMETRY_TESS_CDREFINEMENT_H_
+#define CORVANE_ENGINE_GEOMETRY_TESS_CDREFINEMENT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/geometry/mesh/mesh.h"
+
+namespace corvane {
+
+// A triangle side: two vertex indices. Segment k of a triangle is (corner k, corner
+// (k + 1) mod 3).
+struct Seg {
+  uint16_t first = 0;
+  uint16_t second = 0;
+};
+
+// Undirected: (a, b) and (b, a) are one segment.
+struct SegHash {
+  size_t operator()(const Seg& s) const { return static_cast<uint16_t>(s.first + s.second); }
+};
+struct SegEqual {
+  bool operator()(const Seg& a, const Seg& b) const;
+};
+
+// Triangle utilities on index triples (a pointer to three consecutive indices).
+Seg GetSeg(const uint16_t* tri, int k);
+// The three indices are pairwise different.
+bool IsValidTri(const uint16_t* tri);
+// Each index of a occurs among those of b.
+bool SameTri(const uint16_t* a, const uint16_t* b);
+// Whether v is a corner of tri; *k receives the first corner holding it, or 3.
+bool FindVertex(const uint16_t* tri, uint16_t v, int* k);
+// "(%i, %i, %i)" of the three indices in corner order.
+std::string TriToString(const uint16_t* tri);
+
+// Constrained-Delaunay refinement of a tessellated mesh by edge flips, in place: where
+// two triangles share a segment and the far vertex of one lies strictly inside the
+// circumcircle of the other (and the two lie strictly on opposite sides of the
+// segment), the segment is replaced by the other diagonal. Only the index list
+// changes. Segments with a single registered triangle (the outline) never change.
+//
+// Triangles are registered only when counter-clockwise (y up) with a doubled area above
+// 0.01; clockwise, degenerate and sliver triangles, and a third triangle on a segment,
+// are left out and never changed.
+class CDR {
+ public:
+  // The mesh must have a non-empty index list whose length is a multiple of three
+  // (fatal otherwise), and its index list must keep its size while the CDR exists.
+  explicit CDR(Mesh* mesh);
+  CDR(const CDR&) = delete;
+  CDR& operator=(const CDR&) = delete;
+
+  void Refine();
+
+  // At most this many segments with two triangles are examined per Refine.
+  static constexpr uint32_t kMaxIterations = 500000;
+
+ private:
+  // The registered triangles of one segment, oldest first.
+  struct Entries {
+    uint32_t tri[2];
+    uint32_t count = 0;
+  };
+
+  void Init();
+  void AddTri(uint16_t* tri, uint32_t n);
+  uint32_t RemoveTri(uint16_t* tri);
+  int GetTrisForSeg(const Seg& seg, uint16_t** a, uint16_t** b);
+  bool ShouldFlip_Circle(const uint16_t* a, const uint16_t* b) const;
+  bool OnOppositeSides(const uint16_t* a, const uint16_t* b) const;
+  void Flip(uint16_t* a, uint16_t* b);
+  const float* Position(uint16_t v) const;
+
+  Mesh* mesh_;
+  uint16_t* indices_ = nullptr;
+  uint32_t ntris_ = 0;
+  std::unordered_map<Seg, Entries, SegHash, SegEqual> seg_to_tri_;
+  std::unordered_set<Seg, SegHash, SegEqual> segs_to_check_;
+};
+
+}  // namespace corvane
+
+#endif  // CORVANE_ENGINE_GEOMETRY_TESS_CDREFINEMENT_H_

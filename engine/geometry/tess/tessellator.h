@@ -1,0 +1,106 @@
+#ifndef CORVANE_ENGINE_GEOMETRY_TESS_TESSELLATOR_H_
+#define CORVANE_ENGINE_GEOMETRY_TESS_TESSELLATOR_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/geometry/mesh/mesh.h"
+#include "engine/geometry/mesh/vertex.h"
+
+struct GLUtesselator;
+
+namespace corvane {
+
+class FatLine;
+
+// Turns closed outlines into an indexed triangle list (three indices per triangle) by
+// driving the GLU tessellator. Each distinct (x, y) position occurs once in the result's
+// vertices; vertices the GLU tessellator makes itself (where edges cross, where it merges
+// coincident points) carry attributes interpolated from their sources, and those that
+// land on a point the tessellator was asked to make are listed in `combined_idx`.
+//
+// One instance owns one GLU tessellator for its whole life and is reused: call `Clear`
+// between polygons and read the result through `mesh()` after a successful call. A
+// second call without `Clear` appends to the same result, reusing the indices (and the
+// attributes) of positions already present.
+//
+// A result holds at most 65536 distinct positions (16-bit indices): a call that would
+// need more fails, and its result must be dropped. An outline with a coordinate that is
+// not a number is refused (false, nothing added).
+//
+// Used by one thread at a time; instances share nothing.
+class Tessellator {
+ public:
+  struct Position {
+    float x;
+    float y;
+  };
+  // Zero (of either sign) hashes to 0, any other coordinate to its IEEE bit pattern; the
+  // position's hash is the wrapping 32-bit sum of its coordinates' hashes.
+  struct PositionHash {
+    size_t operator()(const Position& p) const;
+  };
+  // Float comparison: 0 and -0 are one key, NaN never matches.
+  struct PositionEqual {
+    bool operator()(const Position& a, const Position& b) const { return a.x == b.x && a.y == b.y; }
+  };
+
+  Tessellator();
+  ~Tessellator();
+  Tessellator(const Tessellator&) = delete;
+  Tessellator& operator=(const Tessellator&) = delete;
+
+  // One contour: the start cap, the forward side, the end cap when asked for, then the
+  // backward side from its last vertex to its first; non-zero winding. True when the GLU
+  // tessellator reported no error (and the result fits 16-bit indices).
+  bool Tessellate(const FatLine& line, bool with_end_cap);
+  // One closed contour, non-zero winding.
+  bool Tessellate(const std::vector<vertex>& contour);
+  // Each list one contour of one polygon, odd winding (holes come out empty).
+  bool Tessellate(const std::vector<std::vector<vertex>>& contours);
+
+  // Empties the result (capacity kept) and frees the vertices made by the tessellator.
+  void Clear();
+
+  const Mesh& mesh() const { return mesh_; }
+
+  // The winding rules set on the GLU tessellator for each kind of call.
+  static constexpr unsigned kWindingNonZero = 100131;
+  static constexpr unsigned kWindingOdd = 100130;
+
+ private:
+  void Setup();
+  bool RefuseNaN();
+  void BeginCall(unsigned winding_rule);
+  bool EndCall();
+  template <typename It>
+  void AddVertices(It begin, It end);
+
+  // GLU callbacks; `self` is the polygon data.
+  static void OnBegin(unsigned type, void* self);
+  static void OnEdgeFlag(unsigned char flag, void* self);
+  static void OnVertex(void* vertex_data, void* self);
+  static void OnCombine(double coords[3], void* vertex_data[4], float weight[4], void** out_data,
+                        void* self);
+  static void OnEnd(void* self);
+  static void OnError(unsigned error, void* self);
+
+  void AddVertex(const vertex& v);
+
+  Mesh mesh_;
+  std::vector<std::unique_ptr<vertex>> combine_verts_;
+  std::unordered_map<Position, uint16_t, PositionHash, PositionEqual> index_by_position_;
+  std::unordered_set<Position, PositionHash, PositionEqual> combine_positions_;
+  GLUtesselator* glu_tess_ = nullptr;
+  bool failed_ = false;
+  // Set when a call ran out of 16-bit indices; the rest of that call is ignored.
+  bool out_of_indices_ = false;
+};
+
+}  // namespace corvane
+
+#endif  // CORVANE_ENGINE_GEOMETRY_TESS_TESSELLATOR_H_
