@@ -202,6 +202,12 @@ TEST(MeshTest, AppendMovesVerticesIntoThisMeshsFrameAndOffsetsIndices) {
   ASSERT_TRUE(scaled.Append(other));
   EXPECT_EQ(scaled.verts[0].position, glm::vec2(6, 0.75f));
   EXPECT_THAT(scaled.idx, ElementsAre(1, 0, 1));
+
+  // Appending a mesh to itself doubles it.
+  ASSERT_TRUE(scaled.Append(scaled));
+  ASSERT_EQ(scaled.verts.size(), 4u);
+  EXPECT_EQ(scaled.verts[2].position, glm::vec2(6, 0.75f));
+  EXPECT_THAT(scaled.idx, ElementsAre(1, 0, 1, 3, 2, 3));
 }
 
 TEST(MeshTest, AppendRefusesToOverflowSixteenBitIndices) {
