@@ -1,0 +1,199 @@
+#include "engine/geometry/mesh/vertex_types.h"
+
+#include <cmath>
+
+#include "engine/util/dbg/errors.h"
+#include "glm/gtc/matrix_transform.hpp"
+
+namespace corvane {
+
+namespace {
+
+// A 24-bit word stored in a float's fraction.
+constexpr float kWordScale = 1.0f / 16777216.0f;  // 2^-24
+
+// Rounds half away from zero, then limits to [0, max]; NaN gives max. Every comparison
+// happens in floating point, so no out-of-range float is ever converted to an integer.
+uint32_t RoundAndClamp(float v, uint32_t max) {
+  if (std::isnan(v)) return max;
+  float r = std::round(v);
+  if (r <= 0) return 0;
+  if (r >= static_cast<float>(max)) return max;
+  return static_cast<uint32_t>(r);
+}
+
+// Limits to [0, max] without rounding; NaN gives max.
+float ClampCoordinate(float v, float max) {
+  if (std::isnan(v)) return max;
+  if (v < 0) return 0;
+  if (v > max) return max;
+  return v;
+}
+
+float Fract(float v) { return v - std::trunc(v); }
+
+float WordToFloat(uint32_t word) { return static_cast<float>(word) * kWordScale; }
+
+constexpr float kMax12 = 4095.0f;
+
+}  // namespace
+
+VertFormat VertFormatForShaderType(ShaderType type) {
+  switch (type) {
+    case VertexColored:
+      return VertFormat::x11a7r6y11g7b6;
+    case Textured:
+      return VertFormat::uncompressed;
+    default:
+      return VertFormat::x12y12;
+  }
+}
+
+float GetMaxCoordinateForFormat(VertFormat format) {
+  switch (format) {
+    case VertFormat::x32y32:
+    case VertFormat::x12y12:
+    case VertFormat::uncompressed:
+      return 4095.0f;
+    case VertFormat::x11a7r6y11g7b6:
+      return 2047.0f;
+  }
+  CV_EXPECT(false);
+  return 0;
+}
+
+int CoordinateBitsForFormat(VertFormat format) {
+  return format == VertFormat::x11a7r6y11g7b6 ? 11 : 12;
+}
+
+glm::mat4 ComputePackingTransform(const rect& bounds, VertFormat format) {
+  float m = GetMaxCoordinateForFormat(format);
+  glm::mat4 t = glm::translate(glm::mat4(1.0f), glm::vec3(m / 2, m / 2, 0));
+  t = glm::scale(t, glm::vec3(m / bounds.Width(), m / bounds.Height(), 1));
+  return glm::translate(t, glm::vec3(-bounds.Center(), 0));
+}
+
+float PackFloat12x12(glm::vec2 v) {
+  uint32_t x = RoundAndClamp(v.x, 4095);
+  uint32_t y = RoundAndClamp(v.y, 4095);
+  return WordToFloat((x << 12) | y);
+}
+
+glm::vec2 UnpackFloat12x12(float f) {
+  return glm::vec2(std::floor(Fract(f) * 4096.0f), Fract(f * 4096.0f) * 4096.0f);
+}
+
+glm::vec2 PackVertexFields(const glm::vec4& color, const glm::vec2& position) {
+  uint32_t x = RoundAndClamp(position.x, 2047);
+  uint32_t y = RoundAndClamp(position.y, 2047);
+  uint32_t a = RoundAndClamp(color.a * 127.0f, 127);
+  uint32_t r = RoundAndClamp(color.r * 63.0f, 63);
+  uint32_t g = RoundAndClamp(color.g * 127.0f, 127);
+  uint32_t b = RoundAndClamp(color.b * 63.0f, 63);
+  return glm::vec2(WordToFloat((x << 13) | (a << 6) | r), WordToFloat((y << 13) | (g << 6) | b));
+}
+
+void UnpackVertexFields(const glm::vec2& p, glm::vec4* color, glm::vec2* position) {
+  position->x = std::floor(Fract(p.x) * 2048.0f);
+  color->a = std::floor(Fract(p.x * 2048.0f) * 128.0f) / 127.0f;
+  color->r = std::floor(Fract(p.x * 262144.0f) * 64.0f) / 63.0f;
+  position->y = std::floor(Fract(p.y) * 2048.0f);
+  color->g = std::floor(Fract(p.y * 2048.0f) * 128.0f) / 127.0f;
+  color->b = std::floor(Fract(p.y * 262144.0f) * 64.0f) / 63.0f;
+}
+
+size_t PackedVerts::size() const {
+  switch (format_) {
+    case VertFormat::x12y12:
+      return floats_.size();
+    case VertFormat::x32y32:
+    case VertFormat::x11a7r6y11g7b6:
+      return float_pairs_.size();
+    case VertFormat::uncompressed:
+      return vertices_.size();
+  }
+  CV_RUNTIME_ERROR("Unknown format %d", static_cast<int>(format_));
+}
+
+bool PackedVerts::empty() const {
+  switch (format_) {
+    case VertFormat::x12y12:
+      return floats_.empty();
+    case VertFormat::x32y32:
+    case VertFormat::x11a7r6y11g7b6:
+      return float_pairs_.empty();
+    case VertFormat::uncompressed:
+      return vertices_.empty();
+  }
+  CV_RUNTIME_ERROR("Unknown format %d", static_cast<int>(format_));
+}
+
+void PackedVerts::UnpackVertex(uint32_t idx, vertex* out) const {
+  if (static_cast<uint32_t>(format_) > static_cast<uint32_t>(VertFormat::uncompressed)) {
+    CV_RUNTIME_ERROR("Unknown format %d", static_cast<int>(format_));
+  }
+  CV_EXPECT(idx < size());
+  switch (format_) {
+    case VertFormat::x32y32:
+      out->position = float_pairs_[idx];
+      return;
+    case VertFormat::x12y12:
+      out->position = UnpackFloat12x12(floats_[idx]);
+      return;
+    case VertFormat::x11a7r6y11g7b6:
+      UnpackVertexFields(float_pairs_[idx], &out->color, &out->position);
+      return;
+    case VertFormat::uncompressed:
+      *out = vertices_[idx];
+      return;
+  }
+  CV_RUNTIME_ERROR("Unknown format %d", static_cast<int>(format_));
+}
+
+void PackedVerts::ClearCpuData() {
+  std::vector<float>().swap(floats_);
+  std::vector<glm::vec2>().swap(float_pairs_);
+  std::vector<vertex>().swap(vertices_);
+}
+
+PackedVerts PackVerts(const std::vector<vertex>& verts, const glm::mat4& transform,
+                      VertFormat format) {
+  PackedVerts out;
+  out.format_ = format;
+  switch (format) {
+    case VertFormat::x12y12:
+      out.floats_.reserve(verts.size());
+      break;
+    case VertFormat::x32y32:
+    case VertFormat::x11a7r6y11g7b6:
+      out.float_pairs_.reserve(verts.size());
+      break;
+    case VertFormat::uncompressed:
+      out.vertices_.reserve(verts.size());
+      break;
+    default:
+      CV_RUNTIME_ERROR("Unknown format %d", static_cast<int>(format));
+  }
+  for (const vertex& v : verts) {
+    glm::vec2 p(transform * glm::vec4(v.position, 1, 1));
+    switch (format) {
+      case VertFormat::x32y32:
+        out.float_pairs_.emplace_back(ClampCoordinate(p.x, kMax12), ClampCoordinate(p.y, kMax12));
+        break;
+      case VertFormat::x12y12:
+        out.floats_.push_back(PackFloat12x12(p));
+        break;
+      case VertFormat::x11a7r6y11g7b6:
+        out.float_pairs_.push_back(PackVertexFields(v.color, p));
+        break;
+      case VertFormat::uncompressed:
+        out.vertices_.push_back(v);
+        out.vertices_.back().position =
+            glm::vec2(ClampCoordinate(p.x, kMax12), ClampCoordinate(p.y, kMax12));
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace corvane

@@ -1,0 +1,19 @@
+#include "engine/geometry/primitives/rect_proto.h"
+
+namespace corvane {
+namespace util {
+
+void WriteToProto(proto::Rect* out, const rect& r) {
+  out->set_min_x(r.Left());
+  out->set_max_x(r.Right());
+  out->set_min_y(r.Bottom());
+  out->set_max_y(r.Top());
+}
+
+bool ReadFromProto(const proto::Rect& in, rect* out) {
+  *out = rect::FromSides(in.min_x(), in.min_y(), in.max_x(), in.max_y());
+  return out->IsValid();
+}
+
+}  // namespace util
+}  // namespace corvane
