@@ -136,26 +136,19 @@ void Load(CTMcontext* context) {
     context->error = CTM_LIMIT_VIOLATION;
     return;
   }
-  // The arrays themselves are made as their data arrives, so a short byte string can
-  // never make the codec allocate more than it holds; here they must only fit.
+  // The arrays and map nodes are made as their data arrives, so a short byte string
+  // can never make the codec allocate more than it holds; here they must only fit.
   if (!CtmAllowArray(context, vertexCount, 12) || !CtmAllowArray(context, triangleCount, 12) ||
       (uvMapCount != 0 && !CtmAllowArray(context, vertexCount, 8)) ||
-      (attribMapCount != 0 && !CtmAllowArray(context, vertexCount, 16)) ||
-      !CtmAllowArray(context, uint64_t{uvMapCount} + attribMapCount, sizeof(CTMfloatmap))) {
-    context->error = CTM_OUT_OF_MEMORY;
-    return;
-  }
-  try {
-    context->uvMaps.resize(uvMapCount);
-    context->attribMaps.resize(attribMapCount);
-  } catch (const std::bad_alloc&) {
-    CtmClearMesh(context);
+      (attribMapCount != 0 && !CtmAllowArray(context, vertexCount, 16))) {
     context->error = CTM_OUT_OF_MEMORY;
     return;
   }
   context->vertexCount = vertexCount;
   context->triangleCount = triangleCount;
   context->loadNormals = hasNormals;
+  context->loadUVMaps = uvMapCount;
+  context->loadAttribMaps = attribMapCount;
 
   bool decoded = false;
   switch (context->method) {
@@ -184,6 +177,8 @@ void CtmClearMesh(CTMcontext* context) {
   context->uvMaps.clear();
   context->attribMaps.clear();
   context->loadNormals = false;
+  context->loadUVMaps = 0;
+  context->loadAttribMaps = 0;
   context->ownedVertices = std::vector<CTMfloat>();
   context->ownedIndices = std::vector<CTMuint>();
   context->ownedNormals = std::vector<CTMfloat>();

@@ -170,7 +170,23 @@ void NormalBasis(const Vec3& z, Vec3* x, Vec3* y) {
   *y = Cross(z, b);
 }
 
-// ---- Maps shared by MG1 and RAW --------------------------------------------------
+// A new map node at the end of `maps`, made as its section is read; null (with
+// CTM_OUT_OF_MEMORY) when it cannot be made.
+CTMfloatmap* NewMap(CTMcontext* context, std::vector<CTMfloatmap>* maps) {
+  if (!CtmAllowAllocation(*context, sizeof(CTMfloatmap))) {
+    context->error = CTM_OUT_OF_MEMORY;
+    return nullptr;
+  }
+  try {
+    maps->emplace_back();
+  } catch (const std::bad_alloc&) {
+    context->error = CTM_OUT_OF_MEMORY;
+    return nullptr;
+  }
+  return &maps->back();
+}
+
+// ---- Map sections --------------------------------------------------
 
 bool ReadMapHeader(CTMcontext* context, CTMfloatmap* map, bool withFileName) {
   if (!CtmReadString(context, &map->name, StringLimit(*context))) return false;
@@ -236,14 +252,20 @@ bool CtmReadRawBody(CTMcontext* context) {
     }
     AdoptNormals(context, &floats);
   }
-  for (CTMfloatmap& map : context->uvMaps) {
+  for (CTMuint i = 0; i < context->loadUVMaps; ++i) {
+    CTMfloatmap* node = NewMap(context, &context->uvMaps);
+    if (node == nullptr) return false;
+    CTMfloatmap& map = *node;
     if (!ExpectTag(context, kTagTexc) || !ReadMapHeader(context, &map, true) ||
         !ReadRawFloats(context, uint64_t{v} * 2, &floats)) {
       return false;
     }
     AdoptMap(&map, &floats);
   }
-  for (CTMfloatmap& map : context->attribMaps) {
+  for (CTMuint i = 0; i < context->loadAttribMaps; ++i) {
+    CTMfloatmap* node = NewMap(context, &context->attribMaps);
+    if (node == nullptr) return false;
+    CTMfloatmap& map = *node;
     if (!ExpectTag(context, kTagAttr) || !ReadMapHeader(context, &map, false) ||
         !ReadRawFloats(context, uint64_t{v} * 4, &floats)) {
       return false;
@@ -310,14 +332,20 @@ bool CtmReadMg1Body(CTMcontext* context) {
     }
     AdoptNormals(context, &floats);
   }
-  for (CTMfloatmap& map : context->uvMaps) {
+  for (CTMuint i = 0; i < context->loadUVMaps; ++i) {
+    CTMfloatmap* node = NewMap(context, &context->uvMaps);
+    if (node == nullptr) return false;
+    CTMfloatmap& map = *node;
     if (!ExpectTag(context, kTagTexc) || !ReadMapHeader(context, &map, true) ||
         !ReadPackedFloats(context, v, 2, &floats)) {
       return false;
     }
     AdoptMap(&map, &floats);
   }
-  for (CTMfloatmap& map : context->attribMaps) {
+  for (CTMuint i = 0; i < context->loadAttribMaps; ++i) {
+    CTMfloatmap* node = NewMap(context, &context->attribMaps);
+    if (node == nullptr) return false;
+    CTMfloatmap& map = *node;
     if (!ExpectTag(context, kTagAttr) || !ReadMapHeader(context, &map, false) ||
         !ReadPackedFloats(context, v, 4, &floats)) {
       return false;
@@ -774,13 +802,19 @@ bool CtmReadMg2Body(CTMcontext* context) {
     AdoptNormals(context, &normals);
   }
 
-  for (CTMfloatmap& map : context->uvMaps) {
+  for (CTMuint i = 0; i < context->loadUVMaps; ++i) {
+    CTMfloatmap* node = NewMap(context, &context->uvMaps);
+    if (node == nullptr) return false;
+    CTMfloatmap& map = *node;
     if (!ExpectTag(context, kTagTexc) || !ReadMapHeader(context, &map, true) ||
         !ReadMg2Map(context, &map, 2)) {
       return false;
     }
   }
-  for (CTMfloatmap& map : context->attribMaps) {
+  for (CTMuint i = 0; i < context->loadAttribMaps; ++i) {
+    CTMfloatmap* node = NewMap(context, &context->attribMaps);
+    if (node == nullptr) return false;
+    CTMfloatmap& map = *node;
     if (!ExpectTag(context, kTagAttr) || !ReadMapHeader(context, &map, false) ||
         !ReadMg2Map(context, &map, 4)) {
       return false;

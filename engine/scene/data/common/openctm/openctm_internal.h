@@ -46,8 +46,11 @@ struct CTMcontext {
   void* userData = nullptr;
   CTMlimits limits;
 
-  // Whether the header of the byte string being loaded announced normals.
+  // What the header of the byte string being loaded announced. Map nodes are made as
+  // their sections arrive, so the header's counts alone allocate nothing.
   bool loadNormals = false;
+  CTMuint loadUVMaps = 0;
+  CTMuint loadAttribMaps = 0;
 
   // What a load produced.
   std::vector<CTMfloat> ownedVertices;

@@ -485,6 +485,16 @@ TEST(OpenCtmLoadTest, DamagedByteStrings) {
        BlobBuilder().Header(kRaw, 28000, 1).Tag("INDX").Uint(0).Uint(1).Uint(2).Tag("VERT")
            .bytes(),
        &engine, CTM_BAD_FORMAT},
+      // Without limits, header counts alone allocate nothing: the short body decides.
+      {"2^32-1 UV maps without limits",
+       BlobBuilder().Header(kRaw, 3, 1, 0xFFFFFFFF).Bytes(rawBody).bytes(), nullptr,
+       CTM_BAD_FORMAT},
+      {"300 million vertices without limits",
+       BlobBuilder().Header(kRaw, 300000000, 1).Bytes(rawBody).bytes(), nullptr,
+       CTM_BAD_FORMAT},
+      {"MG2 with 300 million vertices without limits",
+       BlobBuilder().Header(kMg2, 300000000, 1).Bytes(Mg2Body()).bytes(), nullptr,
+       CTM_LZMA_ERROR},
       {"valid MG2", BlobBuilder().Header(kMg2, 3, 1).Bytes(Mg2Body()).bytes(), &engine,
        CTM_NONE},
       {"MG2 max below min", BlobBuilder().Header(kMg2, 3, 1).Bytes(Mg2Body(1, 0)).bytes(),

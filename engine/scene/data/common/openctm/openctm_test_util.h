@@ -25,7 +25,7 @@ inline CTMuint ReadFromMemory(void* buffer, CTMuint count, void* userData) {
   MemorySource* source = static_cast<MemorySource*>(userData);
   const size_t left = source->size - source->position;
   const size_t n = count < left ? count : left;
-  std::memcpy(buffer, source->data + source->position, n);
+  if (n > 0) std::memcpy(buffer, source->data + source->position, n);
   source->position += n;
   return static_cast<CTMuint>(n);
 }
