@@ -117,7 +117,7 @@ TEST(OpenCtmWriterTest, VertexColouredRoundTrip) {
   EXPECT_NE(match[0], 0);
   for (size_t t = 0; t < read.idx.size(); t += 3) {
     std::vector<int> tri = {match[read.idx[t]], match[read.idx[t + 1]], match[read.idx[t + 2]]};
-    EXPECT_EQ(tri[0] == 0 || tri[1] == 0 || tri[2] == 0, true) << "every triangle is a fan blade";
+    EXPECT_TRUE(tri[0] == 0 || tri[1] == 0 || tri[2] == 0) << "every triangle is a fan blade";
   }
 }
 
