@@ -1,0 +1,265 @@
+#include "engine/scene/data/common/openctm_serializer.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/colors/colors.h"
+#include "engine/util/dbg/errors.h"
+#include "engine/util/dbg/log.h"
+#include "engine/util/security.h"
+
+namespace corvane {
+
+namespace {
+
+const char kColorMapName[] = "Color";
+const char kUVMapName[] = "UV";
+
+struct ContextDeleter {
+  void operator()(CTMcontext* context) const { ctmFreeContext(context); }
+};
+using ContextPtr = std::unique_ptr<CTMcontext, ContextDeleter>;
+
+bool HasColorMap(ShaderType type) { return type == VertexColored || type == Textured; }
+bool HasUVMap(ShaderType type) { return type == Textured; }
+
+// The blob being read; the bytes are not copied.
+struct MemoryStream {
+  const uint8_t* data;
+  size_t size;
+  size_t position;
+};
+
+CTMuint ReadFromStream(void* buffer, CTMuint count, void* user_data) {
+  MemoryStream* stream = static_cast<MemoryStream*>(user_data);
+  const size_t left = stream->size - stream->position;
+  const size_t n = count < left ? count : left;
+  if (n > 0) std::memcpy(buffer, stream->data + stream->position, n);
+  stream->position += n;
+  return static_cast<CTMuint>(n);
+}
+
+CTMuint AppendToBytes(const void* buffer, CTMuint count, void* user_data) {
+  std::string* bytes = static_cast<std::string*>(user_data);
+  bytes->reserve(bytes->size() + count);
+  bytes->append(static_cast<const char*>(buffer), count);
+  return count;
+}
+
+// Logs the context's pending error, if any; true when there was one.
+bool CodecFailed(CTMcontext* context) {
+  const CTMenum error = ctmGetError(context);
+  if (error == CTM_NONE) return false;
+  SLOG(kLogError, "%s", ctmErrorString(error));
+  return true;
+}
+
+}  // namespace
+
+CTMlimits OpenCtmReadLimits() {
+  CTMlimits limits;
+  limits.maxBytes = 10000000;
+  limits.maxVertices = 28000;
+  limits.maxTriangles = 28000;
+  limits.maxUVMaps = 1;
+  limits.maxAttribMaps = 1;
+  limits.maxStringLength = 1024;
+  limits.noUVMaps = 0;
+  limits.noAttribMaps = 0;
+  limits.noNormals = 1;
+  limits.noComment = 1;
+  return limits;
+}
+
+OpenCtmWriter::OpenCtmWriter(VertFormat format)
+    : coordinate_bits_(CoordinateBitsForFormat(format)) {}
+
+bool OpenCtmWriter::MeshToLod(const OptimizedMesh& mesh, proto::LOD* lod) {
+  const ShaderType type = mesh.type;
+  const size_t vertex_count = mesh.verts.size();
+  const size_t index_count = mesh.idx.size();
+  const size_t triangle_count = index_count / 3;
+  const float max_coordinate = GetMaxCoordinateForFormat(mesh.verts.GetFormat());
+  const CTMlimits limits = OpenCtmReadLimits();
+
+  // Store nothing that the reader would refuse.
+  if (vertex_count > limits.maxVertices) {
+    SLOG(kLogError, "Mesh of %zu vertices is over the stored limit of %u", vertex_count,
+         limits.maxVertices);
+    return false;
+  }
+  if (triangle_count > limits.maxTriangles) {
+    SLOG(kLogError, "Mesh of %zu triangles is over the stored limit of %u", triangle_count,
+         limits.maxTriangles);
+    return false;
+  }
+  const std::string uri =
+      HasUVMap(type) && mesh.texture != nullptr ? mesh.texture->uri : std::string();
+  if (uri.size() > limits.maxStringLength) {
+    SLOG(kLogError, "Texture uri of %zu bytes is over the stored limit of %u", uri.size(),
+         limits.maxStringLength);
+    return false;
+  }
+
+  ContextPtr context(ctmNewContext(CTM_EXPORT));
+  if (context == nullptr) {
+    SLOG(kLogError, "%s", ctmErrorString(CTM_OUT_OF_MEMORY));
+    return false;
+  }
+  ctmCompressionMethod(context.get(), CTM_METHOD_MG2);
+  ctmCompressionCodec(context.get(), CTM_CODEC_ZLIB);
+  ctmCompressionLevel(context.get(), 4);
+  ctmVertexPrecision(context.get(), 1.0f / static_cast<float>(1 << coordinate_bits_));
+  if (CodecFailed(context.get())) return false;
+
+  std::vector<CTMfloat> positions(vertex_count * 3);
+  std::vector<CTMuint> indices(mesh.idx.begin(), mesh.idx.end());
+  std::vector<CTMfloat> colors(HasColorMap(type) ? vertex_count * 4 : 0, 0.0f);
+  std::vector<CTMfloat> uvs(HasUVMap(type) ? vertex_count * 2 : 0, 0.0f);
+  for (size_t i = 0; i < vertex_count; ++i) {
+    vertex v;
+    mesh.verts.UnpackVertex(static_cast<uint32_t>(i), &v);
+    positions[i * 3] = v.position.x / max_coordinate;
+    positions[i * 3 + 1] = v.position.y / max_coordinate;
+    positions[i * 3 + 2] = 0.0f;
+    if (HasColorMap(type)) {
+      for (int k = 0; k < 4; ++k) {
+        if (!util::InRange(v.color[k], 0, 1)) {
+          SLOG(kLogError, "Mesh colour out of the stored range");
+          return false;
+        }
+        colors[i * 4 + k] = v.color[k];
+      }
+    }
+    if (HasUVMap(type)) {
+      for (int k = 0; k < 2; ++k) {
+        if (!util::InRange(v.texture_coords[k], 0, 1)) {
+          SLOG(kLogError, "Mesh texture coordinate out of the stored range");
+          return false;
+        }
+        uvs[i * 2 + k] = v.texture_coords[k];
+      }
+    }
+  }
+
+  ctmDefineMesh(context.get(), positions.data(), static_cast<CTMuint>(vertex_count),
+                indices.data(), static_cast<CTMuint>(triangle_count), nullptr);
+  if (CodecFailed(context.get())) return false;
+  if (HasColorMap(type)) {
+    if (ctmAddAttribMap(context.get(), colors.data(), kColorMapName) == CTM_NONE) {
+      CV_RUNTIME_ERROR("failed to add Color attribute map");
+    }
+  }
+  if (HasUVMap(type)) {
+    ctmAddUVMap(context.get(), uvs.data(), kUVMapName,
+                mesh.texture != nullptr ? uri.c_str() : nullptr);
+    if (CodecFailed(context.get())) return false;
+  }
+
+  std::string bytes;
+  bytes.reserve(5 * vertex_count);
+  ctmSaveCustom(context.get(), AppendToBytes, &bytes);
+  if (CodecFailed(context.get())) return false;
+  lod->set_ctm_blob(std::move(bytes));
+  return true;
+}
+
+bool OpenCtmReader::Read(const proto::LOD& lod, ShaderType shader_type, uint32_t abgr_color,
+                         Mesh* mesh) {
+  ContextPtr owner(ctmNewContext(CTM_IMPORT));
+  CTMcontext* context = owner.get();
+  if (context == nullptr) {
+    SLOG(kLogError, "%s", ctmErrorString(CTM_OUT_OF_MEMORY));
+    return false;
+  }
+  ctmSetLimits(context, OpenCtmReadLimits());
+  const std::string& blob = lod.ctm_blob();
+  MemoryStream stream{reinterpret_cast<const uint8_t*>(blob.data()), blob.size(), 0};
+  ctmLoadCustom(context, ReadFromStream, &stream);
+  if (CodecFailed(context)) return false;
+
+  const CTMfloat* positions = ctmGetFloatArray(context, CTM_VERTICES);
+  if (CodecFailed(context)) return false;
+  if (positions == nullptr) {
+    SLOG(kLogError, "Missing vertices array");
+    return false;
+  }
+
+  const CTMfloat* colors = nullptr;
+  const glm::vec4 uniform_color = UintToVec4ABGR(abgr_color);
+  if (HasColorMap(shader_type)) {
+    const CTMenum map = ctmGetNamedAttribMap(context, kColorMapName);
+    if (map == CTM_NONE) {
+      SLOG(kLogError, "Vertex colored but missing Color attribute map");
+      return false;
+    }
+    colors = ctmGetFloatArray(context, map);
+    if (CodecFailed(context)) return false;
+    if (colors == nullptr) {
+      SLOG(kLogError, "Invalid Color attribute map");
+      return false;
+    }
+  }
+
+  const CTMfloat* uvs = nullptr;
+  if (HasUVMap(shader_type)) {
+    const CTMenum map = ctmGetNamedUVMap(context, kUVMapName);
+    if (map == CTM_NONE) {
+      SLOG(kLogError, "Textured but missing UV map");
+      return false;
+    }
+    uvs = ctmGetFloatArray(context, map);
+    if (CodecFailed(context)) return false;
+    if (uvs == nullptr) {
+      SLOG(kLogError, "Invalid UV map");
+      return false;
+    }
+    const char* file_name = ctmGetUVMapString(context, map, CTM_FILE_NAME);
+    if (CodecFailed(context)) return false;
+    mesh->texture = std::make_unique<TextureInfo>(file_name != nullptr ? file_name : "");
+  }
+
+  const float max_coordinate = GetMaxCoordinateForFormat(VertFormatForShaderType(shader_type));
+  const CTMuint vertex_count = ctmGetInteger(context, CTM_VERTEX_COUNT);
+  if (CodecFailed(context)) return false;
+  mesh->verts.reserve(mesh->verts.size() + vertex_count);
+  for (CTMuint i = 0; i < vertex_count; ++i) {
+    vertex v;
+    for (int k = 0; k < 2; ++k) {
+      v.position[k] = positions[i * 3 + k] * max_coordinate;
+      if (!util::BoundsCheckUpperExclusive(v.position[k], 0, 4096.0f)) return false;
+    }
+    if (colors != nullptr) {
+      for (int k = 0; k < 4; ++k) {
+        v.color[k] = colors[i * 4 + k];
+        if (!util::InRange(v.color[k], 0, 1)) return false;
+      }
+    } else {
+      v.color = uniform_color;
+    }
+    if (uvs != nullptr) {
+      for (int k = 0; k < 2; ++k) {
+        v.texture_coords[k] = uvs[i * 2 + k];
+        if (!util::InRange(v.texture_coords[k], 0, 1)) return false;
+      }
+    }
+    mesh->verts.push_back(v);
+  }
+
+  const CTMuint* indices = ctmGetIntegerArray(context, CTM_INDICES);
+  if (CodecFailed(context)) return false;
+  if (indices == nullptr) {
+    SLOG(kLogError, "Missing index array");
+    return false;
+  }
+  const CTMuint triangle_count = ctmGetInteger(context, CTM_TRIANGLE_COUNT);
+  if (CodecFailed(context)) return false;
+  // The read limits keep every index below 28000, so narrowing keeps it.
+  mesh->idx.resize(size_t{triangle_count} * 3);
+  for (size_t i = 0; i < mesh->idx.size(); ++i) mesh->idx[i] = static_cast<uint16_t>(indices[i]);
+  return true;
+}
+
+}  // namespace corvane

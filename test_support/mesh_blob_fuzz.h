@@ -1,0 +1,21 @@
+#ifndef CORVANE_TEST_SUPPORT_MESH_BLOB_FUZZ_H_
+#define CORVANE_TEST_SUPPORT_MESH_BLOB_FUZZ_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace corvane {
+namespace testing {
+
+// Reads `data` as the mesh blob of a level of detail, as a vertex-coloured, a
+// solid-colour and a textured stroke. Each read must either fail or give a mesh that
+// keeps the reader's promises: 1 to 28000 vertices, whole triangles, every index below
+// the vertex count, positions in [0, 4096), colours and texture coordinates in [0, 1],
+// a texture uri of at most 1024 bytes. False when a read broke one of them.
+// The fuzz target and the corpus test share this entry.
+bool ReadMeshBlobKeepsPromises(const uint8_t* data, size_t size);
+
+}  // namespace testing
+}  // namespace corvane
+
+#endif  // CORVANE_TEST_SUPPORT_MESH_BLOB_FUZZ_H_
