@@ -114,6 +114,53 @@ TEST(DocumentWireTest, MessagesBuiltThroughAccessorsHaveTheirExactEncoding) {
             m.add_storage_actions();
           },
           "0A 00 12 00"),
+      // Parts whose empty forms look alike carry distinct content, so that two
+      // fields exchanging their numbers changes the bytes.
+      Wire<PageProperties>(
+          "PageProperties: each part at its own number",
+          [](PageProperties& m) {
+            m.mutable_background_color()->set_argb(1);
+            m.mutable_background_image()->set_uri("i");
+            m.mutable_page_bounds()->set_min_x(1.0f);
+            m.mutable_border()->set_scale(2.0f);
+            m.mutable_grid()->set_size(4.0f);
+          },
+          "0A 02 08 01 12 03 0A 01 69 1A 05 0D 00 00 80 3F 22 05 15 00 00 00 40"
+          " 2A 05 1D 00 00 80 40"),
+      Wire<StorageAction>(
+          "StorageAction: each part at its own number",
+          [](StorageAction& m) {
+            m.mutable_add_action()->set_uuid("a");
+            m.mutable_remove_action()->add_uuids("r");
+            m.mutable_clear_action()->add_uuids("c");
+            m.mutable_replace_action()->set_below_uuid("p");
+            m.mutable_set_transform_action()->add_uuids("t");
+            m.mutable_set_page_bounds_action()->mutable_old_bounds();
+          },
+          "0A 03 0A 01 61 12 03 0A 01 72 1A 03 0A 01 63 22 03 12 01 70 2A 03 0A 01 74"
+          " 32 02 0A 00"),
+      Wire<ReplaceAction>(
+          "ReplaceAction: below_uuid and was_below_uuids apart",
+          [](ReplaceAction& m) {
+            m.set_below_uuid("b");
+            m.add_was_below_uuids("w");
+          },
+          "12 01 62 22 01 77"),
+      Wire<Snapshot>(
+          "Snapshot: page properties, dead elements and redo actions apart",
+          [](Snapshot& m) {
+            m.mutable_page_properties()->mutable_grid();
+            m.add_dead_elements()->set_uuid("d");
+            m.add_redo_actions()->mutable_clear_action();
+          },
+          "0A 02 2A 00 1A 03 0A 01 64 2A 02 1A 00"),
+      Wire<MutationPacket>(
+          "MutationPacket: actions and bundles apart",
+          [](MutationPacket& m) {
+            m.add_storage_actions()->mutable_add_action();
+            m.add_element_bundles()->set_uuid("b");
+          },
+          "0A 02 0A 00 12 03 0A 01 62"),
   };
   for (const WireCase& c : cases) ExpectWire(c);
 }

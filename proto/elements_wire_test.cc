@@ -200,6 +200,38 @@ TEST(ElementsWireTest, MessagesBuiltThroughAccessorsHaveTheirExactEncoding) {
           },
           "08 01 08 05 10 01 10 AC 02 19 00 00 00 00 00 00 E0 3F"
           " 19 00 00 00 00 00 00 0A C0 21 00 00 00 00 00 00 00 40 28 FF 01 30 01 38 00"),
+      // Fields whose values above look alike, told apart so that two fields
+      // exchanging their numbers changes the bytes.
+      Wire<CallbackFlags>(
+          "CallbackFlags: compressed on, uncompressed off, input points absent",
+          [](CallbackFlags& m) {
+            m.set_include_compressed(true);
+            m.set_include_uncompressed(false);
+          },
+          "08 01 10 00"),
+      Wire<ElementAttributes>(
+          "ElementAttributes: selectable off and pushable_a on alone",
+          [](ElementAttributes& m) {
+            m.set_selectable(false);
+            m.set_pushable_a(true);
+          },
+          "08 00 18 01"),
+      Wire<Element>(
+          "Element: stroke, path and attributes apart",
+          [](Element& m) {
+            m.mutable_stroke()->set_shader_type(Stroke::VERTEX_COLORED);
+            m.mutable_path()->add_segment_counts(2);
+            m.mutable_attributes()->set_selectable(false);
+          },
+          "32 02 08 01 4A 02 10 02 52 02 08 00"),
+      Wire<ElementBundle>(
+          "ElementBundle: element, transform and uncompressed element apart",
+          [](ElementBundle& m) {
+            m.mutable_element()->set_format_version(1);
+            m.mutable_transform()->set_tx(1.0f);
+            m.mutable_uncompressed_element()->mutable_stroke();
+          },
+          "12 02 28 01 1A 05 0D 00 00 80 3F 22 02 0A 00"),
   };
   for (const WireCase& c : cases) ExpectWire(c);
 }

@@ -74,6 +74,13 @@ TEST(RectAnimationZarnWireTest, MessagesBuiltThroughAccessorsHaveTheirExactEncod
             m.mutable_next_animation()->set_uuid("b");
           },
           "0A 01 61 12 00 1A 00 22 03 0A 01 62"),
+      Wire<ElementAnimation>(
+          "ElementAnimation: colour and scale apart",
+          [](ElementAnimation& m) {
+            m.mutable_color_animation()->set_rgba(1);
+            m.mutable_scale_animation()->set_scale_x(2.0f);
+          },
+          "12 02 18 01 1A 05 1D 00 00 00 40"),
       Wire<ZarnElementBundle>(
           "ZarnElementBundle: three strings, empty ones present",
           [](ZarnElementBundle& m) {

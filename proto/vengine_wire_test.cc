@@ -1,6 +1,7 @@
 // Wire form of the command envelope, its parameters, input streams and tool
 // events: the bytes the page sends and the engine reads.
 
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -23,7 +24,7 @@ template <typename T>
 void Part(T*) {}
 
 TEST(VengineWireTest, MessagesBuiltThroughAccessorsHaveTheirExactEncoding) {
-  const std::vector<WireCase> cases = {
+  std::vector<WireCase> cases = {
       Wire<Command>(
           "Command: the 29 parts and their types, 20 unused",
           [](Command& m) {
@@ -245,7 +246,100 @@ TEST(VengineWireTest, MessagesBuiltThroughAccessorsHaveTheirExactEncoding) {
             m.mutable_pusher_position_update();
           },
           "0A 00 12 00 1A 00"),
+      // Parts whose empty forms look alike carry distinct content, so that two
+      // fields exchanging their numbers changes the bytes.
+      Wire<ToolParams>(
+          "ToolParams: each sub-message at its own number",
+          [](ToolParams& m) {
+            m.mutable_line_size()->set_units(LineSize::POINTS);
+            m.mutable_pusher_params()->set_include_pushable_b(true);
+            m.mutable_linear_path_animation()->set_target_rgba(3);
+          },
+          "1A 02 40 02 22 02 10 01 32 02 08 03"),
+      Wire<PusherToolParams>(
+          "PusherToolParams: a off, b on",
+          [](PusherToolParams& m) {
+            m.set_include_pushable_a(false);
+            m.set_include_pushable_b(true);
+          },
+          "08 00 10 01"),
+      Wire<AddElement>(
+          "AddElement: bundle and below_uuid apart",
+          [](AddElement& m) {
+            m.mutable_bundle()->set_uuid("b");
+            m.set_below_uuid("x");
+          },
+          "0A 03 0A 01 62 12 01 78"),
+      Wire<AddPath>(
+          "AddPath: path and uuid apart",
+          [](AddPath& m) {
+            m.mutable_path()->add_segment_counts(1);
+            m.set_uuid("u");
+          },
+          "0A 02 10 01 12 01 75"),
+      Wire<ImageRect>(
+          "ImageRect: bounds and attributes apart",
+          [](ImageRect& m) {
+            m.mutable_bounds()->set_max_x(1.0f);
+            m.mutable_attributes()->set_pushable_a(true);
+          },
+          "0A 05 15 00 00 80 3F 1A 02 18 01"),
+      Wire<ElementQueryData>(
+          "ElementQueryData: items and end position apart",
+          [](ElementQueryData& m) {
+            m.add_items()->set_uuid("i");
+            m.mutable_end_position()->set_y(1.0f);
+          },
+          "0A 03 0A 01 69 12 05 15 00 00 80 3F"),
+      Wire<ToolEvent>(
+          "ToolEvent: each part at its own number",
+          [](ToolEvent& m) {
+            m.mutable_pusher_position_update()->set_uuid("p");
+            m.mutable_element_query_data()->add_items();
+            m.mutable_selection_state()->set_has_selection(true);
+          },
+          "0A 03 0A 01 70 12 02 0A 00 1A 02 08 01"),
   };
+
+  // Each part of the command alone, by name: the number the page uses for it.
+  const struct {
+    const char* part;
+    const char* hex;
+    void (*set)(Command&);
+  } command_parts[] = {
+      {"viewport", "0A 00", [](Command& m) { m.mutable_viewport(); }},
+      {"tool_params", "12 00", [](Command& m) { m.mutable_tool_params(); }},
+      {"add_path", "1A 00", [](Command& m) { m.mutable_add_path(); }},
+      {"camera_position", "22 00", [](Command& m) { m.mutable_camera_position(); }},
+      {"page_bounds", "2A 00", [](Command& m) { m.mutable_page_bounds(); }},
+      {"image_export", "32 00", [](Command& m) { m.mutable_image_export(); }},
+      {"flag_assignment", "3A 00", [](Command& m) { m.mutable_flag_assignment(); }},
+      {"element_mutation", "42 00", [](Command& m) { m.mutable_element_mutation(); }},
+      {"add_element", "4A 00", [](Command& m) { m.mutable_add_element(); }},
+      {"background_image", "52 00", [](Command& m) { m.mutable_background_image(); }},
+      {"background_color", "5A 00", [](Command& m) { m.mutable_background_color(); }},
+      {"out_of_bounds_color", "62 00", [](Command& m) { m.mutable_out_of_bounds_color(); }},
+      {"border", "6A 00", [](Command& m) { m.mutable_border(); }},
+      {"input_stream", "72 00", [](Command& m) { m.mutable_input_stream(); }},
+      {"sequence_point", "7A 00", [](Command& m) { m.mutable_sequence_point(); }},
+      {"set_callback_flags", "82 01 00", [](Command& m) { m.mutable_set_callback_flags(); }},
+      {"camera_bounds_config", "8A 01 00", [](Command& m) { m.mutable_camera_bounds_config(); }},
+      {"deselect_all", "92 01 00", [](Command& m) { m.mutable_deselect_all(); }},
+      {"image_rect", "9A 01 00", [](Command& m) { m.mutable_image_rect(); }},
+      {"clear", "AA 01 00", [](Command& m) { m.mutable_clear(); }},
+      {"remove_all", "B2 01 00", [](Command& m) { m.mutable_remove_all(); }},
+      {"undo", "BA 01 00", [](Command& m) { m.mutable_undo(); }},
+      {"redo", "C2 01 00", [](Command& m) { m.mutable_redo(); }},
+      {"evict_image_data", "CA 01 00", [](Command& m) { m.mutable_evict_image_data(); }},
+      {"replace_elements", "D2 01 00", [](Command& m) { m.mutable_replace_elements(); }},
+      {"commit_crop", "DA 01 00", [](Command& m) { m.mutable_commit_crop(); }},
+      {"element_animation", "E2 01 00", [](Command& m) { m.mutable_element_animation(); }},
+      {"grid", "EA 01 00", [](Command& m) { m.mutable_grid(); }},
+      {"remove_grid", "F2 01 00", [](Command& m) { m.mutable_remove_grid(); }},
+  };
+  for (const auto& p : command_parts) {
+    cases.push_back(Wire<Command>(std::string("Command: ") + p.part + " alone", p.set, p.hex));
+  }
   for (const WireCase& c : cases) ExpectWire(c);
 }
 
