@@ -246,6 +246,45 @@ std::string Located(const std::string& message, const char* function, const char
                           std::to_string(line));
 }
 
+// Lists with a dependency cycle: 0 and 1 need each other; or 0 leads into the cycle
+// 1 -> 2 -> 3 -> 1.
+void FillPairCycle(DefinitionList* list) {
+  list->Define<I<0>, Impl<0>, I<1>>();
+  list->Define<I<1>, Impl<1>, I<0>>();
+}
+void FillLongCycle(DefinitionList* list) {
+  list->Define<I<0>, Impl<0>, I<1>>();
+  list->Define<I<1>, Impl<1>, I<2>>();
+  list->Define<I<2>, Impl<2>, I<3>>();
+  list->Define<I<3>, Impl<3>, I<1>>();
+}
+
+// Of `candidates`, the type that a registry built from `fill`'s list starts creating
+// first (the list's order of defined types).
+TypeKey FirstCreated(void (*fill)(DefinitionList*), const std::vector<TypeKey>& candidates) {
+  DefinitionList list;
+  fill(&list);
+  for (TypeKey type : list.GetDefinedTypes()) {
+    for (TypeKey candidate : candidates) {
+      if (type == candidate) return type;
+    }
+  }
+  ADD_FAILURE() << "no candidate is defined";
+  return candidates.front();
+}
+
+void BuildRegistry(void (*fill)(DefinitionList*)) {
+  auto list = std::make_unique<DefinitionList>();
+  fill(list.get());
+  Registry registry(std::move(list));
+}
+
+std::string CycleMessage(TypeKey reached_twice) {
+  return Located(std::string("Could not construct ") + reached_twice.name() +
+                     ", circular dependency found.",
+                 "InstantiateType", "registry.cc", 40);
+}
+
 TEST(RegistryDeathTest, BrokenCompositionsAreFatal) {
   struct Case {
     const char* what;
@@ -276,29 +315,17 @@ TEST(RegistryDeathTest, BrokenCompositionsAreFatal) {
        },
        Located("Could not construct " + NameOf<I<0>>() + ", circular dependency found.",
                "InstantiateType", "registry.cc", 40)},
-      {"two services that need each other",
+      {"two services that need each other", [] { BuildRegistry(FillPairCycle); },
+       // The one created first is reached again through the other.
+       CycleMessage(FirstCreated(FillPairCycle, {KeyOf<I<0>>(), KeyOf<I<1>>()}))},
+      {"a longer cycle behind a sound service", [] { BuildRegistry(FillLongCycle); },
+       // The cycle is entered at the first of its types to be created, or at 1 when
+       // creation starts with 0; that type is reached again.
        [] {
-         auto list = std::make_unique<DefinitionList>();
-         list->Define<I<0>, Impl<0>, I<1>>();
-         list->Define<I<1>, Impl<1>, I<0>>();
-         Registry registry(std::move(list));
-       },
-       // Which of the two is reached again depends on where creation starts.
-       "Could not construct (" + testing::Literal(NameOf<I<0>>()) + "|" +
-           testing::Literal(NameOf<I<1>>()) +
-           "), circular dependency found\\. in InstantiateType at registry\\.cc:40"},
-      {"a longer cycle behind a sound service",
-       [] {
-         auto list = std::make_unique<DefinitionList>();
-         list->Define<I<0>, Impl<0>, I<1>>();
-         list->Define<I<1>, Impl<1>, I<2>>();
-         list->Define<I<2>, Impl<2>, I<3>>();
-         list->Define<I<3>, Impl<3>, I<1>>();
-         Registry registry(std::move(list));
-       },
-       "Could not construct (" + testing::Literal(NameOf<I<1>>()) + "|" +
-           testing::Literal(NameOf<I<2>>()) + "|" + testing::Literal(NameOf<I<3>>()) +
-           "), circular dependency found\\. in InstantiateType at registry\\.cc:40"},
+         TypeKey entered = FirstCreated(
+             FillLongCycle, {KeyOf<I<0>>(), KeyOf<I<1>>(), KeyOf<I<2>>(), KeyOf<I<3>>()});
+         return CycleMessage(entered == KeyOf<I<0>>() ? KeyOf<I<1>>() : entered);
+       }()},
       {"a dependency that nobody defines or provides",
        [] {
          auto list = std::make_unique<DefinitionList>();
