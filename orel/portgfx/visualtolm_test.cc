@@ -1,5 +1,7 @@
 #include "orel/portgfx/visualtolm.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -187,6 +189,31 @@ TEST_F(VisualTolmOnHostTest, SharedVisualsOwnTheirContextAndJoinTheShareGroup) {
   EXPECT_EQ(wrapped->GetId(), parent->GetId() + 3);
   EXPECT_GT(wrapped->GetShareGroupId(), parent->GetShareGroupId());
   EXPECT_NE(wrapped->GetShareGroupId(), first->GetShareGroupId());
+}
+
+// The numbers are process-wide, so they are checked in a child process in which no
+// Visual was made yet. A failed wrap takes no number.
+TEST(VisualTolmNumberingDeathTest, VisualAndShareGroupNumbersStartAtOne) {
+  EXPECT_EXIT(
+      {
+        {
+          glSetCurrentContextKXAPI(0);
+          const bool failed_wrap = !VisualTolm::WrapCurrent();
+          corvane::testing::ScopedGlContext context;
+          StandInModule module;
+          VisualPtr wrapped = Visual::GetCurrent(false);
+          VisualPtr owned = wrapped ? wrapped->CreateShared() : VisualPtr();
+          corvane::testing::ScopedGlContext other;
+          VisualPtr second = Visual::GetCurrent(false);
+          if (failed_wrap && wrapped && owned && second) {
+            fprintf(stderr, "numbers %u/%u %u/%u %u/%u\n", wrapped->GetId(),
+                    wrapped->GetShareGroupId(), owned->GetId(), owned->GetShareGroupId(),
+                    second->GetId(), second->GetShareGroupId());
+          }
+        }
+        exit(0);
+      },
+      ::testing::ExitedWithCode(0), "numbers 1/1 2/1 3/2\n");
 }
 
 TEST(StandInGraphics3DTest, SwapCompletionRunsLaterNeverInsideTheCall) {
