@@ -111,7 +111,7 @@ void Mesh::Clear() {
 
 bool Mesh::Append(const Mesh& other) {
   const size_t n = verts.size();
-  if (other.verts.size() > kMaxVertices - n) {
+  if (n > kMaxVertices || other.verts.size() > kMaxVertices - n) {
     SLOG(kLogError,
          "Cannot append a mesh of %zu vertices to one of %zu: more than %zu vertices "
          "cannot be indexed",

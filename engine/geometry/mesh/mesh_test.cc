@@ -231,6 +231,17 @@ TEST(MeshTest, AppendRefusesToOverflowSixteenBitIndices) {
   ASSERT_TRUE(mesh.Append(other));
   EXPECT_EQ(mesh.verts.size(), Mesh::kMaxVertices);
   EXPECT_THAT(mesh.idx, ElementsAre(0, 1, 2, 65535, 65534, 65533));
+
+  // A mesh already past the limit takes nothing more: its indices would wrap.
+  Mesh oversized;
+  oversized.verts.resize(Mesh::kMaxVertices + 1);
+  Mesh one;
+  one.verts.resize(1);
+  one.idx = {0, 0, 0};
+  EXPECT_FALSE(oversized.Append(one));
+  EXPECT_EQ(oversized.verts.size(), Mesh::kMaxVertices + 1);
+  EXPECT_TRUE(oversized.idx.empty());
+  EXPECT_EQ(capture.Messages(orel::base::kError).size(), 2u);
 }
 
 TEST(MeshTest, GenIndexListsEveryVertexInOrder) {
