@@ -137,7 +137,7 @@ TEST(ChiselTipModelTest, BothCornersGoNearestFirstUnlessTheTrailEndsSharp) {
   struct Case {
     const char* name;
     float corner_radius;
-    glm::vec2 first_pending;  // the corner that went second to the chosen side
+    glm::vec2 first_pending;  // the corner that went first to the chosen side
   } cases[] = {
       {"round corners: Q nearer goes first", 0.5f, {30, 4}},
       {"sharp corners: P first", 0.0f, {30, 0}},
