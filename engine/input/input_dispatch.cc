@@ -167,10 +167,10 @@ void InputDispatch::Dispatch(const Camera& camera, InputData& data) {
     }
   }
 
-  if (!data.Get(InContact)) {
-    captures_.erase(data.id);
-    if (data.pointers_down == 0) refused_.clear();
-  }
+  // Read the tables rather than the sample: a handler may have forced every pointer up
+  // during the walk, which ended this pointer's contact (and every other) under it.
+  if (last_data_.count(data.id) == 0) captures_.erase(data.id);
+  if (last_data_.empty()) refused_.clear();
 }
 
 }  // namespace input

@@ -392,6 +392,34 @@ TEST_F(InputDispatchTest, AHandlerMayForceAllUpDuringItsCall) {
   EXPECT_EQ(dispatch_->PointersInContact(), 0u);
 }
 
+TEST_F(InputDispatchTest, ForcingAllUpDuringAWalkLeavesNoCaptureOrRefusalBehind) {
+  auto h2 = Add("h2", 2);
+  auto h1 = Add("h1", 1);
+  auto h0 = Add("h0", 0);
+  h2->answer = [&](const InputData& d) {
+    if (d.Get(InContact) && !d.Get(TDown)) dispatch_->ForceAllUp(camera_);
+    return CaptureResult::kNone;
+  };
+  h1->answer = [](const InputData& d) {
+    return d.Get(InContact) && !d.Get(TDown) ? CaptureResult::kRefuse : CaptureResult::kNone;
+  };
+  h0->answer = CaptureWhen(InContact);
+  Send(1, InContact | TDown);
+  // The move is still offered to the rest after the nested cancel: h1 refuses it and
+  // h0 captures it, but the pointer is no longer in contact.
+  EXPECT_THAT(Send(1, InContact, 1),
+              ElementsAre("h2 1 InContact|Primary 1", "h2 1 TUp|Cancel|Primary 0",
+                          "h1 1 TUp|Cancel|Primary 0", "h0 1 TUp|Cancel|Primary 0",
+                          "h1 1 InContact|Primary 1", "h0 1 InContact|Primary 1"));
+  EXPECT_EQ(dispatch_->PointersInContact(), 0u);
+  EXPECT_EQ(dispatch_->CaptureCount(), 0u);
+  EXPECT_EQ(dispatch_->RefusedCount(), 0u);
+  // The next gesture starts afresh for every handler.
+  EXPECT_THAT(Send(1, InContact | TDown, 2),
+              ElementsAre("h2 1 InContact|TDown|Primary 1", "h1 1 InContact|TDown|Primary 1",
+                          "h0 1 InContact|TDown|Primary 1"));
+}
+
 }  // namespace
 }  // namespace input
 }  // namespace corvane
