@@ -90,6 +90,24 @@ TEST(OpenCtmWriterTest, VertexColouredRoundTrip) {
   float precision;
   std::memcpy(&precision, blob.data() + 40, 4);
   EXPECT_EQ(precision, 1.0f / 2048.0f);
+  std::memcpy(&precision, blob.data() + 44, 4);
+  EXPECT_EQ(precision, 1.0f / 256.0f);  // the normal step, though no normals follow
+  // Every z is 0 (minimum and maximum), so the z axis has one division.
+  float z_min, z_max;
+  std::memcpy(&z_min, blob.data() + 56, 4);
+  std::memcpy(&z_max, blob.data() + 68, 4);
+  EXPECT_EQ(z_min, 0.0f);
+  EXPECT_EQ(z_max, 0.0f);
+  CTMuint z_division;
+  std::memcpy(&z_division, blob.data() + 80, 4);
+  EXPECT_EQ(z_division, 1u);
+  // The VERT record: five zero property bytes, then a zlib stream whose header says
+  // a compression level of 2 to 5 (the writer asks for 4).
+  ASSERT_GT(blob.size(), 99u);
+  EXPECT_EQ(blob.substr(84, 4), "VERT");
+  EXPECT_EQ(blob.substr(92, 5), std::string(5, '\0'));
+  EXPECT_EQ(static_cast<uint8_t>(blob[97]), 0x78);
+  EXPECT_EQ(static_cast<uint8_t>(blob[98]), 0x5E);
 
   OpenCtmReader reader;
   Mesh read;
@@ -126,6 +144,9 @@ TEST(OpenCtmWriterTest, SolidColourTakesTheColourWord) {
   proto::LOD lod;
   ASSERT_TRUE(Write(optimized, &lod));
   EXPECT_EQ(std::string(lod.ctm_blob().data() + 20, 8), std::string(8, '\0'));  // no maps
+  float precision;  // x12y12 coordinates: a vertex step of 2^-12
+  std::memcpy(&precision, lod.ctm_blob().data() + 40, 4);
+  EXPECT_EQ(precision, 1.0f / 4096.0f);
   Mesh read;
   ASSERT_TRUE(OpenCtmReader().Read(lod, SolidColored, 0x80FF0033u, &read));
   ASSERT_EQ(read.verts.size(), 9u);
@@ -224,6 +245,8 @@ TEST(OpenCtmWriterTest, RefusesWhatTheReaderWouldRefuse) {
        "Texture uri of 1025 bytes is over the stored limit of 1024"},
       {"texture coordinate of 1.5", Textured, 100, 100, 10, 1.5f,
        "Mesh texture coordinate out of the stored range"},
+      // The codec's own refusal is reported too, and leaves no blob behind.
+      {"index past the last vertex", SolidColored, 2, 1, 0, 0.5f, "CTM_INVALID_MESH"},
   };
   for (const auto& c : cases) {
     Mesh source;

@@ -321,6 +321,17 @@ TEST(OpenCtmMg2RoundTripTest, ValuesMoveByAtMostHalfTheirPrecision) {
           EXPECT_NEAR(attrib[i * 4 + k], mesh.attrib[input[i] * 4 + k], 1.0f / 256 / 2);
         }
       }
+      // The stored order is by grid cell, then by x.
+      CtmGrid grid;
+      CtmSetupGrid(mesh.vertices.data(), v, &grid);
+      for (CTMuint i = 1; i < v; ++i) {
+        const float* before = &mesh.vertices[input[i - 1] * 3];
+        const float* here = &mesh.vertices[input[i] * 3];
+        const CTMuint cell_before = CtmPointToGridIndex(grid, before);
+        const CTMuint cell_here = CtmPointToGridIndex(grid, here);
+        EXPECT_TRUE(cell_before < cell_here || (cell_before == cell_here && before[0] <= here[0]))
+            << "vertex " << i;
+      }
       // The triangles, as input vertex triples, are the input's up to rotation.
       std::multiset<std::vector<CTMuint>> want, got;
       for (CTMuint i = 0; i < t; ++i) {
