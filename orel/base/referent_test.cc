@@ -8,6 +8,7 @@
 #include "orel/base/referent.h"
 #include "orel/base/referentptr.h"
 #include "orel/base/weakreferent.h"
+#include "test_support/orel_log_capture.h"
 
 namespace orel {
 namespace base {
@@ -38,6 +39,8 @@ class Counted : public Referent {
  public:
   explicit Counted(Tracker* tracker) : tracker_(tracker) {}
   ~Counted() override { ++tracker_->destroyed; }
+
+  ReferentPtr<Counted> child;
 
  private:
   Tracker* tracker_;
@@ -97,6 +100,21 @@ TEST(ReferentPtrTest, ReplacingTheLastPointerDestroysTheOldObjectAfterTheNewGain
   keep_second_alive.Reset();
   p.Reset();
   EXPECT_EQ(second_tracker.destroyed, 1);
+}
+
+TEST(ReferentPtrTest, ReplacingAnObjectWithItsOwnLastChildKeepsTheChild) {
+  // The old object holds the only other reference to the new one: releasing the old
+  // object before the new one gains its reference would destroy the new one too.
+  Tracker parent_tracker, child_tracker;
+  auto* parent = new Counted(&parent_tracker);
+  parent->child = new Counted(&child_tracker);
+  ReferentPtr<Counted> p(parent);
+  p = parent->child;
+  EXPECT_EQ(parent_tracker.destroyed, 1);
+  EXPECT_EQ(child_tracker.destroyed, 0);
+  EXPECT_EQ(p->GetRefCount(), 1);
+  p.Reset();
+  EXPECT_EQ(child_tracker.destroyed, 1);
 }
 
 TEST(AllocatableTest, ObjectIsFreedThroughTheAllocatorItWasMadeWith) {
@@ -164,10 +182,20 @@ TEST(WeakReferentTest, AcquireFollowsTheReferentsLife) {
 }
 
 TEST(WeakReferentTest, UnownedObjectIsDestroyedAndYieldsNothing) {
+  corvane::testing::OrelLogCapture log;
   Tracker tracker;
   WeakReferentPtr<Watched> weak(new Watched(&tracker));
   EXPECT_EQ(tracker.destroyed, 1);
   EXPECT_FALSE(weak.Acquire());
+  EXPECT_EQ(log.Records(),
+            (std::vector<corvane::testing::OrelLogCapture::Record>{
+                {kError, "Input pointer was not owned by a ReferentPtr and will be deleted"}}));
+
+  // An owned object logs nothing.
+  log.Clear();
+  ReferentPtr<Watched> strong(new Watched(&tracker));
+  weak.Reset(strong.Get());
+  EXPECT_TRUE(log.Records().empty());
 }
 
 TEST(WeakReferentTest, AcquireDuringDestructionYieldsNothing) {
@@ -192,16 +220,56 @@ TEST(WeakReferentTest, AcquireDuringDestructionYieldsNothing) {
   EXPECT_EQ(destroyed, 1);
 }
 
+// While a gate is set, each allocation waits until that many callers are inside
+// Allocate, so threads that allocate are sure to overlap.
+class GateAllocator : public Allocator {
+ public:
+  std::atomic<int> gate{0};
+  std::atomic<int> inside{0};
+  std::atomic<int> allocations{0};
+  std::atomic<int> deallocations{0};
+
+ protected:
+  void* Allocate(size_t size) override {
+    ++allocations;
+    const int wanted = gate.load();
+    if (wanted > 0) {
+      ++inside;
+      while (inside.load() < wanted) std::this_thread::yield();
+    }
+    return malloc(size);
+  }
+  void Deallocate(void* memory) override {
+    ++deallocations;
+    free(memory);
+  }
+};
+
 TEST(WeakReferentTest, RacingFirstWeakPointersShareOneProxy) {
+  constexpr int kThreads = 4;
+  ReferentPtr<GateAllocator> allocator(new GateAllocator);
   Tracker tracker;
-  ReferentPtr<Watched> strong(new Watched(&tracker));
-  std::vector<WeakReferent::Proxy*> proxies(8);
+  ReferentPtr<Watched> strong(new (AllocatorPtr(allocator.Get())) Watched(&tracker));
+  // No proxy can be published before every thread has allocated its own.
+  allocator->gate = kThreads;
+  std::vector<WeakReferent::Proxy*> proxies(kThreads);
   std::vector<std::thread> threads;
   for (auto& slot : proxies) {
     threads.emplace_back([&slot, &strong] { slot = strong->GetProxy(); });
   }
   for (auto& t : threads) t.join();
+  allocator->gate = 0;
   for (auto* p : proxies) EXPECT_EQ(p, proxies[0]);
+  // The referent's block and one proxy per thread, made with the referent's allocator;
+  // every proxy but the installed one is gone again.
+  EXPECT_EQ(allocator->allocations.load(), 1 + kThreads);
+  EXPECT_EQ(allocator->deallocations.load(), kThreads - 1);
+  WeakReferentPtr<Watched> weak(strong);
+  EXPECT_EQ(weak.Acquire().Get(), strong.Get());
+  strong.Reset();
+  EXPECT_EQ(allocator->deallocations.load(), kThreads);
+  weak.Reset();
+  EXPECT_EQ(allocator->deallocations.load(), kThreads + 1);
 }
 
 }  // namespace

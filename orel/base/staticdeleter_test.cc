@@ -1,7 +1,11 @@
 #include "orel/base/staticdeleter.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/util/dbg/log.h"
 #include "gmock/gmock.h"
@@ -40,6 +44,41 @@ TEST(StaticDeleterTest, LoggingSingletonsAreRegisteredFirst) {
   EXPECT_EQ(names[1], "std::function<void()>*");
   EXPECT_THAT(names, ::testing::Contains("AllocationManager*"));
   EXPECT_THAT(names, ::testing::Contains("ThreadLocalObject<Helper>*"));
+}
+
+struct Racer {
+  static std::atomic<int> made;
+  static std::atomic<int> destroyed;
+  Racer() { ++made; }
+  ~Racer() { ++destroyed; }
+};
+std::atomic<int> Racer::made{0};
+std::atomic<int> Racer::destroyed{0};
+std::atomic<Racer*> g_racer{nullptr};
+
+TEST(StaticDeleterTest, RacingCreatorsPublishOneObjectAndDestroyTheOthers) {
+  constexpr int kThreads = 4;
+  // Every thread builds its own object before any is published.
+  std::atomic<int> building{0};
+  auto make = [&building] {
+    ++building;
+    while (building.load() < kThreads) std::this_thread::yield();
+    return new Racer;
+  };
+  std::vector<Racer*> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (auto& slot : seen) {
+    threads.emplace_back(
+        [&slot, &make] { slot = GetOrCreateStaticInstance(&g_racer, "Racer*", make); });
+  }
+  for (auto& t : threads) t.join();
+  ASSERT_NE(seen[0], nullptr);
+  for (Racer* r : seen) EXPECT_EQ(r, seen[0]);
+  EXPECT_EQ(g_racer.load(), seen[0]);
+  EXPECT_EQ(Racer::made.load(), kThreads);
+  EXPECT_EQ(Racer::destroyed.load(), kThreads - 1);
+  auto names = StaticDeleterDeleter::GetInstance()->GetDeleterNames();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Racer*"), 1);
 }
 
 TEST(StaticDeleterDeathTest, ExitDestroysInReverseOrderAndLoggingLast) {

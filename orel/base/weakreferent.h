@@ -2,9 +2,10 @@
 #define OREL_BASE_WEAKREFERENT_H_
 
 #include <atomic>
+#include <string>
 
 #include "orel/base/allocatable.h"
-#include "orel/base/logging.h"
+#include "orel/base/logobserver.h"
 #include "orel/base/referent.h"
 #include "orel/base/referentptr.h"
 #include "orel/base/spinmutex.h"
@@ -49,8 +50,9 @@ class WeakReferentPtr {
     if (!object) return;
     WeakReferent* referent = object;
     if (referent->GetRefCount() == 0) {
-      OREL_LOG(kError) << "Input pointer was not owned by a ReferentPtr and will "
-                       << "be deleted";
+      WriteLibraryLog(kError,
+                      std::string("Input pointer was not owned by a ReferentPtr and will ") +
+                          "be deleted");
     }
     // A temporary reference keeps the object alive while its proxy is made. For an
     // object that nobody owned, releasing it destroys the object, as logged.

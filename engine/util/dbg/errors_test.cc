@@ -1,5 +1,6 @@
 #include "engine/util/dbg/errors.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include "engine/util/dbg/log.h"
@@ -103,12 +104,13 @@ TEST(LogTest, RecordGoesToStandardErrorWithTheSeverityName) {
 }
 
 TEST(LogDeathTest, FatalRecordDumpsTheStackAndAbortsWithoutTheHook) {
-  EXPECT_DEATH(
+  EXPECT_EXIT(
       {
         SetFatalHook([] { fprintf(stderr, "hook ran\n"); });
         int x = 0;
         OREL_CHECK(x > 0) << "more";
       },
+      ::testing::KilledBySignal(SIGABRT),
       ::testing::AllOf(HasSubstr("CHECK failed: expression='x > 0' more\n"
                                  "FATAL Dumping stack:\n\n\n"),
                        Not(HasSubstr("hook ran"))));
