@@ -111,9 +111,14 @@ KX_Instance HeadlessHost::CreateInstance(const Attributes& attributes) {
   if (!module_) return 0;
 
   const KX_Instance handle = next_instance_++;
-  kx::Instance* instance = module_->CreateInstance(handle);
-  if (!instance) return 0;
+  // The handle is known before the constructor runs: it may already ask for input
+  // events or post.
   InstanceState& state = instances_[handle];
+  kx::Instance* instance = module_->CreateInstance(handle);
+  if (!instance) {
+    instances_.erase(handle);
+    return 0;
+  }
   state.instance.reset(instance);
   module_->AddInstance(handle, instance);
 
