@@ -309,9 +309,17 @@ std::vector<ConsoleRecord> HeadlessHost::ConsoleRecords() const {
 
 // --- GL ----------------------------------------------------------------------------
 
-bool HeadlessHost::ReadPresentedPixels(KX_Instance instance, Frame* frame) const {
-  const InstanceState* state = FindInstance(instance);
-  if (!state || !state->has_presented) return false;
+bool HeadlessHost::ReadPresentedPixels(KX_Instance instance, Frame* frame) {
+  InstanceState* state = FindInstance(instance);
+  if (!state) return false;
+  // What a single-buffered context draws is on screen at once.
+  if (state->bound_context != 0 && IsSingleBuffered(state->bound_context)) {
+    Frame live;
+    if (!ReadSurface(state->bound_context, &live)) return false;
+    if (frame) *frame = std::move(live);
+    return true;
+  }
+  if (!state->has_presented) return false;
   if (frame) *frame = state->presented;
   return true;
 }
@@ -338,19 +346,16 @@ void HeadlessHost::set_fail_gl_binding(bool fail) { kxgl::SetInitializeRefused(f
 
 void HeadlessHost::InjectSwapResult(int32_t result) { injected_swap_results_.push_back(result); }
 
-void HeadlessHost::CapturePresented(KX_Resource context) {
-  auto context_it = contexts_.find(context);
-  if (context_it == contexts_.end()) return;
-  InstanceState* state = FindInstance(context_it->second.instance);
-  if (!state || state->bound_context != context) return;  // not on screen
+bool HeadlessHost::ReadSurface(KX_Resource context, Frame* frame) {
   auto* egl_context = dynamic_cast<kxgl::EglContext*>(kxgl::FindContext(context));
-  if (!egl_context) return;
-
+  if (!egl_context) return false;
   const KX_Resource previous = glGetCurrentContextKXAPI();
   if (previous != context) glSetCurrentContextKXAPI(context);
-  if (glGetCurrentContextKXAPI() == context) {
+  const bool current = glGetCurrentContextKXAPI() == context;
+  if (current) {
     const int32_t width = egl_context->width();
     const int32_t height = egl_context->height();
+    // The module's bindings are put back as they were; no GL error is left behind.
     GLint framebuffer = 0;
     GLint alignment = 4;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
@@ -362,17 +367,24 @@ void HeadlessHost::CapturePresented(KX_Resource context) {
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
-    Frame& frame = state->presented;
-    frame.width = width;
-    frame.height = height;
-    frame.rgba.resize(bottom_up.size());
+    frame->width = width;
+    frame->height = height;
+    frame->rgba.resize(bottom_up.size());
     for (int32_t y = 0; y < height; ++y) {
-      memcpy(&frame.rgba[static_cast<size_t>(y) * row],
+      memcpy(&frame->rgba[static_cast<size_t>(y) * row],
              &bottom_up[static_cast<size_t>(height - 1 - y) * row], row);
     }
-    state->has_presented = true;
   }
   if (previous != context) glSetCurrentContextKXAPI(previous);
+  return current;
+}
+
+void HeadlessHost::CapturePresented(KX_Resource context) {
+  auto context_it = contexts_.find(context);
+  if (context_it == contexts_.end()) return;
+  InstanceState* state = FindInstance(context_it->second.instance);
+  if (!state || state->bound_context != context) return;  // not on screen
+  if (ReadSurface(context, &state->presented)) state->has_presented = true;
 }
 
 // --- kx::HostBackend ---------------------------------------------------------------

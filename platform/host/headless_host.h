@@ -120,9 +120,10 @@ class HeadlessHost : public kx::HostBackend, public orel::port::ConsoleSink {
   std::vector<ConsoleRecord> ConsoleRecords() const;
 
   // --- GL --------------------------------------------------------------------------
-  // The frame the instance presented last (read from its bound context when it
-  // swapped). False when it has presented nothing.
-  bool ReadPresentedPixels(KX_Instance instance, Frame* frame) const;
+  // What the instance shows: for a double-buffered context the frame it presented
+  // last (read when it swapped); for a single-buffered one the default framebuffer as
+  // it is now, since its drawing shows without a swap. False when nothing is shown.
+  bool ReadPresentedPixels(KX_Instance instance, Frame* frame);
   // The context bound to the instance, 0 for none.
   KX_Resource bound_context(KX_Instance instance) const;
   // Size of a context's default framebuffer; false for an unknown context.
@@ -195,6 +196,8 @@ class HeadlessHost : public kx::HostBackend, public orel::port::ConsoleSink {
   InstanceState* FindInstance(KX_Instance instance);
   const InstanceState* FindInstance(KX_Instance instance) const;
   void CapturePresented(KX_Resource context);
+  // Reads the context's default framebuffer; false when it cannot be made current.
+  static bool ReadSurface(KX_Resource context, Frame* frame);
 
   ModuleFactory module_factory_;
   std::unique_ptr<kx::Module> module_;

@@ -115,6 +115,8 @@ class ClearInstance : public kx::Instance {
     } else if (name == "poke") {
       kx::MessageLoop::GetForMainThread().PostWork(
           factory_.NewCallback(&ClearInstance::DrawFramePosted), 0);
+    } else if (name == "draw_only") {  // clears without a swap
+      Clear();
     } else if (name == "fullscreen") {
       kx::Fullscreen(this).SetFullscreen(true);
     } else if (name == "echo") {
@@ -127,12 +129,16 @@ class ClearInstance : public kx::Instance {
   void DrawFrame() {
     if (frame_in_flight_) return;
     frame_in_flight_ = true;
+    Clear();
+    context_.SwapBuffers(factory_.NewCallback(&ClearInstance::OnSwapComplete));
+  }
+
+  void Clear() {
     glClearColor(static_cast<float>((colour_ >> 24) & 0xFF) / 255.0f,
                  static_cast<float>((colour_ >> 16) & 0xFF) / 255.0f,
                  static_cast<float>((colour_ >> 8) & 0xFF) / 255.0f,
                  static_cast<float>(colour_ & 0xFF) / 255.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    context_.SwapBuffers(factory_.NewCallback(&ClearInstance::OnSwapComplete));
   }
 
   void DrawFramePosted(int32_t) {
@@ -234,6 +240,27 @@ TEST_F(HeadlessHostTest, InstanceClearsToAColourSwapsAndTheHostReadsThePixels) {
   ASSERT_TRUE(host_.ReadPresentedPixels(instance, &frame));
   EXPECT_EQ(frame.PixelAt(3, 4), 0x00FF0080u);
   EXPECT_EQ(host_.completed_swaps(), 2u);
+}
+
+TEST_F(HeadlessHostTest, SingleBufferedDrawingShowsWithoutASwap) {
+  for (const bool single : {true, false}) {
+    SCOPED_TRACE(single ? "single buffer" : "double buffer");
+    const KX_Instance instance = host_.CreateInstance(
+        {{"single_buffer", single ? "true" : "false"}, {"colour", "0000FFFF"}});
+    ASSERT_NE(instance, 0);
+    host_.RunUntilIdle();
+    kx::VarArray colour;
+    colour.Set(0, kx::Var("colour"));
+    colour.Set(1, kx::Var("FFFF00FF"));
+    host_.SendMessage(instance, colour);
+    kx::VarArray draw;
+    draw.Set(0, kx::Var("draw_only"));
+    host_.SendMessage(instance, draw);
+    Frame frame;
+    ASSERT_TRUE(host_.ReadPresentedPixels(instance, &frame));
+    EXPECT_EQ(frame.PixelAt(8, 8), single ? 0xFFFF00FFu : 0x0000FFFFu);
+    host_.DestroyInstance(instance);
+  }
 }
 
 TEST_F(HeadlessHostTest, InjectedSwapResultsArriveOnTheLoop) {
