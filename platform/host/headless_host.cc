@@ -487,7 +487,7 @@ int32_t HeadlessHost::GraphicsSwapBuffers(KX_Resource context, KX_CompletionCall
   HeadlessHost* host = Get();
   auto* egl_context = dynamic_cast<kxgl::EglContext*>(kxgl::FindContext(context));
   if (!host || !egl_context) return KX_ERROR_BADRESOURCE;
-  host->CapturePresented(context);
+  if (host->capture_presented_) host->CapturePresented(context);
   egl_context->SwapBuffers();
   int32_t result = KX_OK;
   if (!host->injected_swap_results_.empty()) {

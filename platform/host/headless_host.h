@@ -128,6 +128,9 @@ class HeadlessHost : public kx::HostBackend, public orel::port::ConsoleSink {
   KX_Resource bound_context(KX_Instance instance) const;
   // Size of a context's default framebuffer; false for an unknown context.
   bool GetContextSize(KX_Resource context, int32_t* width, int32_t* height) const;
+  // Whether swaps read the presented frame back (on by default). Off spares the copy
+  // of every frame, for runs that only measure.
+  void set_capture_presented(bool capture) { capture_presented_ = capture; }
   // Whether a context was made with the single-buffer request.
   bool IsSingleBuffered(KX_Resource context) const;
   // How many contexts were asked for and how many were made.
@@ -227,6 +230,7 @@ class HeadlessHost : public kx::HostBackend, public orel::port::ConsoleSink {
   bool fail_bind_graphics_ = false;
   std::deque<int32_t> injected_swap_results_;
   int context_requests_ = 0;
+  bool capture_presented_ = true;
 };
 
 }  // namespace kxhost

@@ -240,6 +240,15 @@ TEST_F(HeadlessHostTest, InstanceClearsToAColourSwapsAndTheHostReadsThePixels) {
   ASSERT_TRUE(host_.ReadPresentedPixels(instance, &frame));
   EXPECT_EQ(frame.PixelAt(3, 4), 0x00FF0080u);
   EXPECT_EQ(host_.completed_swaps(), 2u);
+
+  // Without capture the last captured frame stays.
+  host_.set_capture_presented(false);
+  colour.Set(1, kx::Var("0000FFFF"));
+  host_.SendMessage(instance, colour);
+  host_.SendMessage(instance, poke);
+  host_.RunUntilIdle();
+  ASSERT_TRUE(host_.ReadPresentedPixels(instance, &frame));
+  EXPECT_EQ(frame.PixelAt(3, 4), 0x00FF0080u);
 }
 
 TEST_F(HeadlessHostTest, SingleBufferedDrawingShowsWithoutASwap) {
