@@ -22,14 +22,14 @@ namespace {
 
 // A 240 Hz stroke over a 1000 x 1000 screen: a slow spiral with a wobble, sizes in
 // world units of the default camera (one unit per pixel).
-std::vector<input::ModeledInput> Stroke(int n) {
-  std::vector<input::ModeledInput> out;
+std::vector<ModeledInput> Stroke(int n) {
+  std::vector<ModeledInput> out;
   out.reserve(n);
   for (int i = 0; i < n; ++i) {
     const double t = i / 240.0;
     const double a = 0.02 * i;
     const double r = 80 + 0.08 * i + 6 * std::sin(0.37 * i);
-    input::ModeledInput s;
+    ModeledInput s;
     s.position = glm::vec2(static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a)));
     s.time = 1.0 + t;
     const float size = 6.0f + 2.0f * static_cast<float>(std::sin(0.05 * i));
@@ -80,10 +80,10 @@ void BM_LivePathPerSample(benchmark::State& state) {
       prediction.SetupNewLine(camera, brush, stroke[0].time, input::InputType::Pen,
                               std::move(modifier));
       prediction.ContinueFrom(main.line());
-      std::vector<input::ModeledInput> tail;
+      std::vector<ModeledInput> tail;
       const glm::vec2 step = i > 0 ? stroke[i].position - stroke[i - 1].position : glm::vec2(1, 0);
       for (int k = 1; k <= 3; ++k) {
-        input::ModeledInput p = stroke[i];
+        ModeledInput p = stroke[i];
         p.position += step * static_cast<float>(k);
         p.time += k / 240.0;
         tail.push_back(p);

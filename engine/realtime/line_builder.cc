@@ -51,8 +51,8 @@ void LineBuilder::ContinueFrom(const FatLine& other) {
 }
 
 void LineBuilder::AddPoints(const Camera& camera,
-                            const std::vector<input::ModeledInput>& samples, bool last) {
-  for (const input::ModeledInput& s : samples) {
+                            const std::vector<ModeledInput>& samples, bool last) {
+  for (const ModeledInput& s : samples) {
     const glm::vec2 sizes = modifier_->ToScreenSizes(s.size, camera);
     // The second extent is the chisel's corner radius: a negative or NaN one would
     // break the outline.

@@ -12,7 +12,7 @@
 #include "engine/geometry/line/fat_line.h"
 #include "engine/geometry/tess/tessellator.h"
 #include "engine/input/input_data.h"
-#include "engine/input/modeled_input.h"
+#include "engine/input/input_modeler.h"
 #include "engine/realtime/live_line.h"
 
 namespace corvane {
@@ -45,7 +45,7 @@ class LineBuilder {
   void ContinueFrom(const FatLine& other);
   // Extrudes the samples (needs a modifier). A sample whose screen sizes are negative
   // or not finite is logged and dropped.
-  void AddPoints(const Camera& camera, const std::vector<input::ModeledInput>& samples,
+  void AddPoints(const Camera& camera, const std::vector<ModeledInput>& samples,
                  bool last);
   // Closes the line with its end cap.
   void FinishLine();

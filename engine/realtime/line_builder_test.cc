@@ -24,11 +24,11 @@ using ::testing::IsEmpty;
 constexpr float kPxPerCm = 160.0f / 2.54f;
 
 // A pen stroke in world units of the given camera, from a fixed pen path.
-std::vector<input::ModeledInput> Samples(const Camera& camera, size_t n, float radius_px) {
+std::vector<ModeledInput> Samples(const Camera& camera, size_t n, float radius_px) {
   const auto& path = testing::PenPaths()[0].samples;
-  std::vector<input::ModeledInput> out;
+  std::vector<ModeledInput> out;
   for (size_t i = 0; i < n && i < path.size(); ++i) {
-    input::ModeledInput s;
+    ModeledInput s;
     s.position = camera.ConvertPoint(glm::vec2(path[i].x, path[i].y),
                                      CoordType::kScreenPosition, CoordType::kWorldPosition);
     s.time = path[i].time;

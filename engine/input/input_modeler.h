@@ -1,10 +1,9 @@
-#ifndef CORVANE_ENGINE_INPUT_MODELED_INPUT_H_
-#define CORVANE_ENGINE_INPUT_MODELED_INPUT_H_
+#ifndef CORVANE_ENGINE_INPUT_INPUT_MODELER_H_
+#define CORVANE_ENGINE_INPUT_INPUT_MODELER_H_
 
 #include <glm/glm.hpp>
 
 namespace corvane {
-namespace input {
 
 // One output sample of the input modeller.
 struct ModeledInput {
@@ -16,7 +15,6 @@ struct ModeledInput {
   float orientation = 0;     // Radians.
 };
 
-}  // namespace input
 }  // namespace corvane
 
-#endif  // CORVANE_ENGINE_INPUT_MODELED_INPUT_H_
+#endif  // CORVANE_ENGINE_INPUT_INPUT_MODELER_H_
