@@ -1,6 +1,7 @@
 #include "test_support/fake_spatial_index.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/scene/data/common/processed_line.h"
 
@@ -9,7 +10,7 @@ namespace testing {
 
 namespace {
 
-void Project(const std::vector<glm::vec2>& points, glm::vec2 axis, float* lo, float* hi) {
+void Project(const std::array<glm::vec2, 4>& points, glm::vec2 axis, float* lo, float* hi) {
   *lo = *hi = glm::dot(points[0], axis);
   for (const glm::vec2& p : points) {
     const float d = glm::dot(p, axis);
@@ -22,20 +23,21 @@ void Project(const std::vector<glm::vec2>& points, glm::vec2 axis, float* lo, fl
 
 bool RectIndex::Intersects(const rect& query, const glm::mat4& matrix) const {
   ++intersects_calls_;
-  std::vector<glm::vec2> quad;
-  for (glm::vec2 corner : {query.Leftbottom(), query.Rightbottom(), query.Righttop(),
-                           query.Lefttop()}) {
-    quad.push_back(glm::vec2(matrix * glm::vec4(corner, 0, 1)));
-  }
-  const std::vector<glm::vec2> box = {shape_.Leftbottom(), shape_.Rightbottom(),
-                                      shape_.Righttop(), shape_.Lefttop()};
+  const std::array<glm::vec2, 4> corners = {query.Leftbottom(), query.Rightbottom(),
+                                             query.Righttop(), query.Lefttop()};
+  std::array<glm::vec2, 4> quad;
+  for (size_t i = 0; i < 4; ++i) quad[i] = glm::vec2(matrix * glm::vec4(corners[i], 0, 1));
+  const std::array<glm::vec2, 4> box = {shape_.Leftbottom(), shape_.Rightbottom(),
+                                        shape_.Righttop(), shape_.Lefttop()};
   // Separating axes: the rectangle's two and the quadrilateral's edge normals.
-  std::vector<glm::vec2> axes = {glm::vec2(1, 0), glm::vec2(0, 1)};
-  for (size_t i = 0; i < quad.size(); ++i) {
-    const glm::vec2 edge = quad[(i + 1) % quad.size()] - quad[i];
-    if (edge != glm::vec2(0, 0)) axes.push_back(glm::vec2(-edge.y, edge.x));
+  std::array<glm::vec2, 6> axes = {glm::vec2(1, 0), glm::vec2(0, 1)};
+  size_t n_axes = 2;
+  for (size_t i = 0; i < 4; ++i) {
+    const glm::vec2 edge = quad[(i + 1) % 4] - quad[i];
+    if (edge != glm::vec2(0, 0)) axes[n_axes++] = glm::vec2(-edge.y, edge.x);
   }
-  for (const glm::vec2& axis : axes) {
+  for (size_t k = 0; k < n_axes; ++k) {
+    const glm::vec2 axis = axes[k];
     float a_lo, a_hi, b_lo, b_hi;
     Project(quad, axis, &a_lo, &a_hi);
     Project(box, axis, &b_lo, &b_hi);

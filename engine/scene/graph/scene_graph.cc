@@ -392,12 +392,13 @@ bool SceneGraph::IsElementInRegion(ElementId id, const RegionQuery& query) const
   if (!IsElementVisible(id, query.visibility)) return false;
   if (query.filter && !query.filter(id)) return false;
   auto index = spatial_indices_.find(id);
-  if (index == spatial_indices_.end() || !element_transforms_.Contains(id)) {
+  const glm::mat4* inverse = element_transforms_.FindInverse(id);
+  if (index == spatial_indices_.end() || inverse == nullptr) {
     SLOG(kLogWarning, "attempted operation on id %s, but it was not found",
          id.ToString().c_str());
     return false;
   }
-  const glm::mat4 m = element_transforms_.InverseTransform(id) * query.transform;
+  const glm::mat4 m = *inverse * query.transform;
   return index->second->Intersects(query.region, m);
 }
 

@@ -51,6 +51,11 @@ class ElementTransforms {
   // Both require an id that has a transform.
   const glm::mat4& Transform(ElementId id) const { return transforms_.at(id); }
   const glm::mat4& InverseTransform(ElementId id) const { return inverse_transforms_.at(id); }
+  // The inverse, or null for an id without a transform.
+  const glm::mat4* FindInverse(ElementId id) const {
+    auto it = inverse_transforms_.find(id);
+    return it == inverse_transforms_.end() ? nullptr : &it->second;
+  }
 
  private:
   std::unordered_map<ElementId, glm::mat4> transforms_;

@@ -75,6 +75,9 @@ class ElementIndex {
     }
     ordered_ids_.erase(it->second);
     id_to_node_.erase(it);
+    // Keeps the position cache's keys equal to the held keys, so that a rebuild only
+    // overwrites positions.
+    position_cache_.erase(id);
     ids_dirty_ = true;
     positions_dirty_ = true;
   }
@@ -108,8 +111,6 @@ class ElementIndex {
   void RefreshPositionCache() {
     if (!positions_dirty_) return;
     RefreshIdCache();
-    position_cache_.clear();
-    position_cache_.reserve(id_cache_.size());
     for (size_t i = 0; i < id_cache_.size(); ++i) {
       position_cache_[id_cache_[i]] = static_cast<uint32_t>(i);
     }
