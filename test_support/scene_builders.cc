@@ -32,7 +32,7 @@ std::unique_ptr<ProcessedLine> MakeLine(ElementId id, const std::vector<float>& 
 std::unique_ptr<SerializedElement> MakeSerialized(const std::string& uuid, ElementId id,
                                                   const SourceDetails& source, bool any) {
   CallbackFlags flags;
-  flags.any = flags.flag_1 = any;
+  flags.any = any;
   auto serialized = std::make_unique<SerializedElement>(uuid, id, source, flags);
   if (any) {
     serialized->bundle = std::make_unique<proto::ElementBundle>();

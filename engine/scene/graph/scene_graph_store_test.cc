@@ -263,5 +263,15 @@ TEST_F(SceneGraphStoreDeathTest, SerialsStopBeforeTheyWouldAlias) {
   EXPECT_EXPECT_FAILS(graph_->GetNextPolyId("one-too-many", &out), "n < kSerialLimit");
 }
 
+TEST_F(SceneGraphStoreDeathTest, OnlyPolyElementsCanBeRemoved) {
+  // An id that was never reserved is taken as it comes; one of another kind cannot leave.
+  const ElementId other_kind(2, 5);
+  graph_->AddStroke(MakeLine(other_kind), MakeSerialized("odd", other_kind), ElementId());
+  ASSERT_TRUE(graph_->IsElementInScene(other_kind));
+  EXPECT_FATAL(graph_->RemoveElements(other_kind, SourceDetails::FromEngine()),
+               ::corvane::testing::Literal("Can't handle elements this type! (5) in "
+                                           "RemoveElementInternal"));
+}
+
 }  // namespace
 }  // namespace corvane
