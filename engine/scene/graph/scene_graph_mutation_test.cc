@@ -141,6 +141,19 @@ TEST_F(SceneGraphMutationTest, RefusedTransformsKeepTheOldOne) {
   EXPECT_FALSE(transforms.Contains(b));
 }
 
+TEST_F(SceneGraphMutationTest, AnElementWithoutAUsableTransformIsNotAdded) {
+  const ElementId flat = Reserve("flat");
+  log_.clear();
+  LogCapture log;
+  AddReserved(flat, "flat", rect(0, 0, 1, 1), glm::scale(glm::mat4(1.0f), glm::vec3(1, 0, 1)));
+  EXPECT_EQ(log.Messages(orel::base::kError),
+            (Strings{"refusing transform of id 1: the matrix is not finite and invertible",
+                     "refusing to add id 1 without a usable transform"}));
+  EXPECT_TRUE(log_.empty());
+  EXPECT_FALSE(graph_->IsElementInScene(flat));
+  EXPECT_TRUE(graph_->IsKnownId(flat));
+}
+
 TEST_F(SceneGraphMutationTest, RangesOfDifferentLengthsAreRefused) {
   const ElementId a = Add("a");
   const ElementId b = Add("b");
