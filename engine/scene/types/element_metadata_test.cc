@@ -30,7 +30,10 @@ TEST(ElementRecordsTest, DefaultsAndEnumValues) {
   EXPECT_EQ(m.uuid, "");
   EXPECT_EQ(m.transform, glm::mat4(1.0f));
   EXPECT_EQ(m.visibility, 0);
-  EXPECT_EQ(m.attributes, ElementAttributes(true, true, false, false));
+  EXPECT_TRUE(m.attributes.selectable);
+  EXPECT_TRUE(m.attributes.erasable);
+  EXPECT_FALSE(m.attributes.pushable_a);
+  EXPECT_FALSE(m.attributes.pushable_b);
   EXPECT_EQ(m.color.multiplier, glm::vec4(1, 1, 1, 1));
   EXPECT_EQ(m.color.addend, glm::vec4(0, 0, 0, 0));
   EXPECT_EQ(kTransform, 0);

@@ -4,50 +4,57 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/util/stringprintf.h"
+#include "proto/elements.pb.h"
 
 namespace corvane {
 
-// Who caused a change.
+// Who caused a change to the scene or the page properties.
 struct SourceDetails {
-  enum Origin : int32_t {
-    kEngineInternal = 0,
-    kEngine = 1,
-    kHost = 2,
+  enum class Origin : int32_t {
+    EngineInternal = 0,  // Engine bookkeeping, e.g. spatial-index updates.
+    Engine = 1,          // The engine's own tools and line drawing.
+    Host = 2,            // The page, directly or through the document.
   };
 
-  Origin origin = kEngine;
+  Origin origin = Origin::Engine;
+  // Chosen by the host; 0 for every change the engine makes itself.
   uint32_t hostData = 0;
 
   SourceDetails() = default;
-  SourceDetails(Origin o, uint32_t host_data) : origin(o), hostData(host_data) {}
 
-  static SourceDetails FromEngine() { return SourceDetails(kEngine, 0); }
-  static SourceDetails FromHost(uint32_t host_data) { return SourceDetails(kHost, host_data); }
-  static SourceDetails EngineInternal() { return SourceDetails(kEngineInternal, 0); }
+  static SourceDetails FromEngine();
+  static SourceDetails FromHost(uint32_t host_data);
+  static SourceDetails EngineInternal();
 
-  bool operator==(const SourceDetails& o) const {
-    return origin == o.origin && hostData == o.hostData;
+  bool operator==(const SourceDetails& other) const {
+    return origin == other.origin && hostData == other.hostData;
   }
-  bool operator!=(const SourceDetails& o) const { return !(*this == o); }
+  bool operator!=(const SourceDetails& other) const { return !(*this == other); }
 
-  std::string ToString() const {
-    const char* name = origin == kEngineInternal ? "EngineInternal"
-                       : origin == kEngine       ? "Engine"
-                       : origin == kHost         ? "Host"
-                                                 : "unknown origin enum";
-    return StringPrintf("origin: %s, hostData: %u", name, hostData);
-  }
+  // "origin: <name>, hostData: <decimal>".
+  std::string ToString() const;
 };
 
-// Which notifications a source allows; only `any` decides anything.
+// Which parts of an element the bundles reported for a source carry.
 struct CallbackFlags {
-  bool any = false;
-  bool flag_1 = false;
-  bool flag_2 = false;
-  bool flag_3 = false;
+  bool any = false;  // At least one of the three below.
+  bool flag_1 = false;  // The compressed stroke.
+  bool flag_2 = false;  // The uncompressed outline.
+  bool flag_3 = false;  // The compressed input points.
 };
 
+// Always true.
+bool ReadCallbackFlags(const proto::CallbackFlags& proto, CallbackFlags* flags);
+
+namespace util {
+
+// Only Engine and Host are taken from a message; any other origin is logged, read as
+// Host and gives false. The host data is copied in every case.
+bool ReadFromProto(const proto::SourceDetails& proto, SourceDetails* source);
+// An EngineInternal (or unknown) origin cannot be written: that is fatal.
+void WriteToProto(const SourceDetails& source, proto::SourceDetails* proto);
+
+}  // namespace util
 }  // namespace corvane
 
 #endif  // CORVANE_ENGINE_SCENE_TYPES_SOURCE_DETAILS_H_
