@@ -187,26 +187,46 @@ TEST_F(TextureManagerTest, SizeProductIsCheckedWithoutOverflow) {
   EXPECT_EQ(Count("GenTextures"), 0);
 }
 
-void GL_APIENTRY FailingTexImage2D(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum,
-                                   const void*) {
-  testing::FakeGl::Active()->PushError(GL_OUT_OF_MEMORY);
+bool g_fail_uploads = false;
+
+void GL_APIENTRY SometimesFailingTexImage2D(GLenum target, GLint level, GLint internal_format,
+                                            GLsizei width, GLsizei height, GLint border,
+                                            GLenum format, GLenum type, const void* pixels) {
+  using Fn = void(GL_APIENTRY*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum,
+                                const void*);
+  reinterpret_cast<Fn>(testing::FakeGl::GetStub("glTexImage2D"))(
+      target, level, internal_format, width, height, border, format, type, pixels);
+  if (g_fail_uploads) testing::FakeGl::Active()->PushError(GL_OUT_OF_MEMORY);
 }
 
 TEST_F(TextureManagerTest, FailedUploadIsNotReportedAsLoaded) {
-  Add("a");
-  context_.visual().SetFunction("glTexImage2D", reinterpret_cast<void*>(&FailingTexImage2D));
+  g_fail_uploads = false;
+  context_.visual().SetFunction("glTexImage2D",
+                                reinterpret_cast<void*>(&SometimesFailingTexImage2D));
   gm_ = context_.CreateManager();
   auto manager = std::make_unique<TextureManager>(gm_, platform_, nullptr);
   RecordingTextureListener listener;
   manager->AddListener(&listener);
+  EXPECT_EQ(manager->AddImageData("a", VectorClientBitmap::Filled(2, 2, 0), TextureParams(0))
+                .texture_id,
+            1);
+
+  g_fail_uploads = true;
   LogCapture log;
   EXPECT_EQ(manager->AddImageData("b", VectorClientBitmap::Filled(2, 2, 0), TextureParams(0))
                 .texture_id,
             -1);
-  EXPECT_TRUE(listener.events.empty());
-  TextureInfo b("b");
+  // A replacement that fails leaves no stale texture behind, and listeners hear of it.
+  EXPECT_EQ(manager->AddImageData("a", VectorClientBitmap::Filled(2, 2, 0), TextureParams(0))
+                .texture_id,
+            -1);
+  g_fail_uploads = false;
+  TextureInfo a("a"), b("b");
+  EXPECT_FALSE(manager->HasTexture(a));
   EXPECT_FALSE(manager->HasTexture(b));
+  EXPECT_THAT(listener.events, ElementsAre("loaded a 1", "evicted a 1"));
   EXPECT_TRUE(log.Contains("Could not upload image data for uri b"));
+  EXPECT_TRUE(log.Contains("Could not upload image data for uri a"));
 }
 
 }  // namespace
