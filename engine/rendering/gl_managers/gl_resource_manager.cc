@@ -22,7 +22,7 @@ GLResourceManager::GLResourceManager(std::shared_ptr<IPlatform> platform,
       shader_manager(std::make_unique<ShaderManager>(graphics_manager)),
       texture_manager(
           std::make_unique<TextureManager>(graphics_manager, platform, std::move(frame_state))),
-      platform_id(platform->GetPlatformId()),
+      platform_id(platform != nullptr ? platform->GetPlatformId() : std::string()),
       background_state(std::make_unique<BackgroundState>()),
       mesh_vbo_provider(std::make_unique<MeshVBOProvider>(graphics_manager)) {}
 

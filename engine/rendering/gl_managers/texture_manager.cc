@@ -131,12 +131,16 @@ void TextureManager::AddListener(TextureListener* listener) {
   listener->RegisterOnDispatch(listeners_);
 }
 
+void TextureManager::RemoveListener(TextureListener* listener) {
+  listener->UnregisterFrom(listeners_);
+}
+
 void TextureManager::OnFrameEnd() {
   if (uris_to_request_.empty()) return;
   const std::vector<std::string> uris(uris_to_request_.begin(), uris_to_request_.end());
   for (const std::string& uri : uris) {
     requested_uris_.insert(uri);
-    platform_->RequestImage(uri);
+    if (platform_ != nullptr) platform_->RequestImage(uri);
   }
   uris_to_request_.clear();
 }

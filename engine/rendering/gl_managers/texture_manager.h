@@ -57,6 +57,8 @@ class TextureManager : public FrameStateListener {
   bool Evict(TextureInfo& info);
   bool HasTexture(const TextureInfo& info) const;
   void AddListener(TextureListener* listener);
+  // A listener also leaves by itself when destroyed.
+  void RemoveListener(TextureListener* listener);
 
   void OnFrameEnd() override;
   virtual std::unique_ptr<Texture> CreateTexture();

@@ -138,6 +138,9 @@ TEST_F(TextureManagerTest, ListenerMayLeaveDuringANotification) {
   Add("x");
   EXPECT_EQ(other, nullptr);
   EXPECT_THAT(listener_.events, ElementsAre("loaded x 1"));
+  manager_->RemoveListener(&listener_);
+  Add("y");
+  EXPECT_THAT(listener_.events, ElementsAre("loaded x 1"));
 }
 
 // Bitmaps from the page are checked before any texture is made.
