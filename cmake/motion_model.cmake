@@ -9,11 +9,9 @@ set(_model_files
 set(_model_deps)
 foreach(item ${_model_files})
   string(REGEX REPLACE "^[^=]*=" "" path "${item}")
-  if(EXISTS ${path})
-    list(APPEND _model_deps ${path})
-  endif()
+  list(APPEND _model_deps ${path})
 endforeach()
-string(REPLACE ";" "\\;" _model_files_arg "${_model_files}")
+string(REPLACE ";" "|" _model_files_arg "${_model_files}")
 add_custom_command(
   OUTPUT ${CORVANE_EMBEDDED_FILES_CC}
   COMMAND ${CMAKE_COMMAND} -DOUTPUT=${CORVANE_EMBEDDED_FILES_CC}
@@ -22,3 +20,9 @@ add_custom_command(
   COMMENT "Embedding the motion model"
   VERBATIM)
 target_sources(corvane_engine_lib PRIVATE ${CORVANE_EMBEDDED_FILES_CC})
+
+# The program that makes the model files (run by hand; see the README beside them).
+add_executable(corvane_motion_model_generator
+  ${CMAKE_SOURCE_DIR}/tools/motion_model/generate_motion_model.cc)
+target_include_directories(corvane_motion_model_generator PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(corvane_motion_model_generator PRIVATE corvane_deps)

@@ -1,10 +1,12 @@
 # Writes a C++ source with a table of embedded files (name, bytes, size, MD5 digest).
-# Run as: cmake -DOUTPUT=<file.cc> -DFILES=<name>=<path>;... -P embed_files.cmake
-# A listed file that does not exist is left out of the table.
+# Run as: cmake -DOUTPUT=<file.cc> -DFILES=<name>=<path>|... -P embed_files.cmake
+# A listed file that does not exist is left out of the table (the model loader then
+# reports an empty model).
 if(NOT OUTPUT)
   message(FATAL_ERROR "embed_files.cmake: OUTPUT is required")
 endif()
 
+string(REPLACE "|" ";" FILES "${FILES}")
 set(body "")
 set(entries "")
 set(n 0)

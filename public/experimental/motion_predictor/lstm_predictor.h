@@ -8,23 +8,10 @@
 #include "engine/input/input_data.h"
 #include "engine/input/input_predictor.h"
 #include "public/experimental/motion_predictor/lstm_model.h"
+#include "public/experimental/motion_predictor/motion_features.h"
 
 namespace corvane {
 namespace input {
-
-// Normalisation around the network: a feature is (value - mean) / deviation, a decoded
-// offset is output * deviation + mean. dx and dy are fractions of the screen's width
-// and height, dt is in seconds.
-namespace motion_features {
-inline constexpr float kDxMean = -1.2385753e-05f;
-inline constexpr float kDxDev = 0.005260894f;
-inline constexpr float kDyMean = 0.00028404768f;
-inline constexpr float kDyDev = 0.0052692387f;
-inline constexpr float kDtMean = 0.011618439f;
-inline constexpr float kDtDev = 0.012765308f;
-// Seconds between predicted steps, and the smallest time between used samples.
-inline constexpr double kStepSeconds = 0.01;
-}  // namespace motion_features
 
 // Predicts the pen's motion with the recurrent network: one network step per sample at
 // least 0.01 s after the previous used one, a few of the predicted steps reported.
