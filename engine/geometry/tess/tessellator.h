@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/geometry/mesh/mesh.h"
@@ -40,7 +38,8 @@ class Tessellator {
     float y;
   };
   // Zero (of either sign) hashes to 0, any other coordinate to its IEEE bit pattern; the
-  // position's hash is the wrapping 32-bit sum of its coordinates' hashes.
+  // position's hash is the wrapping 32-bit sum of its coordinates' hashes. (The position
+  // table below spreads the same bit patterns with a multiplicative hash.)
   struct PositionHash {
     size_t operator()(const Position& p) const;
   };
@@ -90,11 +89,39 @@ class Tessellator {
   static void OnError(unsigned error, void* self);
 
   void AddVertex(const vertex& v);
+  vertex* NewCombineVertex();
+
+  // One slot of the position table: a position seen in this result, its vertex index
+  // (or kNoIndex while only the tessellator has made it) and whether the tessellator
+  // made a vertex there. A slot is live only while its `stamp` equals `stamp_`, so
+  // `Clear` empties the table without touching it.
+  struct Slot {
+    float x;
+    float y;
+    uint32_t stamp;
+    int32_t index;
+    bool combined;
+  };
+  static constexpr int32_t kNoIndex = -1;
+  // The live slot of (x, y), made (with no index, not combined) when missing.
+  Slot& FindOrAddSlot(float x, float y);
+  // The live slot of (x, y), or nullptr.
+  Slot* FindSlot(float x, float y);
+  size_t SlotOf(float x, float y) const;
+  void GrowTable();
 
   Mesh mesh_;
-  std::vector<std::unique_ptr<vertex>> combine_verts_;
-  std::unordered_map<Position, uint16_t, PositionHash, PositionEqual> index_by_position_;
-  std::unordered_set<Position, PositionHash, PositionEqual> combine_positions_;
+  // Flat open-addressing table (linear probing, power-of-two size, at most half full);
+  // memory is kept across `Clear`.
+  std::vector<Slot> slots_;
+  uint32_t stamp_ = 1;
+  size_t live_slots_ = 0;
+  int table_bits_ = 0;
+  // The vertices the GLU tessellator makes during one polygon, in fixed-size blocks
+  // kept across polygons (their addresses stay put while the polygon runs).
+  static constexpr size_t kCombineBlock = 64;
+  std::vector<std::unique_ptr<vertex[]>> combine_blocks_;
+  size_t combine_used_ = 0;
   GLUtesselator* glu_tess_ = nullptr;
   bool failed_ = false;
   // Set when a call ran out of 16-bit indices; the rest of that call is ignored.
