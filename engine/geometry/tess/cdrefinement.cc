@@ -8,41 +8,6 @@
 #include "engine/util/stringprintf.h"
 
 namespace corvane {
-namespace {
-
-// Exact a - b as an expansion of one or two components (zero tail dropped).
-int ExactDiff(float a, float b, float* e) {
-  const float x = a - b;
-  const float bvirt = a - x;
-  const float avirt = x + bvirt;
-  const float bround = bvirt - b;
-  const float around = a - avirt;
-  const float y = around + bround;
-  if (y == 0.0f) {
-    e[0] = x;
-    return 1;
-  }
-  e[0] = y;
-  e[1] = x;
-  return 2;
-}
-
-// The exact sign of the orientation of (a, b, c): positive when counter-clockwise.
-int OrientationSign(const float* a, const float* b, const float* c) {
-  float d[2], t1[4], t2[4], t3[4], s12[8], s[12];
-  int n = ExactDiff(b[1], c[1], d);
-  const int n1 = RobustPredicates::scale_expansion_zeroelim(n, d, a[0], t1);
-  n = ExactDiff(c[1], a[1], d);
-  const int n2 = RobustPredicates::scale_expansion_zeroelim(n, d, b[0], t2);
-  n = ExactDiff(a[1], b[1], d);
-  const int n3 = RobustPredicates::scale_expansion_zeroelim(n, d, c[0], t3);
-  const int n12 = RobustPredicates::fast_expansion_sum_zeroelim(n1, t1, n2, t2, s12);
-  const int len = RobustPredicates::fast_expansion_sum_zeroelim(n12, s12, n3, t3, s);
-  const float top = s[len - 1];
-  return top > 0.0f ? 1 : (top < 0.0f ? -1 : 0);
-}
-
-}  // namespace
 
 bool SegEqual::operator()(const Seg& a, const Seg& b) const {
   const uint16_t a_lo = a.first < a.second ? a.first : a.second;
@@ -81,12 +46,15 @@ std::string TriToString(const uint16_t* tri) {
 }
 
 CDR::CDR(Mesh* mesh) : mesh_(mesh) {
-  seg_to_tri_.max_load_factor(1.0f);
   segs_to_check_.max_load_factor(1.0f);
   CV_EXPECT(!mesh_->idx.empty());
   CV_EXPECT(mesh_->idx.size() % 3 == 0);
   ntris_ = static_cast<uint32_t>(mesh_->idx.size() / 3);
-  seg_to_tri_.reserve(mesh_->idx.size());
+  // At most three segments per triangle are ever registered at once: at least twice
+  // that many slots keep the table at most half full.
+  seg_bits_ = 4;
+  while ((size_t{1} << seg_bits_) < 2 * mesh_->idx.size()) ++seg_bits_;
+  seg_slots_.assign(size_t{1} << seg_bits_, SegSlot{kEmptyKey, 0, {0, 0}});
   indices_ = mesh_->idx.data();
   Init();
   RobustPredicates::Init();
@@ -94,17 +62,108 @@ CDR::CDR(Mesh* mesh) : mesh_(mesh) {
 
 const float* CDR::Position(uint16_t v) const { return &mesh_->verts[v].position.x; }
 
+uint32_t CDR::KeyOf(const Seg& seg) {
+  const uint32_t lo = seg.first < seg.second ? seg.first : seg.second;
+  const uint32_t hi = seg.first < seg.second ? seg.second : seg.first;
+  return (lo << 16) | hi;
+}
+
+size_t CDR::HomeOf(uint32_t key) const {
+  return static_cast<size_t>((key * 0x9E3779B1u) >> (32 - seg_bits_));
+}
+
+CDR::SegSlot* CDR::FindSeg(const Seg& seg) {
+  const uint32_t key = KeyOf(seg);
+  const size_t mask = seg_slots_.size() - 1;
+  for (size_t i = HomeOf(key);; i = (i + 1) & mask) {
+    SegSlot& slot = seg_slots_[i];
+    if (slot.key == key) return &slot;
+    if (slot.key == kEmptyKey) return nullptr;
+  }
+}
+
+CDR::SegSlot* CDR::FindOrAddSeg(const Seg& seg) {
+  const uint32_t key = KeyOf(seg);
+  const size_t mask = seg_slots_.size() - 1;
+  for (size_t i = HomeOf(key);; i = (i + 1) & mask) {
+    SegSlot& slot = seg_slots_[i];
+    if (slot.key == key) return &slot;
+    if (slot.key == kEmptyKey) {
+      slot.key = key;
+      slot.count = 0;
+      if (initializing_) init_segs_.push_back(seg);
+      return &slot;
+    }
+  }
+}
+
+void CDR::EraseSeg(SegSlot* slot) {
+  const size_t mask = seg_slots_.size() - 1;
+  size_t hole = static_cast<size_t>(slot - seg_slots_.data());
+  seg_slots_[hole].key = kEmptyKey;
+  // Move later members of the probe run back into the hole where their home allows.
+  for (size_t i = (hole + 1) & mask; seg_slots_[i].key != kEmptyKey; i = (i + 1) & mask) {
+    const size_t home = HomeOf(seg_slots_[i].key);
+    // The entry may move to the hole when the hole lies cyclically in [home, i).
+    const bool movable = ((i - home) & mask) >= ((i - hole) & mask);
+    if (movable) {
+      seg_slots_[hole] = seg_slots_[i];
+      seg_slots_[i].key = kEmptyKey;
+      hole = i;
+    }
+  }
+}
+
 void CDR::Init() {
+  initializing_ = true;
+  init_segs_.reserve(mesh_->idx.size());
   for (uint32_t n = 0; n < ntris_; ++n) {
     if (IsValidTri(indices_ + 3 * n)) AddTri(indices_ + 3 * n, n);
   }
-  for (const auto& entry : seg_to_tri_) segs_to_check_.insert(entry.first);
+  initializing_ = false;
+  QueueInitialSegments();
+}
+
+void CDR::QueueInitialSegments() {
+  // A node-based table with one bucket per reserved element links its nodes bucket by
+  // bucket: the bucket filled most recently first, and in a bucket the newest node
+  // first. The bucket count is the one such a table picks when asked to reserve room
+  // for the index list.
+  size_t buckets;
+  {
+    std::unordered_set<uint32_t> sizing;
+    sizing.max_load_factor(1.0f);
+    sizing.reserve(mesh_->idx.size());
+    buckets = sizing.bucket_count();
+  }
+  const size_t n = init_segs_.size();
+  constexpr uint32_t kNone = 0xFFFFFFFFu;
+  std::vector<uint32_t> newest(buckets, kNone);
+  std::vector<uint32_t> older(n);
+  std::vector<uint32_t> bucket_of(n);
+  for (size_t r = 0; r < n; ++r) {
+    const size_t b = SegHash()(init_segs_[r]) % buckets;
+    bucket_of[r] = static_cast<uint32_t>(b);
+    older[r] = newest[b];
+    newest[b] = static_cast<uint32_t>(r);
+  }
+  // Inserted one by one into the work set (growing as it goes, without a reserve that
+  // would change its bucket layout and so its order).
+  for (size_t r = n; r-- > 0;) {
+    // Each bucket is emitted once, at its oldest segment, newest first.
+    if (older[r] != kNone) continue;
+    for (uint32_t q = newest[bucket_of[r]]; q != kNone; q = older[q]) {
+      segs_to_check_.insert(init_segs_[q]);
+    }
+  }
+  init_segs_.clear();
+  init_segs_.shrink_to_fit();
 }
 
 void CDR::AddTri(uint16_t* tri, uint32_t n) {
   for (int k = 0; k < 3; ++k) {
-    auto it = seg_to_tri_.find(GetSeg(tri, k));
-    if (it != seg_to_tri_.end() && it->second.count >= 2) return;
+    const SegSlot* slot = FindSeg(GetSeg(tri, k));
+    if (slot != nullptr && slot->count >= 2) return;
   }
   const float* a = Position(tri[0]);
   const float* b = Position(tri[1]);
@@ -114,55 +173,53 @@ void CDR::AddTri(uint16_t* tri, uint32_t n) {
   const float cross = p1 - p2;
   if (!(cross > 0.01f)) return;
   for (int k = 0; k < 3; ++k) {
-    Entries& entries = seg_to_tri_[GetSeg(tri, k)];
-    if (entries.count >= 2) {
+    SegSlot* slot = FindOrAddSeg(GetSeg(tri, k));
+    if (slot->count >= 2) {
       // Cannot happen: the loop above refused segments that are full.
       RuntimeError(FormatErrorLocation("Unable to complete triangle for segment.", "GetTrisForSeg",
                                        __FILE__, __LINE__));
     }
-    entries.tri[entries.count++] = n;
+    slot->tri[slot->count++] = n;
   }
 }
 
 uint32_t CDR::RemoveTri(uint16_t* tri) {
   uint32_t n = ntris_;
-  auto first = seg_to_tri_.find(GetSeg(tri, 0));
-  CV_EXPECT(first != seg_to_tri_.end());
-  for (uint32_t i = 0; i < first->second.count; ++i) {
-    if (SameTri(indices_ + 3 * first->second.tri[i], tri)) {
-      n = first->second.tri[i];
+  const SegSlot* first = FindSeg(GetSeg(tri, 0));
+  CV_EXPECT(first != nullptr);
+  for (uint32_t i = 0; i < first->count; ++i) {
+    if (SameTri(indices_ + 3 * first->tri[i], tri)) {
+      n = first->tri[i];
       break;
     }
   }
   CV_EXPECT(n < ntris_);
   for (int k = 0; k < 3; ++k) {
-    auto it = seg_to_tri_.find(GetSeg(tri, k));
-    if (it == seg_to_tri_.end()) continue;
-    Entries& entries = it->second;
+    SegSlot* slot = FindSeg(GetSeg(tri, k));
+    if (slot == nullptr) continue;
     uint32_t kept = 0;
-    for (uint32_t i = 0; i < entries.count; ++i) {
-      if (entries.tri[i] != n) entries.tri[kept++] = entries.tri[i];
+    for (uint32_t i = 0; i < slot->count; ++i) {
+      if (slot->tri[i] != n) slot->tri[kept++] = slot->tri[i];
     }
-    entries.count = kept;
-    if (kept == 0) seg_to_tri_.erase(it);
+    slot->count = kept;
+    if (kept == 0) EraseSeg(slot);
   }
   return n;
 }
 
 int CDR::GetTrisForSeg(const Seg& seg, uint16_t** a, uint16_t** b) {
-  auto it = seg_to_tri_.find(seg);
-  if (it == seg_to_tri_.end() || it->second.count == 0) return 0;
-  const Entries& entries = it->second;
-  for (uint32_t i = 0; i < entries.count; ++i) {
-    Expect(entries.tri[i] < ntris_, "ai->second < ntris_", "GetTrisForSeg", __FILE__, __LINE__);
-    uint16_t* tri = indices_ + 3 * entries.tri[i];
+  const SegSlot* entries = FindSeg(seg);
+  if (entries == nullptr || entries->count == 0) return 0;
+  for (uint32_t i = 0; i < entries->count; ++i) {
+    Expect(entries->tri[i] < ntris_, "ai->second < ntris_", "GetTrisForSeg", __FILE__, __LINE__);
+    uint16_t* tri = indices_ + 3 * entries->tri[i];
     if (i == 0) {
       *a = tri;
     } else {
       *b = tri;
     }
   }
-  if (entries.count == 1) return 1;
+  if (entries->count == 1) return 1;
   if (SameTri(*a, *b)) {
     SLOG(kLogError, "found duplicate tris %s, %s\n", TriToString(*a).c_str(),
          TriToString(*b).c_str());
@@ -181,8 +238,8 @@ bool CDR::ShouldFlip_Circle(const uint16_t* a, const uint16_t* b) const {
     }
   }
   if (corner == 3) Expect(false, "false", "ShouldFlip_Circle", __FILE__, __LINE__);
-  return RobustPredicates::incircle(Position(a[0]), Position(a[1]), Position(a[2]),
-                                    Position(b[corner])) > 0.0f;
+  return RobustPredicates::incircle_sign(Position(a[0]), Position(a[1]), Position(a[2]),
+                                         Position(b[corner])) > 0;
 }
 
 // The two triangles run along their shared segment in opposite directions and their
@@ -212,8 +269,8 @@ bool CDR::OnOppositeSides(const uint16_t* a, const uint16_t* b) const {
   if (!FindVertex(b, s1, &s1_in_b) || (s1_in_b + 1) % 3 != q) return false;
   const float* ps1 = Position(s1);
   const float* ps2 = Position(s2);
-  const int side_p = OrientationSign(ps1, ps2, Position(a[p]));
-  const int side_q = OrientationSign(ps1, ps2, Position(b[q]));
+  const int side_p = RobustPredicates::orient2d_sign(ps1, ps2, Position(a[p]));
+  const int side_q = RobustPredicates::orient2d_sign(ps1, ps2, Position(b[q]));
   return side_p != 0 && side_q != 0 && side_p != side_q;
 }
 
