@@ -1,5 +1,6 @@
 #include "engine/geometry/tess/cdrefinement.h"
 
+#include <unordered_set>
 #include <utility>
 
 #include "engine/geometry/tess/robust_predicates.h"
@@ -45,8 +46,121 @@ std::string TriToString(const uint16_t* tri) {
   return StringPrintf("(%i, %i, %i)", tri[0], tri[1], tri[2]);
 }
 
-CDR::CDR(Mesh* mesh) : mesh_(mesh) {
-  segs_to_check_.max_load_factor(1.0f);
+// The work list of segments: an unordered set of segments (hash `SegHash`, undirected
+// equality, maximum load factor 1) in flat arrays. Its order is the one the standard
+// library's node-based set gives for the same sequence of insertions and removals of
+// the first element, which the flip sequence of `Refine` depends on: nodes are linked
+// bucket by bucket, a node joins the front of its bucket, a bucket that becomes
+// non-empty joins the front of the list, and a rehash (at the bucket counts the
+// library's own prime policy picks) relinks the nodes front to back in the same way.
+class CDR::WorkList {
+ public:
+  WorkList() : buckets_(1, kNil), policy_(1.0f) { nodes_.push_back(Node{Seg{}, 0, kNil}); }
+
+  bool empty() const { return count_ == 0; }
+
+  void Insert(const Seg& seg) {
+    const uint32_t code = static_cast<uint32_t>(SegHash()(seg));
+    size_t bkt = Bucket(code);
+    if (count_ > 0 && Contains(bkt, code, seg)) return;
+    const std::pair<bool, size_t> rehash = policy_._M_need_rehash(buckets_.size(), count_, 1);
+    if (rehash.first) {
+      Rehash(rehash.second);
+      bkt = Bucket(code);
+    }
+    uint32_t n;
+    if (free_ != kNil) {
+      n = free_;
+      free_ = nodes_[n].next;
+    } else {
+      n = static_cast<uint32_t>(nodes_.size());
+      nodes_.push_back(Node{});
+    }
+    nodes_[n].seg = seg;
+    nodes_[n].code = code;
+    if (buckets_[bkt] != kNil) {
+      nodes_[n].next = nodes_[buckets_[bkt]].next;
+      nodes_[buckets_[bkt]].next = n;
+    } else {
+      nodes_[n].next = nodes_[kHead].next;
+      nodes_[kHead].next = n;
+      if (nodes_[n].next != kNil) buckets_[Bucket(nodes_[nodes_[n].next].code)] = n;
+      buckets_[bkt] = kHead;
+    }
+    ++count_;
+  }
+
+  Seg PopFront() {
+    const uint32_t n = nodes_[kHead].next;
+    const size_t bkt = Bucket(nodes_[n].code);
+    const uint32_t next = nodes_[n].next;
+    if (next == kNil || Bucket(nodes_[next].code) != bkt) {
+      if (next != kNil) buckets_[Bucket(nodes_[next].code)] = kHead;
+      buckets_[bkt] = kNil;
+    }
+    nodes_[kHead].next = next;
+    nodes_[n].next = free_;
+    free_ = n;
+    --count_;
+    return nodes_[n].seg;
+  }
+
+ private:
+  struct Node {
+    Seg seg;
+    uint32_t code;
+    uint32_t next;
+  };
+  static constexpr uint32_t kNil = 0xFFFFFFFFu;
+  // Node 0 stands before the first node.
+  static constexpr uint32_t kHead = 0;
+
+  size_t Bucket(uint32_t code) const { return code % buckets_.size(); }
+
+  bool Contains(size_t bkt, uint32_t code, const Seg& seg) const {
+    if (buckets_[bkt] == kNil) return false;
+    for (uint32_t p = nodes_[buckets_[bkt]].next;; p = nodes_[p].next) {
+      if (nodes_[p].code == code && SegEqual()(nodes_[p].seg, seg)) return true;
+      const uint32_t next = nodes_[p].next;
+      if (next == kNil || Bucket(nodes_[next].code) != bkt) return false;
+    }
+  }
+
+  void Rehash(size_t bucket_count) {
+    std::vector<uint32_t> fresh(bucket_count, kNil);
+    uint32_t p = nodes_[kHead].next;
+    nodes_[kHead].next = kNil;
+    size_t front_bkt = 0;
+    while (p != kNil) {
+      const uint32_t next = nodes_[p].next;
+      const size_t bkt = nodes_[p].code % bucket_count;
+      if (fresh[bkt] == kNil) {
+        nodes_[p].next = nodes_[kHead].next;
+        nodes_[kHead].next = p;
+        fresh[bkt] = kHead;
+        if (nodes_[p].next != kNil) fresh[front_bkt] = p;
+        front_bkt = bkt;
+      } else {
+        nodes_[p].next = nodes_[fresh[bkt]].next;
+        nodes_[fresh[bkt]].next = p;
+      }
+      p = next;
+    }
+    buckets_.swap(fresh);
+  }
+
+  std::vector<Node> nodes_;
+  uint32_t free_ = kNil;
+  // Per bucket: the node before its first node, or kNil when empty.
+  std::vector<uint32_t> buckets_;
+  size_t count_ = 0;
+  // The standard library's own growth policy, so the bucket counts are the same.
+  std::__detail::_Prime_rehash_policy policy_;
+};
+
+CDR::~CDR() = default;
+
+CDR::CDR(Mesh* mesh) : mesh_(mesh), segs_to_check_(std::make_unique<WorkList>()) {
   CV_EXPECT(!mesh_->idx.empty());
   CV_EXPECT(mesh_->idx.size() % 3 == 0);
   ntris_ = static_cast<uint32_t>(mesh_->idx.size() / 3);
@@ -56,11 +170,17 @@ CDR::CDR(Mesh* mesh) : mesh_(mesh) {
   while ((size_t{1} << seg_bits_) < 2 * mesh_->idx.size()) ++seg_bits_;
   seg_slots_.assign(size_t{1} << seg_bits_, SegSlot{kEmptyKey, 0, {0, 0}});
   indices_ = mesh_->idx.data();
+  // The positions, packed: the predicates read them at random.
+  positions_.resize(2 * mesh_->verts.size());
+  for (size_t v = 0; v < mesh_->verts.size(); ++v) {
+    positions_[2 * v] = mesh_->verts[v].position.x;
+    positions_[2 * v + 1] = mesh_->verts[v].position.y;
+  }
   Init();
   RobustPredicates::Init();
 }
 
-const float* CDR::Position(uint16_t v) const { return &mesh_->verts[v].position.x; }
+const float* CDR::Position(uint16_t v) const { return &positions_[2 * size_t{v}]; }
 
 uint32_t CDR::KeyOf(const Seg& seg) {
   const uint32_t lo = seg.first < seg.second ? seg.first : seg.second;
@@ -153,7 +273,7 @@ void CDR::QueueInitialSegments() {
     // Each bucket is emitted once, at its oldest segment, newest first.
     if (older[r] != kNone) continue;
     for (uint32_t q = newest[bucket_of[r]]; q != kNone; q = older[q]) {
-      segs_to_check_.insert(init_segs_[q]);
+      segs_to_check_->Insert(init_segs_[q]);
     }
   }
   init_segs_.clear();
@@ -161,9 +281,11 @@ void CDR::QueueInitialSegments() {
 }
 
 void CDR::AddTri(uint16_t* tri, uint32_t n) {
+  // Adding slots never moves others, so the slots found here stay valid below.
+  SegSlot* found[3];
   for (int k = 0; k < 3; ++k) {
-    const SegSlot* slot = FindSeg(GetSeg(tri, k));
-    if (slot != nullptr && slot->count >= 2) return;
+    found[k] = FindSeg(GetSeg(tri, k));
+    if (found[k] != nullptr && found[k]->count >= 2) return;
   }
   const float* a = Position(tri[0]);
   const float* b = Position(tri[1]);
@@ -173,7 +295,7 @@ void CDR::AddTri(uint16_t* tri, uint32_t n) {
   const float cross = p1 - p2;
   if (!(cross > 0.01f)) return;
   for (int k = 0; k < 3; ++k) {
-    SegSlot* slot = FindOrAddSeg(GetSeg(tri, k));
+    SegSlot* slot = found[k] != nullptr ? found[k] : FindOrAddSeg(GetSeg(tri, k));
     if (slot->count >= 2) {
       // Cannot happen: the loop above refused segments that are full.
       RuntimeError(FormatErrorLocation("Unable to complete triangle for segment.", "GetTrisForSeg",
@@ -303,10 +425,9 @@ void CDR::Flip(uint16_t* a, uint16_t* b) {
 
 void CDR::Refine() {
   uint32_t count = 0;
-  while (!segs_to_check_.empty()) {
+  while (!segs_to_check_->empty()) {
     ++count;
-    const Seg seg = *segs_to_check_.begin();
-    segs_to_check_.erase(segs_to_check_.begin());
+    const Seg seg = segs_to_check_->PopFront();
     uint16_t* a = nullptr;
     uint16_t* b = nullptr;
     if (GetTrisForSeg(seg, &a, &b) != 2) continue;
@@ -317,8 +438,8 @@ void CDR::Refine() {
       AddTri(a, na);
       AddTri(b, nb);
       for (int k = 0; k < 3; ++k) {
-        segs_to_check_.insert(GetSeg(a, k));
-        segs_to_check_.insert(GetSeg(b, k));
+        segs_to_check_->Insert(GetSeg(a, k));
+        segs_to_check_->Insert(GetSeg(b, k));
       }
     }
     if (count > kMaxIterations) {

@@ -3,8 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/geometry/mesh/mesh.h"
@@ -53,6 +53,7 @@ class CDR {
   explicit CDR(Mesh* mesh);
   CDR(const CDR&) = delete;
   CDR& operator=(const CDR&) = delete;
+  ~CDR();
 
   void Refine();
 
@@ -69,6 +70,7 @@ class CDR {
     uint32_t tri[2];
   };
   static constexpr uint32_t kEmptyKey = 0xFFFFFFFFu;
+  class WorkList;
 
   void Init();
   void AddTri(uint16_t* tri, uint32_t n);
@@ -85,20 +87,23 @@ class CDR {
   // The slot of `seg`, made empty (count 0) when missing.
   SegSlot* FindOrAddSeg(const Seg& seg);
   void EraseSeg(SegSlot* slot);
-  // Fills `segs_to_check_` with every registered segment in the order a node-based
-  // hash table (one bucket per index, as reserved for the index list, hash
-  // `SegHash`) keeps after the insertions of `Init`; the flip sequence depends on it.
+  // Fills the work list with every registered segment in the order a node-based hash
+  // table (one bucket per index, as reserved for the index list, hash `SegHash`) keeps
+  // after the insertions of `Init`; the flip sequence depends on it.
   void QueueInitialSegments();
 
   Mesh* mesh_;
   uint16_t* indices_ = nullptr;
   uint32_t ntris_ = 0;
+  // x, y of every vertex.
+  std::vector<float> positions_;
   std::vector<SegSlot> seg_slots_;
   int seg_bits_ = 0;
   // The segments `Init` registered, in the order they were first registered.
   std::vector<Seg> init_segs_;
   bool initializing_ = false;
-  std::unordered_set<Seg, SegHash, SegEqual> segs_to_check_;
+  // The segments still to examine.
+  std::unique_ptr<WorkList> segs_to_check_;
 };
 
 }  // namespace corvane
