@@ -4,11 +4,14 @@
 //                         record the vertex pointers) — the floor under `Tessellator`;
 //   Tessellator/<outline> `Tessellator::Tessellate` on a long-lived instance;
 //   TessRefine/<outline>  tessellation plus `CDR::Refine` on the result;
+//   Refine/<outline>      `CDR::Refine` alone on the tessellated outline (the index list
+//                         copied back each time);
 //   CGAL_CDT/<outline>    CGAL's constrained Delaunay triangulation of the outline's
 //                         points with every outline edge a constraint (only when CGAL was
 //                         found at configure time: x86-64 builds).
-// After the runs a table of ratios per outline is printed: Tessellator / GLU and
-// TessRefine / CGAL_CDT.
+// After the runs a table of ratios per outline is printed: Tessellator / GLU,
+// TessRefine / CGAL_CDT, and for reading it GLU / CGAL_CDT (the part of the second
+// ratio that is the GLU sweep itself) and Refine / CGAL_CDT.
 //
 //   build/x86-64/tessellation_peers [--benchmark_filter=ribbon]
 //
@@ -229,6 +232,19 @@ void BM_TessRefine(benchmark::State& state, const Contour* contour) {
   state.counters["triangles"] = static_cast<double>(mesh.idx.size() / 3);
 }
 
+void BM_Refine(benchmark::State& state, const Contour* contour) {
+  Tessellator tess;
+  if (!tess.Tessellate(*contour)) state.SkipWithError("tessellation failed");
+  Mesh mesh;
+  mesh.verts = tess.mesh().verts;
+  for (auto _ : state) {
+    mesh.idx = tess.mesh().idx;
+    CDR cdr(&mesh);
+    cdr.Refine();
+    benchmark::DoNotOptimize(mesh.idx.data());
+  }
+}
+
 #if defined(CORVANE_HAVE_CGAL)
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 // Exact predicates with crossing constraints allowed (self-crossing outlines).
@@ -266,10 +282,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-34s %18s %22s\n", "outline", "Tessellator/GLU", "TessRefine/CGAL_CDT");
+    std::printf("\n%-34s %16s %20s %15s %18s\n", "outline", "Tessellator/GLU",
+                "TessRefine/CGAL_CDT", "GLU/CGAL_CDT", "Refine/CGAL_CDT");
     for (const auto& [outline, by_kind] : times_) {
-      std::printf("%-34s %18s %22s\n", outline.c_str(), Ratio(by_kind, "Tessellator", "GLU").c_str(),
-                  Ratio(by_kind, "TessRefine", "CGAL_CDT").c_str());
+      std::printf("%-34s %16s %20s %15s %18s\n", outline.c_str(),
+                  Ratio(by_kind, "Tessellator", "GLU").c_str(),
+                  Ratio(by_kind, "TessRefine", "CGAL_CDT").c_str(),
+                  Ratio(by_kind, "GLU", "CGAL_CDT").c_str(),
+                  Ratio(by_kind, "Refine", "CGAL_CDT").c_str());
     }
   }
 
@@ -302,6 +322,8 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMicrosecond);
 #endif
     benchmark::RegisterBenchmark(("TessRefine/" + o.name).c_str(), BM_TessRefine, &o.contour)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("Refine/" + o.name).c_str(), BM_Refine, &o.contour)
         ->Unit(benchmark::kMicrosecond);
   }
   benchmark::Initialize(&argc, argv);

@@ -55,13 +55,13 @@ std::string TriToString(const uint16_t* tri) {
 // library's own prime policy picks) relinks the nodes front to back in the same way.
 class CDR::WorkList {
  public:
-  WorkList() : buckets_(1, kNil), policy_(1.0f) { nodes_.push_back(Node{Seg{}, 0, kNil}); }
+  WorkList() : buckets_(1, kNil), policy_(1.0f) { nodes_.push_back(Node{Seg{}, 0, 0, kNil}); }
 
   bool empty() const { return count_ == 0; }
 
   void Insert(const Seg& seg) {
     const uint32_t code = static_cast<uint32_t>(SegHash()(seg));
-    size_t bkt = Bucket(code);
+    uint32_t bkt = Bucket(code);
     if (count_ > 0 && Contains(bkt, code, seg)) return;
     const std::pair<bool, size_t> rehash = policy_._M_need_rehash(buckets_.size(), count_, 1);
     if (rehash.first) {
@@ -78,24 +78,28 @@ class CDR::WorkList {
     }
     nodes_[n].seg = seg;
     nodes_[n].code = code;
+    nodes_[n].bkt = bkt;
     if (buckets_[bkt] != kNil) {
       nodes_[n].next = nodes_[buckets_[bkt]].next;
       nodes_[buckets_[bkt]].next = n;
     } else {
       nodes_[n].next = nodes_[kHead].next;
       nodes_[kHead].next = n;
-      if (nodes_[n].next != kNil) buckets_[Bucket(nodes_[nodes_[n].next].code)] = n;
+      if (nodes_[n].next != kNil) buckets_[nodes_[nodes_[n].next].bkt] = n;
       buckets_[bkt] = kHead;
     }
     ++count_;
   }
 
+  // The segment PopFront would return.
+  const Seg& Front() const { return nodes_[nodes_[kHead].next].seg; }
+
   Seg PopFront() {
     const uint32_t n = nodes_[kHead].next;
-    const size_t bkt = Bucket(nodes_[n].code);
+    const uint32_t bkt = nodes_[n].bkt;
     const uint32_t next = nodes_[n].next;
-    if (next == kNil || Bucket(nodes_[next].code) != bkt) {
-      if (next != kNil) buckets_[Bucket(nodes_[next].code)] = kHead;
+    if (next == kNil || nodes_[next].bkt != bkt) {
+      if (next != kNil) buckets_[nodes_[next].bkt] = kHead;
       buckets_[bkt] = kNil;
     }
     nodes_[kHead].next = next;
@@ -109,20 +113,24 @@ class CDR::WorkList {
   struct Node {
     Seg seg;
     uint32_t code;
+    uint32_t bkt;  // code modulo the bucket count
     uint32_t next;
   };
   static constexpr uint32_t kNil = 0xFFFFFFFFu;
   // Node 0 stands before the first node.
   static constexpr uint32_t kHead = 0;
 
-  size_t Bucket(uint32_t code) const { return code % buckets_.size(); }
+  // Bucket counts stay far below 2^32 (one node per distinct segment at most).
+  uint32_t Bucket(uint32_t code) const {
+    return code % static_cast<uint32_t>(buckets_.size());
+  }
 
-  bool Contains(size_t bkt, uint32_t code, const Seg& seg) const {
+  bool Contains(uint32_t bkt, uint32_t code, const Seg& seg) const {
     if (buckets_[bkt] == kNil) return false;
     for (uint32_t p = nodes_[buckets_[bkt]].next;; p = nodes_[p].next) {
       if (nodes_[p].code == code && SegEqual()(nodes_[p].seg, seg)) return true;
       const uint32_t next = nodes_[p].next;
-      if (next == kNil || Bucket(nodes_[next].code) != bkt) return false;
+      if (next == kNil || nodes_[next].bkt != bkt) return false;
     }
   }
 
@@ -133,7 +141,8 @@ class CDR::WorkList {
     size_t front_bkt = 0;
     while (p != kNil) {
       const uint32_t next = nodes_[p].next;
-      const size_t bkt = nodes_[p].code % bucket_count;
+      const uint32_t bkt = static_cast<uint32_t>(nodes_[p].code % bucket_count);
+      nodes_[p].bkt = bkt;
       if (fresh[bkt] == kNil) {
         nodes_[p].next = nodes_[kHead].next;
         nodes_[kHead].next = p;
@@ -428,6 +437,11 @@ void CDR::Refine() {
   while (!segs_to_check_->empty()) {
     ++count;
     const Seg seg = segs_to_check_->PopFront();
+    // Most segments need no flip, and then the next one examined is the list's front:
+    // start loading its table slot now.
+    if (!segs_to_check_->empty()) {
+      __builtin_prefetch(&seg_slots_[HomeOf(KeyOf(segs_to_check_->Front()))]);
+    }
     uint16_t* a = nullptr;
     uint16_t* b = nullptr;
     if (GetTrisForSeg(seg, &a, &b) != 2) continue;
