@@ -173,10 +173,11 @@ CDR::CDR(Mesh* mesh) : mesh_(mesh), segs_to_check_(std::make_unique<WorkList>())
   CV_EXPECT(!mesh_->idx.empty());
   CV_EXPECT(mesh_->idx.size() % 3 == 0);
   ntris_ = static_cast<uint32_t>(mesh_->idx.size() / 3);
-  // At most three segments per triangle are ever registered at once: at least twice
-  // that many slots keep the table at most half full.
+  // At most three segments per triangle are registered at once, about two when the
+  // triangles share their sides as in a tessellated outline: 4/3 slots per index keep
+  // the table at most half full then, and at most three quarters full always.
   seg_bits_ = 4;
-  while ((size_t{1} << seg_bits_) < 2 * mesh_->idx.size()) ++seg_bits_;
+  while ((size_t{1} << seg_bits_) < mesh_->idx.size() + mesh_->idx.size() / 3) ++seg_bits_;
   seg_slots_.assign(size_t{1} << seg_bits_, SegSlot{kEmptyKey, 0, {0, 0}});
   indices_ = mesh_->idx.data();
   // The positions, packed: the predicates read them at random.
@@ -316,7 +317,7 @@ void CDR::AddTri(uint16_t* tri, uint32_t n) {
 
 uint32_t CDR::RemoveTri(uint16_t* tri) {
   uint32_t n = ntris_;
-  const SegSlot* first = FindSeg(GetSeg(tri, 0));
+  SegSlot* first = FindSeg(GetSeg(tri, 0));
   CV_EXPECT(first != nullptr);
   for (uint32_t i = 0; i < first->count; ++i) {
     if (SameTri(indices_ + 3 * first->tri[i], tri)) {
@@ -326,7 +327,8 @@ uint32_t CDR::RemoveTri(uint16_t* tri) {
   }
   CV_EXPECT(n < ntris_);
   for (int k = 0; k < 3; ++k) {
-    SegSlot* slot = FindSeg(GetSeg(tri, k));
+    // An erase moves slots: only the first lookup is reused.
+    SegSlot* slot = k == 0 ? first : FindSeg(GetSeg(tri, k));
     if (slot == nullptr) continue;
     uint32_t kept = 0;
     for (uint32_t i = 0; i < slot->count; ++i) {
