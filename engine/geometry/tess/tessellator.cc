@@ -58,7 +58,23 @@ void Tessellator::Setup() {
   gluTessProperty(glu_tess_, GLU_TESS_TOLERANCE, 0.002);
 }
 
+void Tessellator::NoteInput(const std::vector<vertex>& list) {
+  if (list.empty() || input_lookup_off_) return;
+  if (input_ranges_.size() == kMaxInputRanges) {
+    // Many contours: looking addresses up would cost more than it saves.
+    input_lookup_off_ = true;
+    input_ranges_.clear();
+    return;
+  }
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(list.data());
+  input_ranges_.push_back(InputRange{begin, begin + list.size() * sizeof(vertex), input_index_.size()});
+  input_index_.resize(input_index_.size() + list.size(), kNoIndex);
+}
+
 void Tessellator::BeginCall(unsigned winding_rule) {
+  input_ranges_.clear();
+  input_index_.clear();
+  input_lookup_off_ = false;
   failed_ = false;
   out_of_indices_ = false;
   // Set on every call, so one kind of call never changes how the next one fills.
@@ -97,6 +113,10 @@ bool Tessellator::Tessellate(const FatLine& line, bool with_end_cap) {
     return RefuseNaN();
   }
   BeginCall(GLU_TESS_WINDING_NONZERO);
+  NoteInput(line.start_cap());
+  NoteInput(line.fwd());
+  if (with_end_cap) NoteInput(line.end_cap());
+  NoteInput(line.back());
   gluTessBeginContour(glu_tess_);
   AddVertices(line.start_cap().begin(), line.start_cap().end());
   AddVertices(line.fwd().begin(), line.fwd().end());
@@ -109,6 +129,7 @@ bool Tessellator::Tessellate(const FatLine& line, bool with_end_cap) {
 bool Tessellator::Tessellate(const std::vector<vertex>& contour) {
   if (HasNaN(contour)) return RefuseNaN();
   BeginCall(GLU_TESS_WINDING_NONZERO);
+  NoteInput(contour);
   gluTessBeginContour(glu_tess_);
   AddVertices(contour.begin(), contour.end());
   gluTessEndContour(glu_tess_);
@@ -120,6 +141,7 @@ bool Tessellator::Tessellate(const std::vector<std::vector<vertex>>& contours) {
     if (HasNaN(contour)) return RefuseNaN();
   }
   BeginCall(GLU_TESS_WINDING_ODD);
+  for (const std::vector<vertex>& contour : contours) NoteInput(contour);
   for (const std::vector<vertex>& contour : contours) {
     gluTessBeginContour(glu_tess_);
     AddVertices(contour.begin(), contour.end());
@@ -203,12 +225,12 @@ vertex* Tessellator::NewCombineVertex() {
   return v;
 }
 
-void Tessellator::AddVertex(const vertex& v) {
-  if (out_of_indices_) return;
+int32_t Tessellator::AddVertex(const vertex& v) {
+  if (out_of_indices_) return kNoIndex;
   Slot* found = FindSlot(v.position.x, v.position.y);
   if (found != nullptr && found->index != kNoIndex) {
     mesh_.idx.push_back(static_cast<uint16_t>(found->index));
-    return;
+    return found->index;
   }
   if (mesh_.verts.size() >= Mesh::kMaxVertices) {
     // A 16-bit index would wrap and point at the wrong vertex: fail the call instead.
@@ -218,7 +240,7 @@ void Tessellator::AddVertex(const vertex& v) {
     out_of_indices_ = true;
     // Keep whole triangles only.
     mesh_.idx.resize(mesh_.idx.size() - mesh_.idx.size() % 3);
-    return;
+    return kNoIndex;
   }
   const uint16_t index = static_cast<uint16_t>(mesh_.verts.size());
   mesh_.verts.push_back(v);
@@ -226,6 +248,7 @@ void Tessellator::AddVertex(const vertex& v) {
   slot.index = index;
   if (slot.combined) mesh_.combined_idx.push_back(index);
   mesh_.idx.push_back(index);
+  return index;
 }
 
 void Tessellator::OnBegin(unsigned, void*) {}
@@ -233,7 +256,20 @@ void Tessellator::OnBegin(unsigned, void*) {}
 void Tessellator::OnEdgeFlag(unsigned char, void*) {}
 
 void Tessellator::OnVertex(void* vertex_data, void* self) {
-  static_cast<Tessellator*>(self)->AddVertex(*static_cast<const vertex*>(vertex_data));
+  Tessellator* tess = static_cast<Tessellator*>(self);
+  const uintptr_t address = reinterpret_cast<uintptr_t>(vertex_data);
+  for (const InputRange& range : tess->input_ranges_) {
+    if (address - range.begin >= range.end - range.begin) continue;
+    // One of the caller's vertices: its index is kept once known.
+    int32_t& known = tess->input_index_[range.offset + (address - range.begin) / sizeof(vertex)];
+    if (known != kNoIndex && !tess->out_of_indices_) {
+      tess->mesh_.idx.push_back(static_cast<uint16_t>(known));
+    } else {
+      known = tess->AddVertex(*static_cast<const vertex*>(vertex_data));
+    }
+    return;
+  }
+  tess->AddVertex(*static_cast<const vertex*>(vertex_data));
 }
 
 void Tessellator::OnCombine(double coords[3], void* vertex_data[4], float weight[4],

@@ -88,8 +88,13 @@ class Tessellator {
   static void OnEnd(void* self);
   static void OnError(unsigned error, void* self);
 
-  void AddVertex(const vertex& v);
+  // Appends the index of v's position (a new vertex when the position is new) and
+  // returns it; kNoIndex when the call has run out of indices.
+  int32_t AddVertex(const vertex& v);
   vertex* NewCombineVertex();
+  // Records one input list of this call, so that the vertex callback can tell the
+  // caller's own vertices by address and keep the index each one got.
+  void NoteInput(const std::vector<vertex>& list);
 
   // One slot of the position table: a position seen in this result, its vertex index
   // (or kNoIndex while only the tessellator has made it) and whether the tessellator
@@ -117,6 +122,19 @@ class Tessellator {
   uint32_t stamp_ = 1;
   size_t live_slots_ = 0;
   int table_bits_ = 0;
+  // The input lists of the current call (address ranges, and the offset of each one's
+  // first vertex in `input_index_`), and per input vertex its index in the result or
+  // kNoIndex before it has been seen. A vertex's index never changes once given, so
+  // later occurrences skip the position table.
+  struct InputRange {
+    uintptr_t begin;
+    uintptr_t end;
+    size_t offset;
+  };
+  static constexpr size_t kMaxInputRanges = 8;
+  std::vector<InputRange> input_ranges_;
+  std::vector<int32_t> input_index_;
+  bool input_lookup_off_ = false;
   // The vertices the GLU tessellator makes during one polygon, in fixed-size blocks
   // kept across polygons (their addresses stay put while the polygon runs).
   static constexpr size_t kCombineBlock = 64;
