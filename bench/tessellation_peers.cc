@@ -13,7 +13,7 @@
 // TessRefine / CGAL_CDT, and for reading it GLU / CGAL_CDT (the part of the second
 // ratio that is the GLU sweep itself) and Refine / CGAL_CDT.
 //
-//   build/x86-64/tessellation_peers [--benchmark_filter=ribbon]
+//   build/x86-64/tessellation_peers [--benchmark_filter=ribbon] [--benchmark_repetitions=3]
 //
 // Outlines: stroke outlines from the extruder for each tip over the fixed pen paths and
 // over long synthetic strokes, smooth ribbons and self-crossing (looping) ribbons of 100
@@ -273,8 +273,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.benchmark_name();
+      // With repetitions, the median (reported after the single runs) is the figure.
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median)) continue;
+      const std::string name = run.run_name.str();
       const size_t slash = name.find('/');
       if (slash == std::string::npos) continue;
       times_[name.substr(slash + 1)][name.substr(0, slash)] = run.GetAdjustedRealTime();

@@ -204,6 +204,24 @@ std::vector<Case> Cases() {
   add_contour("loop/star-7-3", Star(7, 3, 40));
   add_contour("loop/star-17-8", Star(17, 8, 1000));
   add_contours("loop/odd-holes", {Circle(40, 50, 0, 0), Circle(30, 20, 5, 3), Star(5, 2, 35)});
+  add_contours("loop/many-contours", [] {
+    std::vector<Contour> c;
+    for (int i = 0; i < 12; ++i) {
+      c.push_back(i % 2 ? Star(7, 2 + i % 3, 20.0f + i) : Circle(10 + i, 15.0f + i, 0, 0));
+      for (vertex& v : c.back()) v.position += glm::vec2(4.0f * i, 2.5f * (i % 4));
+    }
+    return c;
+  }());
+  // Two calls without `Clear`: the second reuses the first's vertices where positions
+  // meet (the shared side of two squares, and the first ribbon's points).
+  cases.push_back({"append/two-calls", [](Tessellator* t) {
+                     const Contour a = Ribbon(200, true);
+                     Contour b = Ribbon(120, false);
+                     b.insert(b.end(), a.begin() + 10, a.begin() + 30);
+                     const bool first = t->Tessellate(a);
+                     const bool second = t->Tessellate(b);
+                     return first && second;
+                   }});
   add_contour("degenerate/circle-96", Circle(96, 30, 0, 0));
   add_contour("degenerate/circle-far", Circle(48, 0.5f, 1.0e5f, -2.0e5f));
   add_contour("degenerate/comb", Comb(12));

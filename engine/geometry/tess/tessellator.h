@@ -62,7 +62,8 @@ class Tessellator {
   // Each list one contour of one polygon, odd winding (holes come out empty).
   bool Tessellate(const std::vector<std::vector<vertex>>& contours);
 
-  // Empties the result (capacity kept) and frees the vertices made by the tessellator.
+  // Empties the result and drops the vertices made by the tessellator; the capacity of
+  // the result and of the working tables is kept for the next polygon.
   void Clear();
 
   const Mesh& mesh() const { return mesh_; }
