@@ -2,6 +2,7 @@
 #define CORVANE_ENGINE_SCENE_GRAPH_ELEMENT_NOTIFIER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -11,82 +12,51 @@
 #include "engine/scene/data/common/serialized_element.h"
 #include "engine/scene/types/element_metadata.h"
 #include "engine/scene/types/source_details.h"
-#include "engine/util/dbg/log.h"
-#include "proto/elements.pb.h"
 
 namespace corvane {
 
-// The scene graph's outlet toward the page host and the document. A change is reported
-// only when its source's callback flags say that someone outside listens.
+// The scene graph's one outlet toward everything outside the engine. After a change has
+// been applied (and the scene-graph listeners have heard of it) the scene graph tells
+// the notifier, which turns it into the IElementListener call made on its listener: the
+// public event hub, which passes it on to the page host and the attached document.
+//
+// Whether a change is reported depends on its source: the notifier keeps one
+// CallbackFlags record per SourceDetails, and only a record whose `any` is set lets a
+// change through. A source without a record is logged and not reported. These flags gate
+// what the document hears as well as what the page hears: a change that is not reported
+// is not stored by the document either (a page that silences Engine,0 gets strokes that
+// are drawn but never stored).
+//
+// Default table: Engine,0 and Host,1 report (flags 1 and 3); Host,0 and EngineInternal,0
+// do not. EngineInternal stays silent: it has no message form, and no command can name
+// it. Only transform changes of mutated elements are reported. Main thread only.
 class ElementNotifier {
  public:
-  explicit ElementNotifier(std::shared_ptr<IElementListener> listener)
-      : listener_(std::move(listener)) {
-    callback_flags_[SourceDetails::FromEngine()] = On();
-    callback_flags_[SourceDetails::FromHost(0)] = CallbackFlags();
-    callback_flags_[SourceDetails::FromHost(1)] = On();
-    callback_flags_[SourceDetails::EngineInternal()] = CallbackFlags();
-  }
+  explicit ElementNotifier(std::shared_ptr<IElementListener> listener);
+  ElementNotifier(const ElementNotifier&) = delete;
+  ElementNotifier& operator=(const ElementNotifier&) = delete;
 
-  void SetCallbackFlags(const SourceDetails& source, const CallbackFlags& flags) {
-    callback_flags_[source] = flags;
-  }
+  // Makes `flags` the record of exactly `source`, inserting or overwriting it.
+  void SetCallbackFlags(const SourceDetails& source, const CallbackFlags& flags);
+  // A copy of the record of `source`; a source without one logs an error and gets the
+  // all-false record (no entry is added).
+  CallbackFlags GetCallbackFlags(const SourceDetails& source) const;
 
-  CallbackFlags GetCallbackFlags(const SourceDetails& source) const {
-    auto it = callback_flags_.find(source);
-    if (it == callback_flags_.end()) {
-      SLOG(kLogError, "No callback mappings for source %s", source.ToString().c_str());
-      return CallbackFlags();
-    }
-    return it->second;
-  }
-
-  void ElementAdded(const SerializedElement& element) {
-    if (!element.flags.any || !listener_ || !element.bundle) return;
-    listener_->ElementAdded(*element.bundle, "", ToProto(element.source));
-  }
-
-  void ElementsRemoved(const std::vector<std::string>& uuids, const SourceDetails& source) {
-    if (!GetCallbackFlags(source).any || !listener_) return;
-    proto::ElementIdList list;
-    for (const std::string& uuid : uuids) list.add_uuids(uuid);
-    listener_->ElementsRemoved(list, ToProto(source));
-  }
-
+  // The element is fully in the scene. Gated by the flags captured in `element` when its
+  // conversion was queued, not by the current table; the below uuid is always empty.
+  void ElementAdded(const SerializedElement& element);
+  // `uuids` were removed (known ids only, in request order).
+  void ElementsRemoved(const std::vector<std::string>& uuids, const SourceDetails& source);
+  // One mutation batch; only its transform records are reported, in batch order.
   void ElementsMutated(const std::vector<ElementMutationInfo>& mutations,
-                       const SourceDetails& source) {
-    if (!GetCallbackFlags(source).any || !listener_) return;
-    proto::ElementMutation message;
-    for (const ElementMutationInfo& info : mutations) {
-      if (info.type != kTransform) continue;
-      message.add_uuids(info.after.uuid);
-      proto::AffineTransform* t = message.add_transforms();
-      t->set_tx(info.after.transform[3][0]);
-      t->set_ty(info.after.transform[3][1]);
-    }
-    if (message.uuids_size() == 0) return;
-    listener_->ElementsMutated(message, ToProto(source));
-  }
+                       const SourceDetails& source);
 
  private:
   struct SourceHash {
-    size_t operator()(const SourceDetails& s) const {
-      return static_cast<size_t>(static_cast<uint32_t>(s.origin) + s.hostData);
+    size_t operator()(const SourceDetails& source) const {
+      return static_cast<size_t>(static_cast<uint32_t>(source.origin) + source.hostData);
     }
   };
-
-  static CallbackFlags On() {
-    CallbackFlags flags;
-    flags.any = flags.flag_1 = flags.flag_3 = true;
-    return flags;
-  }
-
-  static proto::SourceDetails ToProto(const SourceDetails& source) {
-    proto::SourceDetails out;
-    out.set_origin(static_cast<proto::SourceDetails::Origin>(source.origin));
-    out.set_host_data(source.hostData);
-    return out;
-  }
 
   std::shared_ptr<IElementListener> listener_;
   std::unordered_map<SourceDetails, CallbackFlags, SourceHash> callback_flags_;

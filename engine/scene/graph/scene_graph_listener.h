@@ -15,7 +15,9 @@ class ProcessedLine;
 class SceneGraph;
 class SerializedElement;
 
-// The scene graph's engine-internal notifications, in ElementIds.
+// The scene graph's engine-internal notifications, in ElementIds, for renderers, tools
+// and pending element adders. Each is sent before the element notifier reports the same
+// change outside the engine. Arguments are neither owned nor kept by the receiver.
 class SceneGraphListener : public EventListener<SceneGraphListener> {
  public:
   ~SceneGraphListener() override = default;
@@ -24,10 +26,12 @@ class SceneGraphListener : public EventListener<SceneGraphListener> {
   virtual void OnElementAdded(SceneGraph* graph, ElementId id) = 0;
   // Once per removal request, with the ids actually removed (possibly none).
   virtual void OnElementsRemoved(SceneGraph* graph, const std::vector<ElementId>& removed) = 0;
-  // Once per mutation batch that changed an element of the scene.
+  // Once per mutation batch that changed an element of the scene; nothing for a batch
+  // that changed none.
   virtual void OnElementsMutated(SceneGraph* graph,
                                  const std::vector<ElementMutationInfo>& mutations) = 0;
-  // The id is known but the element is not in the scene yet.
+  // The id is known but the element's index, attributes and meshes are not stored yet.
+  // Nothing in the engine needs it: the default does nothing.
   virtual void PreElementAdded(SceneGraph* graph, ProcessedLine* line,
                                SerializedElement* serialized, glm::mat4 transform) {
     (void)graph;
@@ -37,6 +41,7 @@ class SceneGraphListener : public EventListener<SceneGraphListener> {
   }
 };
 
+// Something that is advanced once per frame with the current camera.
 class IUpdatable {
  public:
   virtual ~IUpdatable() = default;
