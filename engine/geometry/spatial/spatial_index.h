@@ -14,29 +14,34 @@ class SceneGraph;
 
 namespace spatial {
 
-// The hit-test index of one element. It answers in the element's index space: the
-// packed coordinate space of the element's chosen level of detail. It stores no matrix;
-// every query brings the one it needs. Queried on the main thread only.
+// One element's hit-test index. It answers in the element's own coordinate space (the
+// packed space of the level of detail it was built from); it stores no matrix, every
+// query brings the one it needs. Immutable after construction apart from private caches,
+// shared by every element that shows the same shape. Queried on the main thread only.
 class SpatialIndex {
  public:
   virtual ~SpatialIndex() = default;
+
   // True when `query`, its corners mapped by `matrix` into index space, touches the
   // indexed shape.
   virtual bool Intersects(const rect& query, const glm::mat4& matrix) const = 0;
-  // The bounds of the indexed shape mapped by `matrix` out of index space. May update a
-  // private cache.
+  // The axis-aligned bounds of the indexed shape mapped by `matrix` into the caller's
+  // space. May update a private cache.
   virtual rect Bounds(const glm::mat4& matrix) = 0;
   // The indexed shape in index space, for debug display.
   virtual Mesh DebugMesh() = 0;
 };
 
-// Makes the index of every new element. Main thread only.
+// Makes the hit-test index of each element that enters the scene.
 class SpatialIndexFactoryInterface {
  public:
   virtual ~SpatialIndexFactoryInterface() = default;
-  // The scene graph that receives indices finished later; null detaches. Not owned.
+
+  // The scene graph that receives indices finished after CreateIndex returned; null
+  // detaches. Not owned.
   virtual void SetSceneGraph(SceneGraph* scene_graph) = 0;
-  // Never empty, usable at once; may be replaced later through the scene graph.
+  // The index of a line about to become a scene element: never empty, usable at once,
+  // possibly replaced later through the scene graph. Main thread only.
   virtual std::shared_ptr<SpatialIndex> CreateIndex(const ProcessedLine& line) = 0;
 };
 
