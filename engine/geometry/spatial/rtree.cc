@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <boost/function_output_iterator.hpp>
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/linestring.hpp>
 #include <boost/geometry/geometries/multi_point.hpp>
@@ -81,11 +82,18 @@ bool RTree::Intersects(const rect& query, const glm::mat4& matrix) const {
   const geometry::Triangle b(rb, rt, lt);
   const Box search = ToBox(query.Transform(matrix));
 
-  auto exact = [&a, &b](const Value& v) {
-    return geometry::TrianglesIntersect(a, v.second) || geometry::TrianglesIntersect(b, v.second);
+  // The first value that passes both predicates decides; after it the exact test is
+  // skipped, so the rest of the search costs box tests only. (The tree's type-erased
+  // query iterator would allocate on every call.)
+  bool found = false;
+  auto exact = [&a, &b, &found](const Value& v) {
+    if (found) return false;
+    found = geometry::TrianglesIntersect(a, v.second) || geometry::TrianglesIntersect(b, v.second);
+    return found;
   };
-  auto it = rtree_.qbegin(bgi::intersects(search) && bgi::satisfies(exact));
-  return it != rtree_.qend();
+  rtree_.query(bgi::intersects(search) && bgi::satisfies(exact),
+               boost::make_function_output_iterator([](const Value&) {}));
+  return found;
 }
 
 rect RTree::Bounds(const glm::mat4& matrix) {
