@@ -35,3 +35,6 @@ find_library(EGL_LIB EGL REQUIRED)
 find_library(GLES2_LIB GLESv2 REQUIRED)
 add_library(corvane_deps_gl INTERFACE)
 target_link_libraries(corvane_deps_gl INTERFACE ${EGL_LIB} ${GLES2_LIB})
+
+# The stand-in host only: JSON value trees of page events.
+find_path(NLOHMANN_JSON_INCLUDE_DIR nlohmann/json.hpp REQUIRED)

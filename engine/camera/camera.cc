@@ -18,6 +18,7 @@ constexpr float kCmPerDp = 0.015875f;  // 2.54 / 160
 constexpr float kDpPerCm = 62.992126f;  // 160 / 2.54
 constexpr float kSqrt2 = 1.4142135f;
 constexpr float kMaxPreciseFloat = 16777215.0f;  // 2^24 - 1
+constexpr float kScreenDimLimit = 2147483648.0f;  // 2^31
 
 std::string MatrixString(const glm::mat4& m) {
   std::string out;
@@ -63,6 +64,12 @@ Camera::Camera() {
 }
 
 void Camera::SetScreenDim(glm::vec2 size) {
+  // ScreenDim converts the size to int: it must be finite, not negative and below 2^31.
+  const auto in_range = [](float v) { return v >= 0 && v < kScreenDimLimit; };
+  if (!in_range(size.x) || !in_range(size.y)) {
+    SLOG(kLogError, "Attempt to set an invalid screen size: (%.2f, %.2f)", size.x, size.y);
+    return;
+  }
   const glm::vec3 old_size = wnd_;
   wnd_ = glm::vec3(size.x, size.y, 0);
   ApplyScreenDim(old_size, wnd_);

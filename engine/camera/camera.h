@@ -35,6 +35,8 @@ class Camera {
   Camera(const Camera&) = default;
   Camera& operator=(const Camera&) = default;
 
+  // A size that is not finite, is negative or reaches 2^31 pixels is refused with an
+  // error; the camera keeps its size.
   void SetScreenDim(glm::vec2 size);
   // Width and height truncated to integers.
   glm::ivec2 ScreenDim() const;

@@ -63,6 +63,41 @@ TEST(CameraTest, ScreenSizeKeepsZoomAndCentre) {
   ExpectRect(moved.WorldWindow(), 125, 100, 175, 200);
 }
 
+TEST(CameraTest, InvalidScreenSizesAreRefused) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    glm::vec2 size;
+    const char* message;
+  } cases[] = {
+      {{nan, 600}, "Attempt to set an invalid screen size: (nan, 600.00)"},
+      {{800, inf}, "Attempt to set an invalid screen size: (800.00, inf)"},
+      {{-inf, 600}, "Attempt to set an invalid screen size: (-inf, 600.00)"},
+      {{2147483648.0f, 600}, "Attempt to set an invalid screen size: (2147483648.00, 600.00)"},
+      {{800, 3e9f}, "Attempt to set an invalid screen size: (800.00, 3000000000.00)"},
+      {{-1, 600}, "Attempt to set an invalid screen size: (-1.00, 600.00)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Camera camera;
+    camera.SetScreenDim({800, 600});
+    camera.SetWorldWindow(rect(0, 0, 100, 75));
+    const rect window = camera.WorldWindow();
+    testing::LogCapture log;
+    camera.SetScreenDim(c.size);
+    EXPECT_THAT(log.Messages(orel::base::kError), ::testing::ElementsAre(c.message));
+    EXPECT_EQ(camera.ScreenDim(), glm::ivec2(800, 600));
+    EXPECT_EQ(camera.WorldWindow(), window);
+  }
+
+  // The largest float below 2^31 still fits an int.
+  Camera large;
+  testing::LogCapture log;
+  large.SetScreenDim({2147483520.0f, 0});
+  EXPECT_EQ(large.ScreenDim(), glm::ivec2(2147483520, 0));
+  EXPECT_TRUE(log.Messages(orel::base::kError).empty());
+}
+
 TEST(CameraTest, SetWorldWindowFitsTheScreensAspect) {
   struct Case {
     glm::vec2 screen;

@@ -8,6 +8,26 @@
 
 namespace kxgl {
 
+// What a host attribute list asks of a context. Keys that the list does not name
+// keep these defaults; unknown keys are skipped.
+struct ContextAttributes {
+  int32_t red_size = 8;
+  int32_t green_size = 8;
+  int32_t blue_size = 8;
+  int32_t alpha_size = 8;
+  int32_t depth_size = 0;
+  int32_t stencil_size = 0;
+  int32_t samples = 0;
+  int32_t sample_buffers = 0;
+  int32_t width = 800;
+  int32_t height = 800;
+  bool preserve_on_swap = false;  // swap behaviour "buffer preserved"
+  bool single_buffer = false;
+};
+
+// Reads a host attribute list (pairs closed by the end code; null for none).
+ContextAttributes ParseContextAttributes(const int32_t* attrib_list);
+
 // An OpenGL ES context of the EGL implementation with a pbuffer surface, so that
 // framebuffer 0 is complete without a window. The display is the headless one,
 // opened once per process.
@@ -22,11 +42,17 @@ class EglContext : public HostContext {
   // when EGL refuses.
   static std::unique_ptr<EglContext> Create(const EglContext* share,
                                             const int32_t* attrib_list);
+  static std::unique_ptr<EglContext> Create(const EglContext* share,
+                                            const ContextAttributes& attributes);
   ~EglContext() override;
 
   bool MakeCurrent() override;
   void ReleaseCurrent() override;
   bool SwapBuffers();
+  // Replaces the pbuffer surface by one of the new size (contents undefined); the
+  // context stays current when it was. False (nothing changed) when EGL refuses.
+  bool Resize(int32_t width, int32_t height);
+  const ContextAttributes& attributes() const { return attributes_; }
 
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
@@ -36,6 +62,8 @@ class EglContext : public HostContext {
 
   void* context_ = nullptr;  // EGLContext
   void* surface_ = nullptr;  // EGLSurface
+  void* config_ = nullptr;   // EGLConfig
+  ContextAttributes attributes_;
   int32_t width_ = 0;
   int32_t height_ = 0;
 };

@@ -49,7 +49,16 @@ int32_t SwapBuffers(KX_Resource context, KX_CompletionCallback callback) {
   return KX_OK_COMPLETIONPENDING;
 }
 
-const KXB_Graphics3D_1_0 kInterface = {&Create, &SwapBuffers};
+int32_t ResizeBuffers(KX_Resource context, int32_t width, int32_t height) {
+  auto* egl_context = dynamic_cast<EglContext*>(FindContext(context));
+  if (!egl_context) return KX_ERROR_BADRESOURCE;
+  if (width < 1 || height < 1) return KX_ERROR_BADARGUMENT;
+  return egl_context->Resize(width, height) ? KX_OK : KX_ERROR_NOMEMORY;
+}
+
+void Release(KX_Resource context) { DestroyContext(context); }
+
+const KXB_Graphics3D_1_0 kInterface = {&Create, &SwapBuffers, &ResizeBuffers, &Release};
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <EGL/egl.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -67,9 +68,18 @@ HostContext* FindContext(KX_Resource handle) {
 
 }  // namespace kxgl
 
+namespace kxgl {
+namespace {
+std::atomic<bool> g_initialize_refused{false};
+}  // namespace
+
+void SetInitializeRefused(bool refused) { g_initialize_refused = refused; }
+}  // namespace kxgl
+
 bool glInitializeKXAPI(KXB_GetInterface get_browser_interface) {
   // The GL functions of the stand-in reach the implementation directly; the binding
   // needs nothing from the host but a getter.
+  if (kxgl::g_initialize_refused) return false;
   return get_browser_interface != nullptr;
 }
 

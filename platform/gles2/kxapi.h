@@ -15,6 +15,12 @@
 // what the binding needs.
 bool glInitializeKXAPI(KXB_GetInterface get_browser_interface);
 
+namespace kxgl {
+// While set, glInitializeKXAPI fails: the stand-in host's switch for a host whose
+// GL binding cannot be prepared.
+void SetInitializeRefused(bool refused);
+}  // namespace kxgl
+
 // Makes `context` (a 3D graphics context resource) current on the calling thread; 0
 // makes no context current.
 void glSetCurrentContextKXAPI(KX_Resource context);

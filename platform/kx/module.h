@@ -1,18 +1,51 @@
 #ifndef PLATFORM_KX_MODULE_H_
 #define PLATFORM_KX_MODULE_H_
 
+#include <cstdint>
 #include <map>
 
+#include "platform/kx/geometry.h"
 #include "platform/kx/kx_types.h"
 
 namespace kx {
 
-// One plug-in instance of the module (the embedding page's element).
+class Graphics3D;
+class InputEvent;
+class Var;
+class View;
+
+// One plug-in instance of the module (the embedding page's element). The host calls
+// the virtual operations on the main thread and deletes the instance through the
+// virtual destructor.
 class Instance {
  public:
   explicit Instance(KX_Instance instance) : kx_instance_(instance) {}
   virtual ~Instance() = default;
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  // The embedding element's attributes as parallel arrays. False makes the host drop
+  // the instance.
+  virtual bool Init(uint32_t argc, const char* argn[], const char* argv[]);
+  virtual void DidChangeView(const View& view);
+  // The older view change with the position and clip rectangles.
+  virtual void DidChangeViewRects(const Rect& position, const Rect& clip);
+  virtual void DidChangeFocus(bool has_focus);
+  // True when the instance handled the event.
+  virtual bool HandleInputEvent(const InputEvent& event);
+  virtual bool HandleDocumentLoad(KX_Resource url_loader);
+  // A message the page posted.
+  virtual void HandleMessage(const Var& message);
+
   KX_Instance kx_instance() const { return kx_instance_; }
+
+  // Asks for input events of the classes in the mask (KX_INPUTEVENT_CLASS_*).
+  int32_t RequestInputEvents(uint32_t event_classes);
+  int32_t RequestFilteringInputEvents(uint32_t event_classes);
+  // Sends `message` to the page. May be called from any thread.
+  void PostMessage(const Var& message);
+  // Makes `graphics` the instance's presented surface. False when the host refuses.
+  bool BindGraphics(const Graphics3D& graphics);
 
  private:
   KX_Instance kx_instance_;
@@ -26,6 +59,14 @@ class Module {
 
   Module();
   virtual ~Module();
+
+  // Called by the host after InternalInit; false makes the host unload the module.
+  virtual bool Init() { return true; }
+  // A new instance for the host's handle, owned by the host; null refuses it.
+  virtual Instance* CreateInstance(KX_Instance instance) {
+    (void)instance;
+    return nullptr;
+  }
   Module(const Module&) = delete;
   Module& operator=(const Module&) = delete;
 
@@ -50,6 +91,10 @@ class Module {
   KXB_GetInterface get_browser_interface_ = nullptr;
   InstanceMap current_instances_;
 };
+
+// The module's factory: defined by the module itself and called once by the host
+// glue, which owns the result.
+Module* CreateModule();
 
 }  // namespace kx
 
