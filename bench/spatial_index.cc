@@ -11,11 +11,20 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/geometry/mesh/mesh.h"
 #include "engine/geometry/spatial/rtree.h"
+#include "engine/geometry/spatial/spatial_index_factory.h"
+#include "engine/scene/data/common/processed_line.h"
+#include "engine/scene/graph/region_query.h"
+#include "engine/scene/graph/scene_graph.h"
+#include "engine/settings/flags.h"
 #include "glm/gtc/matrix_transform.hpp"
+#include "test_support/manual_task_runner.h"
+#include "test_support/recording_engine_listener.h"
+#include "test_support/scene_builders.h"
 
 namespace corvane {
 namespace spatial {
@@ -129,6 +138,51 @@ void BM_SceneRegionQuery(benchmark::State& state) {
   state.counters["hits_per_query"] = static_cast<double>(hits) / state.iterations();
 }
 BENCHMARK(BM_SceneRegionQuery)->Arg(50)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// The same scene and queries through the scene graph, with the trees the index factory
+// built and handed over: adds the graph's visibility, transform and z-order lookups.
+void BM_SceneGraphRegionQuery(benchmark::State& state) {
+  auto listener = std::make_shared<testing::RecordingEngineListener>();
+  auto flags = std::make_shared<settings::Flags>(listener);
+  auto runner = std::make_shared<testing::ManualTaskRunner>();
+  auto factory = std::make_shared<SpatialIndexFactory>(flags, runner, nullptr);
+  SceneGraph graph(nullptr, nullptr, factory);
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> pos(0, 100000), angle(0, 6.28f);
+  std::vector<OptimizedMesh> shapes;
+  for (int i = 0; i < 8; ++i) shapes.push_back(Stroke(200));
+  for (int i = 0; i < 10000; ++i) {
+    glm::mat4 t = glm::translate(glm::mat4(1), glm::vec3(pos(rng), pos(rng), 0));
+    t = glm::rotate(t, angle(rng), glm::vec3(0, 0, 1));
+    t = glm::scale(t, glm::vec3(0.1f, 0.1f, 1));
+    const std::string uuid = "e" + std::to_string(i);
+    ElementId id;
+    graph.GetNextPolyId(uuid, &id);
+    auto line = std::make_unique<ProcessedLine>(id);
+    line->meshes.push_back(std::make_unique<OptimizedMesh>(shapes[i % 8]));
+    line->maxCoveragePercentages.push_back(1.0f);
+    line->transform = t;
+    graph.AddStroke(std::move(line),
+                    testing::MakeSerialized(uuid, id, SourceDetails::FromEngine(), false),
+                    ElementId());
+  }
+  runner->RunAll();  // Every element gets its triangle tree.
+  const float size = static_cast<float>(state.range(0));
+  std::vector<RegionQuery> queries(256);
+  for (RegionQuery& query : queries) {
+    query.region = rect::CreateAtPoint({pos(rng), pos(rng)}, size, size);
+  }
+  size_t q = 0, hits = 0;
+  std::vector<ElementId> found;
+  for (auto _ : state) {
+    found.clear();
+    graph.ElementsInRegion(queries[q++ & 255], &found);
+    hits += found.size();
+  }
+  benchmark::DoNotOptimize(hits);
+  state.counters["hits_per_query"] = static_cast<double>(hits) / state.iterations();
+}
+BENCHMARK(BM_SceneGraphRegionQuery)->Arg(50)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace spatial
