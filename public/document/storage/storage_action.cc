@@ -86,8 +86,33 @@ void StorageAction::NotifyHostAdd(
     return;
   }
   if (!element_listeners_) return;
+  // The listeners know only live elements. A recorded below uuid that is not live now
+  // (an element added below a dead one, then undone and redone), or that is announced
+  // later in this pass, cannot place the element: it then goes below the nearest live
+  // element above it that the listeners already hold, which is its place in the storage.
+  std::unordered_set<std::string> pending;
+  for (const proto::ElementBundle& bundle : bundles) pending.insert(bundle.uuid());
+  std::vector<proto::ElementBundle> alive;
+  bool alive_read = false;
   for (const proto::ElementBundle& bundle : bundles) {
-    const std::string& below = below_uuids.at(bundle.uuid());
+    pending.erase(bundle.uuid());
+    std::string below = below_uuids.at(bundle.uuid());
+    if (!below.empty() && (pending.count(below) != 0 || !storage_->IsAlive(below))) {
+      if (!alive_read) {
+        storage_->GetBundles(BundlePartFlags::UuidOnly(), ElementStateFilter::kAlive, &alive);
+        alive_read = true;
+      }
+      below.clear();
+      bool above = false;
+      for (const proto::ElementBundle& live : alive) {
+        if (live.uuid() == bundle.uuid()) {
+          above = true;
+        } else if (above && pending.count(live.uuid()) == 0) {
+          below = live.uuid();
+          break;
+        }
+      }
+    }
     const proto::SourceDetails source = HostSourceDetails();
     element_listeners_->Send(&IElementListener::ElementAdded, bundle, below, source);
   }
@@ -157,9 +182,12 @@ void AddAction::RestoreFromProtoImpl(const proto::StorageAction& proto) {
 bool RemoveAction::Apply(const std::vector<std::string>& uuids) {
   removed_.clear();
   std::vector<std::string> live;
+  std::unordered_set<std::string> listed;
   for (const std::string& uuid : uuids) {
+    if (listed.count(uuid) != 0) continue;  // Listed once: undo and redo name it once.
     if (storage_->IsAlive(uuid)) {
       live.push_back(uuid);
+      listed.insert(uuid);
     } else {
       SLOG(kLogWarning, "skipping already-dead %s", uuid.c_str());
     }

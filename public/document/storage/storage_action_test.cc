@@ -577,3 +577,29 @@ TEST_F(ActionTest, PageBoundsUndoOfFirstChangeRemovesBounds) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// An element added below a dead one is announced, on redo, below the nearest live
+// element above it: the listeners know no dead element.
+TEST_F(ActionTest, RedoOfAddBelowDeadElementNamesLiveNeighbour) {
+  Fill({"a", "f", "b"});
+  storage_->SetLiveness(std::vector<std::string>{"f"}, ElementState::kDead);
+  scene_.order = {"a", "b"};
+  auto add = Make<AddAction>();
+  ASSERT_TRUE(add->Apply(MakeBundle("c"), "f"));
+  scene_.ElementAdded(MakeBundle("c"), "b", testing::HostSourceForTest());
+  ASSERT_TRUE(add->Undo());
+  ASSERT_TRUE(add->Redo());
+  EXPECT_EQ(recorder_.added.back().below_uuid, "b");
+  EXPECT_THAT(AliveOrder(), ElementsAre("a", "c", "b"));
+  ExpectSceneAgrees();
+  // The saved form keeps the recorded below uuid.
+  proto::StorageAction saved;
+  add->SaveToProto(&saved);
+  EXPECT_EQ(saved.add_action().below_uuid(), "f");
+}
+
+}  // namespace
+}  // namespace corvane
