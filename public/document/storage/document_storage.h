@@ -86,6 +86,11 @@ class DocumentStorage {
   // empty for the topmost one or a uuid that does not match.
   std::string FindUuidAbove(const std::string& uuid, ElementStateFilter filter);
 
+  // The same, passing over the elements in `skip` as well. This version lists every
+  // element; a storage that can walk its z-order directly does better.
+  virtual std::string FindUuidAboveSkipping(const std::string& uuid, ElementStateFilter filter,
+                                            const std::unordered_set<std::string>& skip);
+
   // Range forms: any sequence of bundles, uuid strings or transforms.
 
   // Checked: the uuids must be distinct and `below_id` none of them.

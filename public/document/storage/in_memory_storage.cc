@@ -1,5 +1,8 @@
 #include "public/document/storage/in_memory_storage.h"
 
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <unordered_set>
 
 #include "public/fingerprint/fingerprint.h"
@@ -66,13 +69,21 @@ bool InMemoryStorage::GetBundlesForUuids(const std::vector<const std::string*>& 
                                          BundlePartFlags flags, ElementStateFilter filter,
                                          std::vector<proto::ElementBundle>* bundles) {
   bundles->clear();
-  std::vector<std::string> held;
+  // Sorted by z-index, bottom first, each position looked up once.
+  index_.RefreshZIndexCache();
+  const auto& positions = index_.position_cache();
+  std::vector<std::pair<uint32_t, const std::string*>> held;
   held.reserve(uuids.size());
   for (const std::string* uuid : uuids) {
-    if (index_.Contains(*uuid)) held.push_back(*uuid);
+    auto it = positions.find(*uuid);
+    if (it != positions.end() && index_.Contains(*uuid)) held.emplace_back(it->second, uuid);
   }
-  index_.SortByZIndex(&held);
-  CollectBundles(held, flags, filter, bundles);
+  std::sort(held.begin(), held.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> ordered;
+  ordered.reserve(held.size());
+  for (const auto& entry : held) ordered.push_back(*entry.second);
+  CollectBundles(ordered, flags, filter, bundles);
   return true;
 }
 
@@ -190,6 +201,23 @@ bool InMemoryStorage::RemoveDeadElementsExcept(
   return Remove(list);
 }
 
+std::string InMemoryStorage::FindUuidAboveSkipping(const std::string& uuid,
+                                                   ElementStateFilter filter,
+                                                   const std::unordered_set<std::string>& skip) {
+  auto state = element_states_.find(uuid);
+  if (!index_.Contains(uuid) || state == element_states_.end() ||
+      !StateMatches(filter, state->second)) {
+    return std::string();
+  }
+  const std::vector<std::string>& ids = index_.OrderedIds();
+  for (size_t i = index_.ZIndexOf(uuid) + 1; i < ids.size(); ++i) {
+    if (StateMatches(filter, element_states_.at(ids[i])) && skip.count(ids[i]) == 0) {
+      return ids[i];
+    }
+  }
+  return std::string();
+}
+
 namespace {
 
 // The uuid and every present part of a stored bundle.
@@ -232,7 +260,7 @@ void InMemoryStorage::ReadFromSnapshot(const proto::Snapshot& snapshot) {
 
   auto add_alive = [this](const proto::ElementBundle& bundle) {
     SLOG(kLogStorage, "Adding live element %s", bundle.uuid().c_str());
-    const std::vector<proto::ElementBundle> one{bundle};
+    const std::array<std::reference_wrapper<const proto::ElementBundle>, 1> one{{bundle}};
     if (!Add(one, std::string())) SLOG(kLogError, "Failed to add element from snapshot.");
   };
 

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/scene/types/element_index.h"
@@ -44,6 +45,10 @@ class InMemoryStorage : public DocumentStorage {
                           ElementStateFilter filter,
                           std::vector<proto::ElementBundle>* bundles) override;
   bool RemoveDeadElementsExcept(const std::vector<const std::string*>& uuids_to_keep) override;
+  // Walks the z-order upwards from `uuid`: proportional to the distance once the index's
+  // caches are current.
+  std::string FindUuidAboveSkipping(const std::string& uuid, ElementStateFilter filter,
+                                    const std::unordered_set<std::string>& skip) override;
 
  private:
   // Copies the uuid and the requested parts of a stored bundle; false when the uuid is

@@ -1,5 +1,7 @@
 #include "public/document/storage/storage_action.h"
 
+#include <array>
+#include <functional>
 #include <unordered_set>
 
 #include "engine/public/proto_validators.h"
@@ -145,7 +147,8 @@ void StorageAction::NotifyHostMutate(const std::vector<std::string>& uuids,
 bool AddAction::Apply(const proto::ElementBundle& bundle, const std::string& below_uuid) {
   uuid_ = bundle.uuid();
   below_uuid_ = below_uuid;
-  const bool ok = storage_->Add(std::vector<proto::ElementBundle>{bundle}, below_uuid);
+  const std::array<std::reference_wrapper<const proto::ElementBundle>, 1> one{{bundle}};
+  const bool ok = storage_->Add(one, below_uuid);
   if (ok) state_ = kApplied;
   return ok;
 }
@@ -199,22 +202,14 @@ bool RemoveAction::Apply(const std::vector<std::string>& uuids) {
   // Before the liveness change: for each removed element, the nearest live element above
   // it that stays. Undo announces the removed elements bottom first, each below that
   // element, which rebuilds their places exactly.
-  std::vector<proto::ElementBundle> alive;
-  if (!storage_->GetBundles(BundlePartFlags::UuidOnly(), ElementStateFilter::kAlive, &alive)) {
-    return false;
-  }
   const std::unordered_set<std::string> removing(live.begin(), live.end());
-  std::unordered_map<std::string, std::string> above;
-  std::string nearest;
-  for (auto it = alive.rbegin(); it != alive.rend(); ++it) {
-    if (removing.count(it->uuid()) != 0) {
-      above[it->uuid()] = nearest;
-    } else {
-      nearest = it->uuid();
-    }
+  std::vector<std::string> above;
+  above.reserve(live.size());
+  for (const std::string& uuid : live) {
+    above.push_back(storage_->FindUuidAboveSkipping(uuid, ElementStateFilter::kAlive, removing));
   }
   if (!storage_->SetLiveness(live, ElementState::kDead)) return false;
-  for (const std::string& uuid : live) removed_.emplace_back(uuid, above[uuid]);
+  for (size_t i = 0; i < live.size(); ++i) removed_.emplace_back(live[i], above[i]);
   state_ = kApplied;
   return true;
 }
