@@ -1,6 +1,7 @@
 #include "public/document/storage/in_memory_storage.h"
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "gmock/gmock.h"
@@ -198,6 +199,22 @@ TEST(InMemoryStorageTest, FindUuidAboveSkipsDeadElements) {
   EXPECT_EQ(s.FindUuidAbove("b", ElementStateFilter::kAlive), "");
   EXPECT_EQ(s.FindUuidAbove("b", ElementStateFilter::kAll), "c");
   EXPECT_EQ(s.FindUuidAbove("zz", ElementStateFilter::kAll), "");
+
+  // The index walk answers as the generic lookup over the listed elements, also after
+  // an insertion below another element has made the index's caches stale.
+  ASSERT_TRUE(s.Add(MakeBundles({"e", "f"}), "c"));  // a, b, e, f, c, d
+  for (const std::unordered_set<std::string>& skip :
+       {std::unordered_set<std::string>{}, std::unordered_set<std::string>{"f", "d"}}) {
+    for (auto filter : {ElementStateFilter::kAlive, ElementStateFilter::kDead,
+                        ElementStateFilter::kAll}) {
+      for (const char* u : {"a", "b", "c", "d", "e", "f", "zz"}) {
+        EXPECT_EQ(s.FindUuidAboveSkipping(u, filter, skip),
+                  s.DocumentStorage::FindUuidAboveSkipping(u, filter, skip))
+            << u << " " << static_cast<int>(filter);
+      }
+    }
+  }
+  EXPECT_EQ(s.FindUuidAboveSkipping("a", ElementStateFilter::kAlive, {"e", "f"}), "d");
 }
 
 TEST(InMemoryStorageTest, RemoveDeadElementsExcept) {
