@@ -100,12 +100,7 @@ bool InMemoryStorage::SetPageProperties(const proto::PageProperties& properties)
 
 proto::PageProperties InMemoryStorage::GetPageProperties() { return page_properties_; }
 
-bool InMemoryStorage::IsEmpty() {
-  for (const auto& entry : element_states_) {
-    if (entry.second == ElementState::kAlive) return false;
-  }
-  return true;
-}
+bool InMemoryStorage::IsEmpty() { return alive_count_ == 0; }
 
 bool InMemoryStorage::Add(const std::vector<const proto::ElementBundle*>& bundles,
                           const std::string& below_id) {
@@ -135,6 +130,7 @@ bool InMemoryStorage::Add(const std::vector<const proto::ElementBundle*>& bundle
     const std::string& uuid = bundle->uuid();
     bundles_[uuid] = *bundle;
     element_states_[uuid] = ElementState::kAlive;
+    ++alive_count_;
     if (below_id.empty()) {
       index_.AddToTop(uuid);
     } else {
@@ -148,7 +144,11 @@ bool InMemoryStorage::Remove(const std::vector<const std::string*>& uuids) {
   for (const std::string* uuid : uuids) {
     index_.Remove(*uuid);
     bundles_.erase(*uuid);
-    element_states_.erase(*uuid);
+    auto state = element_states_.find(*uuid);
+    if (state != element_states_.end()) {
+      if (state->second == ElementState::kAlive) --alive_count_;
+      element_states_.erase(state);
+    }
   }
   return true;
 }
@@ -160,6 +160,13 @@ bool InMemoryStorage::SetLiveness(const std::vector<const std::string*>& uuids,
     if (!index_.Contains(*uuid) || it == element_states_.end()) {
       SLOG(kLogWarning, "cannot set liveness for unknown id %s", uuid->c_str());
       continue;
+    }
+    if (it->second != state) {
+      if (state == ElementState::kAlive) {
+        ++alive_count_;
+      } else {
+        --alive_count_;
+      }
     }
     it->second = state;
   }
@@ -255,6 +262,7 @@ void InMemoryStorage::ReadFromSnapshot(const proto::Snapshot& snapshot) {
   index_.Clear();
   bundles_.clear();
   element_states_.clear();
+  alive_count_ = 0;
   page_properties_ = snapshot.has_page_properties() ? snapshot.page_properties()
                                                      : proto::PageProperties();
 

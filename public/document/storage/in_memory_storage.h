@@ -63,6 +63,9 @@ class InMemoryStorage : public DocumentStorage {
   std::unordered_map<std::string, proto::ElementBundle> bundles_;
   std::unordered_map<std::string, ElementState> element_states_;
   proto::PageProperties page_properties_;
+  // The number of alive elements, so that IsEmpty, asked after every edit, is constant
+  // time.
+  size_t alive_count_ = 0;
 };
 
 }  // namespace corvane

@@ -143,6 +143,10 @@ TEST(InMemoryStorageTest, UnknownUuidsWarnAndTheRestApplies) {
   EXPECT_THAT(log.Messages(orel::base::kWarning),
               ElementsAre("cannot set liveness for unknown id x",
                           "cannot set transform for unknown id y"));
+  // Lists that do not pair up are refused whole.
+  EXPECT_FALSE(s.SetTransforms(std::vector<std::string>{"b"},
+                               std::vector<proto::AffineTransform>{}));
+  EXPECT_THAT(log.Messages(orel::base::kError), ElementsAre("cannot set 0 transforms for 1 ids"));
   EXPECT_FALSE(s.IsAlive("a"));
   std::vector<proto::ElementBundle> bundles;
   s.GetBundlesForUuids(std::vector<std::string>{"b"}, BundlePartFlags::TransformOnly(),
