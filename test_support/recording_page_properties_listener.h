@@ -18,32 +18,46 @@ namespace testing {
 //   "PageBoundsChanged(min_x max_x min_y max_y; origin host_data)"
 //   "BackgroundColorChanged(argb-hex; ...)", "BackgroundImageChanged(uri; ...)",
 //   "BorderChanged(uri; ...)", "GridChanged(uri; ...)"
+// It also keeps the page-bounds calls whole and counts the others.
 class RecordingPagePropertiesListener : public IPagePropertiesListener {
  public:
+  struct Bounds {
+    proto::Rect bounds;
+    proto::SourceDetails source;
+  };
+
   RecordingPagePropertiesListener() : log_(&own_log_) {}
   explicit RecordingPagePropertiesListener(std::vector<std::string>* log) : log_(log) {}
 
   void PageBoundsChanged(const proto::Rect& r, const proto::SourceDetails& source) override {
+    bounds_changes.push_back(Bounds{r, source});
     Record("PageBoundsChanged", StringPrintf("%g %g %g %g", r.min_x(), r.max_x(), r.min_y(),
                                              r.max_y()),
            source);
   }
   void BackgroundColorChanged(const proto::Color& color,
                               const proto::SourceDetails& source) override {
+    ++other_changes;
     Record("BackgroundColorChanged", StringPrintf("%08x", color.argb()), source);
   }
   void BackgroundImageChanged(const proto::BackgroundImageInfo& image,
                               const proto::SourceDetails& source) override {
+    ++other_changes;
     Record("BackgroundImageChanged", image.uri(), source);
   }
   void BorderChanged(const proto::Border& border, const proto::SourceDetails& source) override {
+    ++other_changes;
     Record("BorderChanged", border.uri(), source);
   }
   void GridChanged(const proto::GridInfo& grid, const proto::SourceDetails& source) override {
+    ++other_changes;
     Record("GridChanged", grid.uri(), source);
   }
 
   const std::vector<std::string>& log() const { return *log_; }
+
+  std::vector<Bounds> bounds_changes;
+  int other_changes = 0;
 
  private:
   void Record(const char* name, const std::string& value, const proto::SourceDetails& source) {
