@@ -5,6 +5,8 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "engine/rendering/baseGL/texture.h"
+#include "test_support/fake_gl.h"
 #include "test_support/log_capture.h"
 #include "test_support/vector_client_bitmap.h"
 
@@ -163,6 +165,38 @@ TEST(NinePatchGridTest, CellsDirectionsAndWorldRects) {
   EXPECT_FLOAT_EQ(cells[1].Right(), cells[2].Left());
   EXPECT_FLOAT_EQ(cells[3].Top(), tl.Bottom());
   EXPECT_FLOAT_EQ(cells[3].Bottom(), cells[6].Top());
+}
+
+TEST(NinePatchTextureTest, NinePatchAssetsCarryTheirDescription) {
+  testing::FakeGlContext context;
+  context.gl().SetIntegers(GL_MAX_TEXTURE_SIZE, {64});
+  orel::gfx::GraphicsManagerPtr gm = context.CreateManager();
+  const testing::VectorClientBitmap bitmap = FullNinePatch().Bitmap();
+  NinePatchInfo info;
+
+  Texture plain(gm);
+  ASSERT_TRUE(plain.LoadFromBitmap(bitmap, TextureParams(kPlainImage)));
+  EXPECT_FALSE(plain.GetNinePatchInfo(&info));
+
+  Texture nine(gm);
+  ASSERT_TRUE(nine.LoadFromBitmap(bitmap, TextureParams(kNinePatchImage)));
+  ASSERT_TRUE(nine.GetNinePatchInfo(&info));
+  EXPECT_THAT(info.stretch_x, ElementsAre(FloatEq(0.15f), FloatEq(0.35f), FloatEq(0.65f),
+                                          FloatEq(0.85f)));
+  // Moving a texture in leaves the description where it was read.
+  Texture other(gm);
+  other = std::move(nine);
+  EXPECT_FALSE(other.GetNinePatchInfo(&info));
+  EXPECT_TRUE(nine.GetNinePatchInfo(&info));
+
+  // An unreadable border is logged and the texture loads anyway.
+  testing::LogCapture log;
+  Texture no_border(gm);
+  EXPECT_TRUE(no_border.LoadFromBitmap(testing::VectorClientBitmap::Filled(4, 4, 0xFFFFFFFF),
+                                       TextureParams(kNinePatchImage)));
+  EXPECT_TRUE(no_border.IsValid());
+  EXPECT_FALSE(no_border.GetNinePatchInfo(&info));
+  EXPECT_FALSE(log.Messages(orel::base::kError).empty());
 }
 
 }  // namespace
