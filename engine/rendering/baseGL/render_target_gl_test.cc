@@ -41,8 +41,11 @@ class RenderTargetGlTest : public testing::GlContextTest {
   Texture& White() {
     if (!white_) {
       white_ = std::make_unique<Texture>(gl_->graphics_manager);
+      TextureParams params;
+      params.minify = NEAREST;
+      params.magnify = NEAREST;
       EXPECT_TRUE(white_->LoadFromBitmap(testing::VectorClientBitmap::Filled(1, 1, 0xFFFFFFFF),
-                                         TextureParams()));
+                                         params));
     }
     return *white_;
   }
@@ -97,7 +100,7 @@ TEST_F(RenderTargetGlTest, MultisampledTargetResolvesIntoATextureTarget) {
   EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4),
             (std::vector<uint8_t>{0, 0, 0, 0}));
   // The turned edges are antialiased: some pixels are partly covered.
-  EXPECT_GT(PartlyCovered(pixels), 4);
+  EXPECT_GT(PartlyCovered(pixels), 4) << PartlyCovered(pixels);
 
   // Drawn without samples, every pixel is either covered or not.
   RenderTarget plain(gl_);
@@ -106,7 +109,7 @@ TEST_F(RenderTargetGlTest, MultisampledTargetResolvesIntoATextureTarget) {
   DrawTurnedSquare();
   std::vector<uint8_t> hard;
   plain.GetPixels(&hard);
-  EXPECT_EQ(PartlyCovered(hard), 0);
+  EXPECT_EQ(PartlyCovered(hard), 0) << PartlyCovered(hard);
   EXPECT_EQ(gm_->GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
