@@ -210,6 +210,10 @@ TEST_F(RenderTargetRecordingTest, QuadDrawUploadsDynamicallyBlendsPremultipliedO
     EXPECT_EQ(All("ActiveTexture")[0]->ints[0], GL_TEXTURE0);
     ASSERT_EQ(All("DrawElements").size(), 1u);
     EXPECT_EQ(All("DrawElements")[0]->ints[1], 6);
+    // The sampler reads unit 0 and the view is the camera's; no object matrix is set.
+    ASSERT_EQ(All("Uniform1i").size(), 1u);
+    EXPECT_EQ(All("Uniform1i")[0]->ints.back(), 0);
+    EXPECT_EQ(All("UniformMatrix4fv").size(), 1u);
     ASSERT_FALSE(All("UseProgram").empty());
     EXPECT_EQ(All("UseProgram").back()->ints[0], 0);  // Unused after drawing.
   }
