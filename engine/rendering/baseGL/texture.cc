@@ -83,12 +83,19 @@ bool Texture::LoadFromBitmap(const ClientBitmap& bitmap, const TextureParams& pa
     SLOG(kLogError, "Refusing bitmap: %s", problem.c_str());
     return false;
   }
+  if (params.read_nine_patch) nine_patch_info_ = NinePatchInfo::FromBitmap(bitmap);
   GLenum gl_format = 0, gl_type = 0;
   GlTextureFormat(bitmap.format(), &gl_format, &gl_type);
   // ES wants the internal format equal to the pixel format.
   const ImageSize size = bitmap.sizeInPx();
   return Load(bitmap.pixelData(), gl_format, glm::ivec2(size.width, size.height),
               bitmap.format(), params);
+}
+
+bool Texture::GetNinePatchInfo(NinePatchInfo* out) const {
+  if (!nine_patch_info_.valid) return false;
+  *out = nine_patch_info_;
+  return true;
 }
 
 void Texture::Bind(GLenum unit) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/rendering/baseGL/client_bitmap.h"
+#include "engine/rendering/baseGL/nine_patch_info.h"
 #include "engine/rendering/baseGL/texture_params.h"
 #include "glm/glm.hpp"
 #include "orel/base/referentptr.h"
@@ -34,14 +35,17 @@ class Texture {
   virtual ~Texture();
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
-  // Swaps size, GL name, parameters and graphics manager with `other`.
+  // Swaps size, GL name, parameters and graphics manager with `other`; the nine-patch
+  // description stays.
   Texture& operator=(Texture&& other) noexcept;
 
   // Creates and fills the GL texture. False, with the texture left empty, when GL
   // reports an error for the upload.
   bool Load(const void* pixels, GLenum internal_format, glm::ivec2 size, ImageFormat format,
             const TextureParams& params);
-  // Loads from a host bitmap; a bitmap whose size, format or buffer length is wrong is
+  // Loads from a host bitmap, first reading its nine-patch border when the params ask
+  // for it (an unreadable border is logged and leaves the description not valid, and
+  // the load goes on). A bitmap whose size, format or buffer length is wrong is
   // refused with an error log, before any GL object is made. False when refused or
   // when the upload failed.
   virtual bool LoadFromBitmap(const ClientBitmap& bitmap, const TextureParams& params);
@@ -51,6 +55,8 @@ class Texture {
   // Deletes the GL texture; the texture is empty afterwards.
   void Reset();
   bool IsValid() const { return size_.x > 0 && size_.y > 0 && handle_ != kNoHandle; }
+  // False when the description is not valid; otherwise copies it out.
+  bool GetNinePatchInfo(NinePatchInfo* out) const;
   // False for an empty texture.
   bool ReadPixels(TexturePixels* out) const;
 
@@ -61,6 +67,7 @@ class Texture {
  private:
   orel::base::ReferentPtr<orel::gfx::GraphicsManager> graphics_manager_;
   glm::ivec2 size_{0, 0};
+  NinePatchInfo nine_patch_info_;
   GLuint handle_ = kNoHandle;
   TextureParams params_;
 };

@@ -1,6 +1,7 @@
 #include "engine/rendering/gl_managers/background_state.h"
 
 #include "engine/rendering/gl_managers/texture_manager.h"
+#include "engine/util/dbg/log.h"
 
 namespace corvane {
 
@@ -15,6 +16,8 @@ glm::mat4 BackgroundImage::WorldToTexture() const {
 void BackgroundState::SetImage(TextureManager& manager, const TextureInfo& info,
                                const rect& bounds) {
   if (image_ != nullptr && image_->TextureHandle().uri != info.uri) ClearImage(manager);
+  // The background holds one use of its uri for as long as it shows it.
+  if (image_ == nullptr) manager.AddUriUser(info.uri);
   image_ = std::make_unique<BackgroundImage>(info, bounds);
 }
 
@@ -25,7 +28,14 @@ void BackgroundState::SetColor(TextureManager& manager, const glm::vec4& color) 
 
 void BackgroundState::ClearImage(TextureManager& manager) {
   if (image_ == nullptr) return;
-  manager.Evict(image_->TextureHandle());
+  const std::string& uri = image_->TextureHandle().uri;
+  const int users_left = manager.RemoveUriUser(uri);
+  if (users_left == 0) {
+    manager.Evict(image_->TextureHandle());
+  } else {
+    // Elements still show this image; evicting it would blank them for good.
+    SLOG(kLogGLResources, "Keeping texture %s, still used %d times", uri.c_str(), users_left);
+  }
   image_.reset();
 }
 

@@ -52,11 +52,12 @@ class BackgroundState {
 
   BackgroundState() = default;
 
-  // Shows an image; an image of another uri is evicted first. The filter goes back to
-  // plain.
+  // Shows an image; the background counts as one user of the uri (TextureManager).
+  // An image of another uri is let go first. The filter goes back to plain.
   void SetImage(TextureManager& manager, const TextureInfo& info, const rect& bounds);
-  // Shows a plain colour; any image is evicted.
+  // Shows a plain colour; any image is let go.
   void SetColor(TextureManager& manager, const glm::vec4& color);
+  // Lets go of the image; its texture is evicted unless elements still use the uri.
   void ClearImage(TextureManager& manager);
   bool HasImage() const { return image_ != nullptr; }
   bool IsImageLoaded(TextureManager& manager) const;

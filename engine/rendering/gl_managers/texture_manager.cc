@@ -127,6 +127,24 @@ bool TextureManager::HasTexture(const TextureInfo& info) const {
   return textures_.count(IdOf(info)) != 0 || uri_to_id_.count(info.uri) != 0;
 }
 
+void TextureManager::AddUriUser(const std::string& uri) { ++uri_users_[uri]; }
+
+int TextureManager::RemoveUriUser(const std::string& uri) {
+  auto it = uri_users_.find(uri);
+  if (it == uri_users_.end()) return 0;
+  const int left = --it->second;
+  if (left <= 0) {
+    uri_users_.erase(it);
+    return 0;
+  }
+  return left;
+}
+
+int TextureManager::UriUserCount(const std::string& uri) const {
+  auto it = uri_users_.find(uri);
+  return it == uri_users_.end() ? 0 : it->second;
+}
+
 void TextureManager::AddListener(TextureListener* listener) {
   listener->RegisterOnDispatch(listeners_);
 }

@@ -56,6 +56,12 @@ class TextureManager : public FrameStateListener {
   // Removes the texture; false with a warning when it is not held.
   bool Evict(TextureInfo& info);
   bool HasTexture(const TextureInfo& info) const;
+  // Counts the users of a uri (each element showing it, the background image). A
+  // user that lets go of a uri evicts it only when it was the last one.
+  void AddUriUser(const std::string& uri);
+  // The users left; 0 also for a uri that had none.
+  int RemoveUriUser(const std::string& uri);
+  int UriUserCount(const std::string& uri) const;
   void AddListener(TextureListener* listener);
   // A listener also leaves by itself when destroyed.
   void RemoveListener(TextureListener* listener);
@@ -77,6 +83,7 @@ class TextureManager : public FrameStateListener {
   std::unordered_map<TextureId, std::unique_ptr<Texture>> textures_;
   std::unordered_set<std::string> uris_to_request_;
   std::unordered_set<std::string> requested_uris_;
+  std::unordered_map<std::string, int> uri_users_;
 };
 
 }  // namespace corvane
