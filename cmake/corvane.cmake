@@ -95,6 +95,6 @@ function(corvane_add_benchmarks dir)
     get_filename_component(base ${b} NAME_WE)
     add_executable(${base} ${b})
     target_link_libraries(${base} PRIVATE corvane_test_support corvane_engine_lib
-                          ${BENCHMARK_LIB} Threads::Threads)
+                          corvane_bench_deps ${BENCHMARK_LIB} Threads::Threads)
   endforeach()
 endfunction()

@@ -38,3 +38,20 @@ target_link_libraries(corvane_deps_gl INTERFACE ${EGL_LIB} ${GLES2_LIB})
 
 # The stand-in host only: JSON value trees of page events.
 find_path(NLOHMANN_JSON_INCLUDE_DIR nlohmann/json.hpp REQUIRED)
+
+# Benchmark-only peers: CGAL's constrained Delaunay triangulation, in the x86-64 build
+# when its headers, GMP and MPFR are found. Benchmarks test CORVANE_HAVE_CGAL.
+add_library(corvane_bench_deps INTERFACE)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT CORVANE_SANITIZE)
+  find_path(CGAL_INCLUDE_DIR CGAL/Constrained_Delaunay_triangulation_2.h)
+  find_library(GMP_LIB gmp)
+  find_library(MPFR_LIB mpfr)
+  if(CGAL_INCLUDE_DIR AND GMP_LIB AND MPFR_LIB)
+    message(STATUS "CGAL found: the tessellation peer benchmark includes it")
+    target_include_directories(corvane_bench_deps SYSTEM INTERFACE ${CGAL_INCLUDE_DIR})
+    target_compile_definitions(corvane_bench_deps INTERFACE CORVANE_HAVE_CGAL=1 CGAL_NDEBUG)
+    # CGAL's interval filters switch the rounding mode.
+    target_compile_options(corvane_bench_deps INTERFACE -frounding-math)
+    target_link_libraries(corvane_bench_deps INTERFACE ${MPFR_LIB} ${GMP_LIB})
+  endif()
+endif()

@@ -24,7 +24,7 @@ TEST(RecordingEngineListenerTest, RecordsEveryOperationInOrderThroughADispatch) 
 
   proto::ToolEvent event;
   event.mutable_selection_state()->set_has_selection(true);
-  dispatch->Send(&IEngineListener::ImageExportComplete, 2u, 1u,
+  dispatch->Send(&IEngineListener::ImageExportComplete, 2, 1,
                  std::vector<uint8_t>(8, 0xff), uint64_t{18446744073709551615u});
   dispatch->Send(&IEngineListener::ToolEventEmitted, event);
   dispatch->Send(&IEngineListener::SequencePointReached, -4);

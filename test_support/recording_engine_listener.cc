@@ -13,10 +13,10 @@ void RecordingEngineListener::Record(std::string entry) {
   if (on_call) on_call();
 }
 
-void RecordingEngineListener::ImageExportComplete(uint32_t width, uint32_t height,
+void RecordingEngineListener::ImageExportComplete(int32_t width, int32_t height,
                                                   const std::vector<uint8_t>& pixels,
                                                   uint64_t fingerprint) {
-  Record(StringPrintf("ImageExportComplete(%u, %u, %zu bytes, %" PRIu64 ")", width, height,
+  Record(StringPrintf("ImageExportComplete(%d, %d, %zu bytes, %" PRIu64 ")", width, height,
                       pixels.size(), fingerprint));
 }
 

@@ -25,7 +25,7 @@ class RecordingEngineListener : public IEngineListener {
   // Writes into `log` (not owned), for instance one shared with other recorders.
   explicit RecordingEngineListener(std::vector<std::string>* log) : log_(log) {}
 
-  void ImageExportComplete(uint32_t width, uint32_t height, const std::vector<uint8_t>& pixels,
+  void ImageExportComplete(int32_t width, int32_t height, const std::vector<uint8_t>& pixels,
                            uint64_t fingerprint) override;
   void ToolEventEmitted(const proto::ToolEvent& event) override;
   void SequencePointReached(int32_t id) override;

@@ -1,5 +1,6 @@
 #include "engine/geometry/tess/cdrefinement.h"
 
+#include <unordered_set>
 #include <utility>
 
 #include "engine/geometry/tess/robust_predicates.h"
@@ -8,41 +9,6 @@
 #include "engine/util/stringprintf.h"
 
 namespace corvane {
-namespace {
-
-// Exact a - b as an expansion of one or two components (zero tail dropped).
-int ExactDiff(float a, float b, float* e) {
-  const float x = a - b;
-  const float bvirt = a - x;
-  const float avirt = x + bvirt;
-  const float bround = bvirt - b;
-  const float around = a - avirt;
-  const float y = around + bround;
-  if (y == 0.0f) {
-    e[0] = x;
-    return 1;
-  }
-  e[0] = y;
-  e[1] = x;
-  return 2;
-}
-
-// The exact sign of the orientation of (a, b, c): positive when counter-clockwise.
-int OrientationSign(const float* a, const float* b, const float* c) {
-  float d[2], t1[4], t2[4], t3[4], s12[8], s[12];
-  int n = ExactDiff(b[1], c[1], d);
-  const int n1 = RobustPredicates::scale_expansion_zeroelim(n, d, a[0], t1);
-  n = ExactDiff(c[1], a[1], d);
-  const int n2 = RobustPredicates::scale_expansion_zeroelim(n, d, b[0], t2);
-  n = ExactDiff(a[1], b[1], d);
-  const int n3 = RobustPredicates::scale_expansion_zeroelim(n, d, c[0], t3);
-  const int n12 = RobustPredicates::fast_expansion_sum_zeroelim(n1, t1, n2, t2, s12);
-  const int len = RobustPredicates::fast_expansion_sum_zeroelim(n12, s12, n3, t3, s);
-  const float top = s[len - 1];
-  return top > 0.0f ? 1 : (top < 0.0f ? -1 : 0);
-}
-
-}  // namespace
 
 bool SegEqual::operator()(const Seg& a, const Seg& b) const {
   const uint16_t a_lo = a.first < a.second ? a.first : a.second;
@@ -80,31 +46,256 @@ std::string TriToString(const uint16_t* tri) {
   return StringPrintf("(%i, %i, %i)", tri[0], tri[1], tri[2]);
 }
 
-CDR::CDR(Mesh* mesh) : mesh_(mesh) {
-  seg_to_tri_.max_load_factor(1.0f);
-  segs_to_check_.max_load_factor(1.0f);
+// The work list of segments: an unordered set of segments (hash `SegHash`, undirected
+// equality, maximum load factor 1) in flat arrays. Its order is the one the standard
+// library's node-based set gives for the same sequence of insertions and removals of
+// the first element, which the flip sequence of `Refine` depends on: nodes are linked
+// bucket by bucket, a node joins the front of its bucket, a bucket that becomes
+// non-empty joins the front of the list, and a rehash (at the bucket counts the
+// library's own prime policy picks) relinks the nodes front to back in the same way.
+class CDR::WorkList {
+ public:
+  WorkList() : buckets_(1, kNil), policy_(1.0f) { nodes_.push_back(Node{Seg{}, 0, 0, kNil}); }
+
+  bool empty() const { return count_ == 0; }
+
+  void Insert(const Seg& seg) {
+    const uint32_t code = static_cast<uint32_t>(SegHash()(seg));
+    uint32_t bkt = Bucket(code);
+    if (count_ > 0 && Contains(bkt, code, seg)) return;
+    const std::pair<bool, size_t> rehash = policy_._M_need_rehash(buckets_.size(), count_, 1);
+    if (rehash.first) {
+      Rehash(rehash.second);
+      bkt = Bucket(code);
+    }
+    uint32_t n;
+    if (free_ != kNil) {
+      n = free_;
+      free_ = nodes_[n].next;
+    } else {
+      n = static_cast<uint32_t>(nodes_.size());
+      nodes_.push_back(Node{});
+    }
+    nodes_[n].seg = seg;
+    nodes_[n].code = code;
+    nodes_[n].bkt = bkt;
+    if (buckets_[bkt] != kNil) {
+      nodes_[n].next = nodes_[buckets_[bkt]].next;
+      nodes_[buckets_[bkt]].next = n;
+    } else {
+      nodes_[n].next = nodes_[kHead].next;
+      nodes_[kHead].next = n;
+      if (nodes_[n].next != kNil) buckets_[nodes_[nodes_[n].next].bkt] = n;
+      buckets_[bkt] = kHead;
+    }
+    ++count_;
+  }
+
+  // The segment PopFront would return.
+  const Seg& Front() const { return nodes_[nodes_[kHead].next].seg; }
+
+  Seg PopFront() {
+    const uint32_t n = nodes_[kHead].next;
+    const uint32_t bkt = nodes_[n].bkt;
+    const uint32_t next = nodes_[n].next;
+    if (next == kNil || nodes_[next].bkt != bkt) {
+      if (next != kNil) buckets_[nodes_[next].bkt] = kHead;
+      buckets_[bkt] = kNil;
+    }
+    nodes_[kHead].next = next;
+    nodes_[n].next = free_;
+    free_ = n;
+    --count_;
+    return nodes_[n].seg;
+  }
+
+ private:
+  struct Node {
+    Seg seg;
+    uint32_t code;
+    uint32_t bkt;  // code modulo the bucket count
+    uint32_t next;
+  };
+  static constexpr uint32_t kNil = 0xFFFFFFFFu;
+  // Node 0 stands before the first node.
+  static constexpr uint32_t kHead = 0;
+
+  // Bucket counts stay far below 2^32 (one node per distinct segment at most).
+  uint32_t Bucket(uint32_t code) const {
+    return code % static_cast<uint32_t>(buckets_.size());
+  }
+
+  bool Contains(uint32_t bkt, uint32_t code, const Seg& seg) const {
+    if (buckets_[bkt] == kNil) return false;
+    for (uint32_t p = nodes_[buckets_[bkt]].next;; p = nodes_[p].next) {
+      if (nodes_[p].code == code && SegEqual()(nodes_[p].seg, seg)) return true;
+      const uint32_t next = nodes_[p].next;
+      if (next == kNil || nodes_[next].bkt != bkt) return false;
+    }
+  }
+
+  void Rehash(size_t bucket_count) {
+    std::vector<uint32_t> fresh(bucket_count, kNil);
+    uint32_t p = nodes_[kHead].next;
+    nodes_[kHead].next = kNil;
+    size_t front_bkt = 0;
+    while (p != kNil) {
+      const uint32_t next = nodes_[p].next;
+      const uint32_t bkt = static_cast<uint32_t>(nodes_[p].code % bucket_count);
+      nodes_[p].bkt = bkt;
+      if (fresh[bkt] == kNil) {
+        nodes_[p].next = nodes_[kHead].next;
+        nodes_[kHead].next = p;
+        fresh[bkt] = kHead;
+        if (nodes_[p].next != kNil) fresh[front_bkt] = p;
+        front_bkt = bkt;
+      } else {
+        nodes_[p].next = nodes_[fresh[bkt]].next;
+        nodes_[fresh[bkt]].next = p;
+      }
+      p = next;
+    }
+    buckets_.swap(fresh);
+  }
+
+  std::vector<Node> nodes_;
+  uint32_t free_ = kNil;
+  // Per bucket: the node before its first node, or kNil when empty.
+  std::vector<uint32_t> buckets_;
+  size_t count_ = 0;
+  // The standard library's own growth policy, so the bucket counts are the same.
+  std::__detail::_Prime_rehash_policy policy_;
+};
+
+CDR::~CDR() = default;
+
+CDR::CDR(Mesh* mesh) : mesh_(mesh), segs_to_check_(std::make_unique<WorkList>()) {
   CV_EXPECT(!mesh_->idx.empty());
   CV_EXPECT(mesh_->idx.size() % 3 == 0);
   ntris_ = static_cast<uint32_t>(mesh_->idx.size() / 3);
-  seg_to_tri_.reserve(mesh_->idx.size());
+  // At most three segments per triangle are registered at once, about two when the
+  // triangles share their sides as in a tessellated outline: 4/3 slots per index keep
+  // the table at most half full then, and at most three quarters full always.
+  seg_bits_ = 4;
+  while ((size_t{1} << seg_bits_) < mesh_->idx.size() + mesh_->idx.size() / 3) ++seg_bits_;
+  seg_slots_.assign(size_t{1} << seg_bits_, SegSlot{kEmptyKey, 0, {0, 0}});
   indices_ = mesh_->idx.data();
+  // The positions, packed: the predicates read them at random.
+  positions_.resize(2 * mesh_->verts.size());
+  for (size_t v = 0; v < mesh_->verts.size(); ++v) {
+    positions_[2 * v] = mesh_->verts[v].position.x;
+    positions_[2 * v + 1] = mesh_->verts[v].position.y;
+  }
   Init();
   RobustPredicates::Init();
 }
 
-const float* CDR::Position(uint16_t v) const { return &mesh_->verts[v].position.x; }
+const float* CDR::Position(uint16_t v) const { return &positions_[2 * size_t{v}]; }
+
+uint32_t CDR::KeyOf(const Seg& seg) {
+  const uint32_t lo = seg.first < seg.second ? seg.first : seg.second;
+  const uint32_t hi = seg.first < seg.second ? seg.second : seg.first;
+  return (lo << 16) | hi;
+}
+
+size_t CDR::HomeOf(uint32_t key) const {
+  return static_cast<size_t>((key * 0x9E3779B1u) >> (32 - seg_bits_));
+}
+
+CDR::SegSlot* CDR::FindSeg(const Seg& seg) {
+  const uint32_t key = KeyOf(seg);
+  const size_t mask = seg_slots_.size() - 1;
+  for (size_t i = HomeOf(key);; i = (i + 1) & mask) {
+    SegSlot& slot = seg_slots_[i];
+    if (slot.key == key) return &slot;
+    if (slot.key == kEmptyKey) return nullptr;
+  }
+}
+
+CDR::SegSlot* CDR::FindOrAddSeg(const Seg& seg) {
+  const uint32_t key = KeyOf(seg);
+  const size_t mask = seg_slots_.size() - 1;
+  for (size_t i = HomeOf(key);; i = (i + 1) & mask) {
+    SegSlot& slot = seg_slots_[i];
+    if (slot.key == key) return &slot;
+    if (slot.key == kEmptyKey) {
+      slot.key = key;
+      slot.count = 0;
+      if (initializing_) init_segs_.push_back(seg);
+      return &slot;
+    }
+  }
+}
+
+void CDR::EraseSeg(SegSlot* slot) {
+  const size_t mask = seg_slots_.size() - 1;
+  size_t hole = static_cast<size_t>(slot - seg_slots_.data());
+  seg_slots_[hole].key = kEmptyKey;
+  // Move later members of the probe run back into the hole where their home allows.
+  for (size_t i = (hole + 1) & mask; seg_slots_[i].key != kEmptyKey; i = (i + 1) & mask) {
+    const size_t home = HomeOf(seg_slots_[i].key);
+    // The entry may move to the hole when the hole lies cyclically in [home, i).
+    const bool movable = ((i - home) & mask) >= ((i - hole) & mask);
+    if (movable) {
+      seg_slots_[hole] = seg_slots_[i];
+      seg_slots_[i].key = kEmptyKey;
+      hole = i;
+    }
+  }
+}
 
 void CDR::Init() {
+  initializing_ = true;
+  init_segs_.reserve(mesh_->idx.size());
   for (uint32_t n = 0; n < ntris_; ++n) {
     if (IsValidTri(indices_ + 3 * n)) AddTri(indices_ + 3 * n, n);
   }
-  for (const auto& entry : seg_to_tri_) segs_to_check_.insert(entry.first);
+  initializing_ = false;
+  QueueInitialSegments();
+}
+
+void CDR::QueueInitialSegments() {
+  // A node-based table with one bucket per reserved element links its nodes bucket by
+  // bucket: the bucket filled most recently first, and in a bucket the newest node
+  // first. The bucket count is the one such a table picks when asked to reserve room
+  // for the index list.
+  size_t buckets;
+  {
+    std::unordered_set<uint32_t> sizing;
+    sizing.max_load_factor(1.0f);
+    sizing.reserve(mesh_->idx.size());
+    buckets = sizing.bucket_count();
+  }
+  const size_t n = init_segs_.size();
+  constexpr uint32_t kNone = 0xFFFFFFFFu;
+  std::vector<uint32_t> newest(buckets, kNone);
+  std::vector<uint32_t> older(n);
+  std::vector<uint32_t> bucket_of(n);
+  for (size_t r = 0; r < n; ++r) {
+    const size_t b = SegHash()(init_segs_[r]) % buckets;
+    bucket_of[r] = static_cast<uint32_t>(b);
+    older[r] = newest[b];
+    newest[b] = static_cast<uint32_t>(r);
+  }
+  // Inserted one by one into the work set (growing as it goes, without a reserve that
+  // would change its bucket layout and so its order).
+  for (size_t r = n; r-- > 0;) {
+    // Each bucket is emitted once, at its oldest segment, newest first.
+    if (older[r] != kNone) continue;
+    for (uint32_t q = newest[bucket_of[r]]; q != kNone; q = older[q]) {
+      segs_to_check_->Insert(init_segs_[q]);
+    }
+  }
+  init_segs_.clear();
+  init_segs_.shrink_to_fit();
 }
 
 void CDR::AddTri(uint16_t* tri, uint32_t n) {
+  // Adding slots never moves others, so the slots found here stay valid below.
+  SegSlot* found[3];
   for (int k = 0; k < 3; ++k) {
-    auto it = seg_to_tri_.find(GetSeg(tri, k));
-    if (it != seg_to_tri_.end() && it->second.count >= 2) return;
+    found[k] = FindSeg(GetSeg(tri, k));
+    if (found[k] != nullptr && found[k]->count >= 2) return;
   }
   const float* a = Position(tri[0]);
   const float* b = Position(tri[1]);
@@ -114,55 +305,54 @@ void CDR::AddTri(uint16_t* tri, uint32_t n) {
   const float cross = p1 - p2;
   if (!(cross > 0.01f)) return;
   for (int k = 0; k < 3; ++k) {
-    Entries& entries = seg_to_tri_[GetSeg(tri, k)];
-    if (entries.count >= 2) {
+    SegSlot* slot = found[k] != nullptr ? found[k] : FindOrAddSeg(GetSeg(tri, k));
+    if (slot->count >= 2) {
       // Cannot happen: the loop above refused segments that are full.
       RuntimeError(FormatErrorLocation("Unable to complete triangle for segment.", "GetTrisForSeg",
                                        __FILE__, __LINE__));
     }
-    entries.tri[entries.count++] = n;
+    slot->tri[slot->count++] = n;
   }
 }
 
 uint32_t CDR::RemoveTri(uint16_t* tri) {
   uint32_t n = ntris_;
-  auto first = seg_to_tri_.find(GetSeg(tri, 0));
-  CV_EXPECT(first != seg_to_tri_.end());
-  for (uint32_t i = 0; i < first->second.count; ++i) {
-    if (SameTri(indices_ + 3 * first->second.tri[i], tri)) {
-      n = first->second.tri[i];
+  SegSlot* first = FindSeg(GetSeg(tri, 0));
+  CV_EXPECT(first != nullptr);
+  for (uint32_t i = 0; i < first->count; ++i) {
+    if (SameTri(indices_ + 3 * first->tri[i], tri)) {
+      n = first->tri[i];
       break;
     }
   }
   CV_EXPECT(n < ntris_);
   for (int k = 0; k < 3; ++k) {
-    auto it = seg_to_tri_.find(GetSeg(tri, k));
-    if (it == seg_to_tri_.end()) continue;
-    Entries& entries = it->second;
+    // An erase moves slots: only the first lookup is reused.
+    SegSlot* slot = k == 0 ? first : FindSeg(GetSeg(tri, k));
+    if (slot == nullptr) continue;
     uint32_t kept = 0;
-    for (uint32_t i = 0; i < entries.count; ++i) {
-      if (entries.tri[i] != n) entries.tri[kept++] = entries.tri[i];
+    for (uint32_t i = 0; i < slot->count; ++i) {
+      if (slot->tri[i] != n) slot->tri[kept++] = slot->tri[i];
     }
-    entries.count = kept;
-    if (kept == 0) seg_to_tri_.erase(it);
+    slot->count = kept;
+    if (kept == 0) EraseSeg(slot);
   }
   return n;
 }
 
 int CDR::GetTrisForSeg(const Seg& seg, uint16_t** a, uint16_t** b) {
-  auto it = seg_to_tri_.find(seg);
-  if (it == seg_to_tri_.end() || it->second.count == 0) return 0;
-  const Entries& entries = it->second;
-  for (uint32_t i = 0; i < entries.count; ++i) {
-    Expect(entries.tri[i] < ntris_, "ai->second < ntris_", "GetTrisForSeg", __FILE__, __LINE__);
-    uint16_t* tri = indices_ + 3 * entries.tri[i];
+  const SegSlot* entries = FindSeg(seg);
+  if (entries == nullptr || entries->count == 0) return 0;
+  for (uint32_t i = 0; i < entries->count; ++i) {
+    Expect(entries->tri[i] < ntris_, "ai->second < ntris_", "GetTrisForSeg", __FILE__, __LINE__);
+    uint16_t* tri = indices_ + 3 * entries->tri[i];
     if (i == 0) {
       *a = tri;
     } else {
       *b = tri;
     }
   }
-  if (entries.count == 1) return 1;
+  if (entries->count == 1) return 1;
   if (SameTri(*a, *b)) {
     SLOG(kLogError, "found duplicate tris %s, %s\n", TriToString(*a).c_str(),
          TriToString(*b).c_str());
@@ -181,8 +371,8 @@ bool CDR::ShouldFlip_Circle(const uint16_t* a, const uint16_t* b) const {
     }
   }
   if (corner == 3) Expect(false, "false", "ShouldFlip_Circle", __FILE__, __LINE__);
-  return RobustPredicates::incircle(Position(a[0]), Position(a[1]), Position(a[2]),
-                                    Position(b[corner])) > 0.0f;
+  return RobustPredicates::incircle_sign(Position(a[0]), Position(a[1]), Position(a[2]),
+                                         Position(b[corner])) > 0;
 }
 
 // The two triangles run along their shared segment in opposite directions and their
@@ -212,8 +402,8 @@ bool CDR::OnOppositeSides(const uint16_t* a, const uint16_t* b) const {
   if (!FindVertex(b, s1, &s1_in_b) || (s1_in_b + 1) % 3 != q) return false;
   const float* ps1 = Position(s1);
   const float* ps2 = Position(s2);
-  const int side_p = OrientationSign(ps1, ps2, Position(a[p]));
-  const int side_q = OrientationSign(ps1, ps2, Position(b[q]));
+  const int side_p = RobustPredicates::orient2d_sign(ps1, ps2, Position(a[p]));
+  const int side_q = RobustPredicates::orient2d_sign(ps1, ps2, Position(b[q]));
   return side_p != 0 && side_q != 0 && side_p != side_q;
 }
 
@@ -246,10 +436,14 @@ void CDR::Flip(uint16_t* a, uint16_t* b) {
 
 void CDR::Refine() {
   uint32_t count = 0;
-  while (!segs_to_check_.empty()) {
+  while (!segs_to_check_->empty()) {
     ++count;
-    const Seg seg = *segs_to_check_.begin();
-    segs_to_check_.erase(segs_to_check_.begin());
+    const Seg seg = segs_to_check_->PopFront();
+    // Most segments need no flip, and then the next one examined is the list's front:
+    // start loading its table slot now.
+    if (!segs_to_check_->empty()) {
+      __builtin_prefetch(&seg_slots_[HomeOf(KeyOf(segs_to_check_->Front()))]);
+    }
     uint16_t* a = nullptr;
     uint16_t* b = nullptr;
     if (GetTrisForSeg(seg, &a, &b) != 2) continue;
@@ -260,8 +454,8 @@ void CDR::Refine() {
       AddTri(a, na);
       AddTri(b, nb);
       for (int k = 0; k < 3; ++k) {
-        segs_to_check_.insert(GetSeg(a, k));
-        segs_to_check_.insert(GetSeg(b, k));
+        segs_to_check_->Insert(GetSeg(a, k));
+        segs_to_check_->Insert(GetSeg(b, k));
       }
     }
     if (count > kMaxIterations) {

@@ -3,9 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 #include "engine/geometry/mesh/mesh.h"
 
@@ -53,6 +53,7 @@ class CDR {
   explicit CDR(Mesh* mesh);
   CDR(const CDR&) = delete;
   CDR& operator=(const CDR&) = delete;
+  ~CDR();
 
   void Refine();
 
@@ -60,11 +61,16 @@ class CDR {
   static constexpr uint32_t kMaxIterations = 500000;
 
  private:
-  // The registered triangles of one segment, oldest first.
-  struct Entries {
+  // The registered triangles of one segment, oldest first, in a flat open-addressing
+  // table keyed by the segment's ordered vertex pair (linear probing, deletion by
+  // backward shift). A key is present exactly while the segment has a triangle.
+  struct SegSlot {
+    uint32_t key;
+    uint32_t count;
     uint32_t tri[2];
-    uint32_t count = 0;
   };
+  static constexpr uint32_t kEmptyKey = 0xFFFFFFFFu;
+  class WorkList;
 
   void Init();
   void AddTri(uint16_t* tri, uint32_t n);
@@ -75,11 +81,29 @@ class CDR {
   void Flip(uint16_t* a, uint16_t* b);
   const float* Position(uint16_t v) const;
 
+  static uint32_t KeyOf(const Seg& seg);
+  size_t HomeOf(uint32_t key) const;
+  SegSlot* FindSeg(const Seg& seg);
+  // The slot of `seg`, made empty (count 0) when missing.
+  SegSlot* FindOrAddSeg(const Seg& seg);
+  void EraseSeg(SegSlot* slot);
+  // Fills the work list with every registered segment in the order a node-based hash
+  // table (one bucket per index, as reserved for the index list, hash `SegHash`) keeps
+  // after the insertions of `Init`; the flip sequence depends on it.
+  void QueueInitialSegments();
+
   Mesh* mesh_;
   uint16_t* indices_ = nullptr;
   uint32_t ntris_ = 0;
-  std::unordered_map<Seg, Entries, SegHash, SegEqual> seg_to_tri_;
-  std::unordered_set<Seg, SegHash, SegEqual> segs_to_check_;
+  // x, y of every vertex.
+  std::vector<float> positions_;
+  std::vector<SegSlot> seg_slots_;
+  int seg_bits_ = 0;
+  // The segments `Init` registered, in the order they were first registered.
+  std::vector<Seg> init_segs_;
+  bool initializing_ = false;
+  // The segments still to examine.
+  std::unique_ptr<WorkList> segs_to_check_;
 };
 
 }  // namespace corvane

@@ -34,6 +34,13 @@ class RobustPredicates {
   // negative when outside, exactly zero when the four points are cocircular. A
   // clockwise pa, pb, pc reverses every sign.
   static float incircle(const float* pa, const float* pb, const float* pc, const float* pd);
+  // The exact sign (1, 0 or -1) of `incircle`, and of the orientation of pa, pb, pc
+  // (positive when counter-clockwise). Both first evaluate the determinant in double
+  // precision and return its sign when it exceeds a proven error bound; otherwise they
+  // fall through to the exact adaptive stages.
+  static int incircle_sign(const float* pa, const float* pb, const float* pc, const float* pd);
+  static int orient2d_sign(const float* pa, const float* pb, const float* pc);
+
   static float incircleadapt(const float* pa, const float* pb, const float* pc, const float* pd,
                              float permanent);
 

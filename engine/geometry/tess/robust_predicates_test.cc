@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -51,6 +52,43 @@ int ExactInCircleSign(P a, P b, P c, P d) {
   return det.sign();
 }
 
+// The sign of the exact orientation determinant of three float points, scaled to
+// integers as above.
+int ExactOrientationSign(P a, P b, P c) {
+  const float coords[6] = {a.x, a.y, b.x, b.y, c.x, c.y};
+  long long mantissa[6];
+  int exponent[6];
+  int min_exp = 0;
+  bool any = false;
+  for (int i = 0; i < 6; ++i) {
+    int e = 0;
+    const double m = std::frexp(static_cast<double>(coords[i]), &e);
+    mantissa[i] = static_cast<long long>(std::ldexp(m, 24));
+    exponent[i] = e - 24;
+    if (mantissa[i] != 0 && (!any || exponent[i] < min_exp)) {
+      min_exp = exponent[i];
+      any = true;
+    }
+  }
+  cpp_int v[6];
+  for (int i = 0; i < 6; ++i) {
+    v[i] = mantissa[i];
+    if (mantissa[i] != 0) v[i] <<= (exponent[i] - min_exp);
+  }
+  const cpp_int det = (v[0] - v[4]) * (v[3] - v[5]) - (v[1] - v[5]) * (v[2] - v[4]);
+  return det.sign();
+}
+
+int Orient(P a, P b, P c) {
+  const float pa[2] = {a.x, a.y}, pb[2] = {b.x, b.y}, pc[2] = {c.x, c.y};
+  return RobustPredicates::orient2d_sign(pa, pb, pc);
+}
+
+int InCircleSign(P a, P b, P c, P d) {
+  const float pa[2] = {a.x, a.y}, pb[2] = {b.x, b.y}, pc[2] = {c.x, c.y}, pd[2] = {d.x, d.y};
+  return RobustPredicates::incircle_sign(pa, pb, pc, pd);
+}
+
 float InCircle(P a, P b, P c, P d) {
   const float pa[2] = {a.x, a.y}, pb[2] = {b.x, b.y}, pc[2] = {c.x, c.y}, pd[2] = {d.x, d.y};
   return RobustPredicates::incircle(pa, pb, pc, pd);
@@ -78,6 +116,19 @@ class RobustPredicatesTest : public ::testing::Test {
       const int expected = i < 3 ? exact : -exact;
       const P* o = orders[i];
       ASSERT_EQ(Sign(InCircle(o[0], o[1], o[2], d)), expected) << Describe(o[0], o[1], o[2], d);
+      // The filtered sign (double precision first) agrees everywhere.
+      ASSERT_EQ(InCircleSign(o[0], o[1], o[2], d), expected) << Describe(o[0], o[1], o[2], d);
+    }
+    // Each triple of the four points, in both orders, through the orientation test.
+    const P q[4] = {a, b, c, d};
+    for (int skip = 0; skip < 4; ++skip) {
+      P t[3];
+      for (int i = 0, j = 0; i < 4; ++i) {
+        if (i != skip) t[j++] = q[i];
+      }
+      const int orient = ExactOrientationSign(t[0], t[1], t[2]);
+      ASSERT_EQ(Orient(t[0], t[1], t[2]), orient) << Describe(t[0], t[1], t[2], t[2]);
+      ASSERT_EQ(Orient(t[1], t[0], t[2]), -orient) << Describe(t[1], t[0], t[2], t[2]);
     }
   }
 };
@@ -273,6 +324,43 @@ TEST_F(RobustPredicatesTest, NearDegenerateCasesAgreeWithExactSign) {
     }
   }
   // Both outcomes must have been exercised.
+  EXPECT_GT(zeros, 0);
+  EXPECT_GT(nonzeros, 0);
+}
+
+// Orientation on nearly collinear points: the third point on the segment between the
+// first two, rounded, then moved by a few ulps, at several magnitudes; and exactly
+// collinear integer points.
+TEST_F(RobustPredicatesTest, NearlyCollinearOrientationAgreesWithExactSign) {
+  std::mt19937 rng(31);
+  std::uniform_int_distribution<int> ulps(-2, 2);
+  std::uniform_real_distribution<double> u(0, 1);
+  int zeros = 0, nonzeros = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const float scale = std::ldexp(1.0f, i % 20 - 4);
+    const P a{RandomCoordinate(rng, 500) * scale, RandomCoordinate(rng, 500) * scale};
+    const P b{RandomCoordinate(rng, 500) * scale, RandomCoordinate(rng, 500) * scale};
+    const double t = u(rng);
+    P c{static_cast<float>(a.x + t * (double(b.x) - a.x)),
+        static_cast<float>(a.y + t * (double(b.y) - a.y))};
+    if (i % 3 == 0) c.x = Ulps(c.x, ulps(rng));
+    if (i % 5 == 0) {
+      const int k = i % 37;
+      c = {a.x + static_cast<float>(k) * (i % 2 ? 1.0f : -1.0f), a.y};
+      const P b2{a.x + 64.0f, a.y};
+      const int exact = ExactOrientationSign(a, b2, c);
+      ASSERT_EQ(Orient(a, b2, c), exact) << Describe(a, b2, c, c);
+      (exact == 0 ? zeros : nonzeros)++;
+      continue;
+    }
+    const int exact = ExactOrientationSign(a, b, c);
+    for (const auto& order : {std::make_tuple(a, b, c), std::make_tuple(b, c, a),
+                              std::make_tuple(c, b, a)}) {
+      const P p0 = std::get<0>(order), p1 = std::get<1>(order), p2 = std::get<2>(order);
+      ASSERT_EQ(Orient(p0, p1, p2), ExactOrientationSign(p0, p1, p2)) << Describe(p0, p1, p2, p2);
+    }
+    (exact == 0 ? zeros : nonzeros)++;
+  }
   EXPECT_GT(zeros, 0);
   EXPECT_GT(nonzeros, 0);
 }

@@ -38,11 +38,7 @@ size_t Tessellator::PositionHash::operator()(const Position& p) const {
   return static_cast<uint32_t>(CoordinateHash(p.x) + CoordinateHash(p.y));
 }
 
-Tessellator::Tessellator() {
-  index_by_position_.max_load_factor(1.0f);
-  combine_positions_.max_load_factor(1.0f);
-  Setup();
-}
+Tessellator::Tessellator() { Setup(); }
 
 Tessellator::~Tessellator() {
   if (glu_tess_ != nullptr) gluDeleteTess(glu_tess_);
@@ -62,7 +58,23 @@ void Tessellator::Setup() {
   gluTessProperty(glu_tess_, GLU_TESS_TOLERANCE, 0.002);
 }
 
+void Tessellator::NoteInput(const std::vector<vertex>& list) {
+  if (list.empty() || input_lookup_off_) return;
+  if (input_ranges_.size() == kMaxInputRanges) {
+    // Many contours: looking addresses up would cost more than it saves.
+    input_lookup_off_ = true;
+    input_ranges_.clear();
+    return;
+  }
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(list.data());
+  input_ranges_.push_back(InputRange{begin, begin + list.size() * sizeof(vertex), input_index_.size()});
+  input_index_.resize(input_index_.size() + list.size(), kNoIndex);
+}
+
 void Tessellator::BeginCall(unsigned winding_rule) {
+  input_ranges_.clear();
+  input_index_.clear();
+  input_lookup_off_ = false;
   failed_ = false;
   out_of_indices_ = false;
   // Set on every call, so one kind of call never changes how the next one fills.
@@ -101,6 +113,10 @@ bool Tessellator::Tessellate(const FatLine& line, bool with_end_cap) {
     return RefuseNaN();
   }
   BeginCall(GLU_TESS_WINDING_NONZERO);
+  NoteInput(line.start_cap());
+  NoteInput(line.fwd());
+  if (with_end_cap) NoteInput(line.end_cap());
+  NoteInput(line.back());
   gluTessBeginContour(glu_tess_);
   AddVertices(line.start_cap().begin(), line.start_cap().end());
   AddVertices(line.fwd().begin(), line.fwd().end());
@@ -113,6 +129,7 @@ bool Tessellator::Tessellate(const FatLine& line, bool with_end_cap) {
 bool Tessellator::Tessellate(const std::vector<vertex>& contour) {
   if (HasNaN(contour)) return RefuseNaN();
   BeginCall(GLU_TESS_WINDING_NONZERO);
+  NoteInput(contour);
   gluTessBeginContour(glu_tess_);
   AddVertices(contour.begin(), contour.end());
   gluTessEndContour(glu_tess_);
@@ -124,6 +141,7 @@ bool Tessellator::Tessellate(const std::vector<std::vector<vertex>>& contours) {
     if (HasNaN(contour)) return RefuseNaN();
   }
   BeginCall(GLU_TESS_WINDING_ODD);
+  for (const std::vector<vertex>& contour : contours) NoteInput(contour);
   for (const std::vector<vertex>& contour : contours) {
     gluTessBeginContour(glu_tess_);
     AddVertices(contour.begin(), contour.end());
@@ -134,18 +152,85 @@ bool Tessellator::Tessellate(const std::vector<std::vector<vertex>>& contours) {
 
 void Tessellator::Clear() {
   mesh_.Clear();
-  combine_verts_.clear();
-  index_by_position_.clear();
-  combine_positions_.clear();
+  combine_used_ = 0;
+  live_slots_ = 0;
+  if (++stamp_ == 0) {
+    // The stamp wrapped: stale slots could look live again.
+    for (Slot& slot : slots_) slot.stamp = 0;
+    stamp_ = 1;
+  }
 }
 
-void Tessellator::AddVertex(const vertex& v) {
-  if (out_of_indices_) return;
-  const Position key{v.position.x, v.position.y};
-  auto found = index_by_position_.find(key);
-  if (found != index_by_position_.end()) {
-    mesh_.idx.push_back(found->second);
-    return;
+size_t Tessellator::SlotOf(float x, float y) const {
+  // 0 and -0 are one key: adding +0 turns -0 into +0 and leaves every other value.
+  const float kx = x + 0.0f;
+  const float ky = y + 0.0f;
+  uint32_t bx, by;
+  std::memcpy(&bx, &kx, sizeof(bx));
+  std::memcpy(&by, &ky, sizeof(by));
+  const uint64_t key = (static_cast<uint64_t>(bx) << 32) | by;
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - table_bits_));
+}
+
+Tessellator::Slot* Tessellator::FindSlot(float x, float y) {
+  if (slots_.empty()) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = SlotOf(x, y);; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.stamp != stamp_) return nullptr;
+    // Float comparison: NaN never matches.
+    if (slot.x == x && slot.y == y) return &slot;
+  }
+}
+
+Tessellator::Slot& Tessellator::FindOrAddSlot(float x, float y) {
+  if (2 * (live_slots_ + 1) > slots_.size()) GrowTable();
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = SlotOf(x, y);; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.stamp != stamp_) {
+      slot = Slot{x, y, stamp_, kNoIndex, false};
+      ++live_slots_;
+      return slot;
+    }
+    if (slot.x == x && slot.y == y) return slot;
+  }
+}
+
+void Tessellator::GrowTable() {
+  std::vector<Slot> old;
+  old.swap(slots_);
+  const uint32_t old_stamp = stamp_;
+  table_bits_ = table_bits_ == 0 ? 8 : table_bits_ + 1;
+  slots_.assign(size_t{1} << table_bits_, Slot{0, 0, 0, kNoIndex, false});
+  stamp_ = 1;
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& s : old) {
+    if (s.stamp != old_stamp) continue;
+    size_t i = SlotOf(s.x, s.y);
+    while (slots_[i].stamp == stamp_) i = (i + 1) & mask;
+    slots_[i] = s;
+    slots_[i].stamp = stamp_;
+  }
+}
+
+vertex* Tessellator::NewCombineVertex() {
+  const size_t block = combine_used_ / kCombineBlock;
+  if (block == combine_blocks_.size()) {
+    combine_blocks_.push_back(std::make_unique<vertex[]>(kCombineBlock));
+  }
+  vertex* v = &combine_blocks_[block][combine_used_ % kCombineBlock];
+  ++combine_used_;
+  *v = vertex();
+  return v;
+}
+
+int32_t Tessellator::AddVertex(const vertex& v) {
+  if (out_of_indices_) return kNoIndex;
+  Slot* found = FindSlot(v.position.x, v.position.y);
+  if (found != nullptr && found->index != kNoIndex) {
+    mesh_.idx.push_back(static_cast<uint16_t>(found->index));
+    return found->index;
   }
   if (mesh_.verts.size() >= Mesh::kMaxVertices) {
     // A 16-bit index would wrap and point at the wrong vertex: fail the call instead.
@@ -155,13 +240,15 @@ void Tessellator::AddVertex(const vertex& v) {
     out_of_indices_ = true;
     // Keep whole triangles only.
     mesh_.idx.resize(mesh_.idx.size() - mesh_.idx.size() % 3);
-    return;
+    return kNoIndex;
   }
   const uint16_t index = static_cast<uint16_t>(mesh_.verts.size());
   mesh_.verts.push_back(v);
-  index_by_position_.emplace(key, index);
-  if (combine_positions_.count(key) != 0) mesh_.combined_idx.push_back(index);
+  Slot& slot = found != nullptr ? *found : FindOrAddSlot(v.position.x, v.position.y);
+  slot.index = index;
+  if (slot.combined) mesh_.combined_idx.push_back(index);
   mesh_.idx.push_back(index);
+  return index;
 }
 
 void Tessellator::OnBegin(unsigned, void*) {}
@@ -169,24 +256,35 @@ void Tessellator::OnBegin(unsigned, void*) {}
 void Tessellator::OnEdgeFlag(unsigned char, void*) {}
 
 void Tessellator::OnVertex(void* vertex_data, void* self) {
-  static_cast<Tessellator*>(self)->AddVertex(*static_cast<const vertex*>(vertex_data));
+  Tessellator* tess = static_cast<Tessellator*>(self);
+  const uintptr_t address = reinterpret_cast<uintptr_t>(vertex_data);
+  for (const InputRange& range : tess->input_ranges_) {
+    if (address - range.begin >= range.end - range.begin) continue;
+    // One of the caller's vertices: its index is kept once known.
+    int32_t& known = tess->input_index_[range.offset + (address - range.begin) / sizeof(vertex)];
+    if (known != kNoIndex && !tess->out_of_indices_) {
+      tess->mesh_.idx.push_back(static_cast<uint16_t>(known));
+    } else {
+      known = tess->AddVertex(*static_cast<const vertex*>(vertex_data));
+    }
+    return;
+  }
+  tess->AddVertex(*static_cast<const vertex*>(vertex_data));
 }
 
 void Tessellator::OnCombine(double coords[3], void* vertex_data[4], float weight[4],
                             void** out_data, void* self) {
   Tessellator* tess = static_cast<Tessellator*>(self);
-  const Position key{static_cast<float>(coords[0]), static_cast<float>(coords[1])};
-  auto made = std::make_unique<vertex>();
+  vertex* made = tess->NewCombineVertex();
   for (int i = 0; i < 4; ++i) {
     if (vertex_data[i] == nullptr) continue;
     *made = *made + *static_cast<const vertex*>(vertex_data[i]) * weight[i];
   }
-  tess->combine_positions_.insert(key);
-  *out_data = made.get();
-  tess->combine_verts_.push_back(std::move(made));
+  tess->FindOrAddSlot(static_cast<float>(coords[0]), static_cast<float>(coords[1])).combined = true;
+  *out_data = made;
 }
 
-void Tessellator::OnEnd(void* self) { static_cast<Tessellator*>(self)->combine_verts_.clear(); }
+void Tessellator::OnEnd(void* self) { static_cast<Tessellator*>(self)->combine_used_ = 0; }
 
 void Tessellator::OnError(unsigned error, void* self) {
   SLOG(kLogError, "tessellation error: 0x%x", error);

@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/geometry/mesh/mesh.h"
@@ -40,7 +38,8 @@ class Tessellator {
     float y;
   };
   // Zero (of either sign) hashes to 0, any other coordinate to its IEEE bit pattern; the
-  // position's hash is the wrapping 32-bit sum of its coordinates' hashes.
+  // position's hash is the wrapping 32-bit sum of its coordinates' hashes. (The position
+  // table below spreads the same bit patterns with a multiplicative hash.)
   struct PositionHash {
     size_t operator()(const Position& p) const;
   };
@@ -63,7 +62,8 @@ class Tessellator {
   // Each list one contour of one polygon, odd winding (holes come out empty).
   bool Tessellate(const std::vector<std::vector<vertex>>& contours);
 
-  // Empties the result (capacity kept) and frees the vertices made by the tessellator.
+  // Empties the result and drops the vertices made by the tessellator; the capacity of
+  // the result and of the working tables is kept for the next polygon.
   void Clear();
 
   const Mesh& mesh() const { return mesh_; }
@@ -89,12 +89,58 @@ class Tessellator {
   static void OnEnd(void* self);
   static void OnError(unsigned error, void* self);
 
-  void AddVertex(const vertex& v);
+  // Appends the index of v's position (a new vertex when the position is new) and
+  // returns it; kNoIndex when the call has run out of indices.
+  int32_t AddVertex(const vertex& v);
+  vertex* NewCombineVertex();
+  // Records one input list of this call, so that the vertex callback can tell the
+  // caller's own vertices by address and keep the index each one got.
+  void NoteInput(const std::vector<vertex>& list);
+
+  // One slot of the position table: a position seen in this result, its vertex index
+  // (or kNoIndex while only the tessellator has made it) and whether the tessellator
+  // made a vertex there. A slot is live only while its `stamp` equals `stamp_`, so
+  // `Clear` empties the table without touching it.
+  struct Slot {
+    float x;
+    float y;
+    uint32_t stamp;
+    int32_t index;
+    bool combined;
+  };
+  static constexpr int32_t kNoIndex = -1;
+  // The live slot of (x, y), made (with no index, not combined) when missing.
+  Slot& FindOrAddSlot(float x, float y);
+  // The live slot of (x, y), or nullptr.
+  Slot* FindSlot(float x, float y);
+  size_t SlotOf(float x, float y) const;
+  void GrowTable();
 
   Mesh mesh_;
-  std::vector<std::unique_ptr<vertex>> combine_verts_;
-  std::unordered_map<Position, uint16_t, PositionHash, PositionEqual> index_by_position_;
-  std::unordered_set<Position, PositionHash, PositionEqual> combine_positions_;
+  // Flat open-addressing table (linear probing, power-of-two size, at most half full);
+  // memory is kept across `Clear`.
+  std::vector<Slot> slots_;
+  uint32_t stamp_ = 1;
+  size_t live_slots_ = 0;
+  int table_bits_ = 0;
+  // The input lists of the current call (address ranges, and the offset of each one's
+  // first vertex in `input_index_`), and per input vertex its index in the result or
+  // kNoIndex before it has been seen. A vertex's index never changes once given, so
+  // later occurrences skip the position table.
+  struct InputRange {
+    uintptr_t begin;
+    uintptr_t end;
+    size_t offset;
+  };
+  static constexpr size_t kMaxInputRanges = 8;
+  std::vector<InputRange> input_ranges_;
+  std::vector<int32_t> input_index_;
+  bool input_lookup_off_ = false;
+  // The vertices the GLU tessellator makes during one polygon, in fixed-size blocks
+  // kept across polygons (their addresses stay put while the polygon runs).
+  static constexpr size_t kCombineBlock = 64;
+  std::vector<std::unique_ptr<vertex[]>> combine_blocks_;
+  size_t combine_used_ = 0;
   GLUtesselator* glu_tess_ = nullptr;
   bool failed_ = false;
   // Set when a call ran out of 16-bit indices; the rest of that call is ignored.

@@ -4,28 +4,27 @@
 #include <memory>
 #include <string>
 
+#include "engine/rendering/gl_managers/background_state.h"
 #include "engine/rendering/gl_managers/mesh_vbo_provider.h"
+#include "engine/rendering/gl_managers/shader_manager.h"
+#include "engine/rendering/gl_managers/texture_manager.h"
 #include "orel/base/referentptr.h"
-
-namespace orel {
-namespace gfx {
-class GraphicsManager;
-}  // namespace gfx
-}  // namespace orel
+#include "orel/gfx/graphicsmanager.h"
 
 namespace corvane {
 
-class IPlatform;
 class FrameState;
-class ShaderManager;
-class TextureManager;
-class BackgroundState;
+class IPlatform;
 
-// The engine's GL objects: the graphics manager, shaders, textures, background and
-// mesh buffers.
+// The GL resources every drawing component shares. Built with a GL context current on
+// the calling thread; members are built in declaration order and torn down in reverse,
+// after the background image has been evicted. GL thread only.
 class GLResourceManager {
  public:
   GLResourceManager(std::shared_ptr<IPlatform> platform, std::shared_ptr<FrameState> frame_state);
+  ~GLResourceManager();
+  GLResourceManager(const GLResourceManager&) = delete;
+  GLResourceManager& operator=(const GLResourceManager&) = delete;
 
   orel::base::ReferentPtr<orel::gfx::GraphicsManager> graphics_manager;
   std::unique_ptr<ShaderManager> shader_manager;

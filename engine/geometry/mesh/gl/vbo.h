@@ -86,6 +86,13 @@ class VBO {
   void Bind();
   void Unbind();
 
+  GLuint handle() const { return handle_; }
+  // Bytes uploaded so far, from the start of the buffer; drawing uses only these.
+  size_t size_in_bytes() const { return size_; }
+  size_t capacity_in_bytes() const { return capacity_; }
+  // Makes the next SetData rewrite the whole vector from offset 0; storage stays.
+  void ResetUsedBytes() { size_ = 0; }
+
  private:
   orel::base::ReferentPtr<orel::gfx::GraphicsManager> gm_;
   GLuint handle_;

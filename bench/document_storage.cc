@@ -1,0 +1,191 @@
+// Document edit latency on a large in-memory storage (each edit kind applied and undone,
+// and an applied edit undone and redone, with undo/redo notifications sent to one
+// listener), and snapshot write and read.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/public/host/ielement_listener.h"
+#include "proto/document.pb.h"
+#include "public/document/storage/in_memory_storage.h"
+#include "public/document/storage/storage_action.h"
+
+namespace corvane {
+namespace {
+
+class NullElementListener : public IElementListener {
+ public:
+  void ElementAdded(const proto::ElementBundle& bundle, const std::string&,
+                    const proto::SourceDetails&) override {
+    benchmark::DoNotOptimize(bundle.uuid().data());
+  }
+  void ElementsMutated(const proto::ElementMutation& m, const proto::SourceDetails&) override {
+    benchmark::DoNotOptimize(m.uuids_size());
+  }
+  void ElementsRemoved(const proto::ElementIdList& l, const proto::SourceDetails&) override {
+    benchmark::DoNotOptimize(l.uuids_size());
+  }
+};
+
+std::string Uuid(uint32_t i) {
+  char text[16];
+  snprintf(text, sizeof(text), "%08x", i);
+  return text;
+}
+
+// A stroke-sized element: `payload` bytes of opaque data.
+proto::ElementBundle Bundle(uint32_t i, size_t payload) {
+  proto::ElementBundle bundle;
+  bundle.set_uuid(Uuid(i));
+  bundle.mutable_element()->set_opaque_text(std::string(payload, static_cast<char>('a' + i % 26)));
+  bundle.mutable_transform()->set_tx(static_cast<float>(i));
+  return bundle;
+}
+
+struct Document {
+  explicit Document(uint32_t n, size_t payload = 64)
+      : storage(std::make_shared<InMemoryStorage>()),
+        elements(std::make_shared<EventDispatch<IElementListener>>()) {
+    listener.RegisterOnDispatch(elements);
+    for (uint32_t i = 0; i < n; ++i) {
+      storage->Add(std::vector<proto::ElementBundle>{Bundle(i, payload)}, std::string());
+    }
+  }
+  std::shared_ptr<InMemoryStorage> storage;
+  std::shared_ptr<EventDispatch<IElementListener>> elements;
+  NullElementListener listener;
+};
+
+enum EditKind : int64_t { kAddOnTop = 0, kAddBelow = 1, kRemoveOne = 2, kTransform100 = 3 };
+
+const char* KindName(int64_t kind) {
+  switch (kind) {
+    case kAddOnTop:
+      return "add on top";
+    case kAddBelow:
+      return "add below";
+    case kRemoveOne:
+      return "remove one";
+    default:
+      return "transform 100";
+  }
+}
+
+// Applies one edit of `kind` on `doc`; `serial` picks a fresh uuid or a target.
+std::unique_ptr<StorageAction> ApplyEdit(Document* doc, int64_t kind, uint32_t n,
+                                         uint32_t serial) {
+  switch (kind) {
+    case kAddOnTop: {
+      auto a = std::make_unique<AddAction>(doc->storage, doc->elements);
+      a->Apply(Bundle(n + serial, 64), std::string());
+      return a;
+    }
+    case kAddBelow: {
+      auto a = std::make_unique<AddAction>(doc->storage, doc->elements);
+      a->Apply(Bundle(n + serial, 64), Uuid((serial * 7919u) % n));
+      return a;
+    }
+    case kRemoveOne: {
+      auto a = std::make_unique<RemoveAction>(doc->storage, doc->elements);
+      a->Apply({Uuid((serial * 7919u) % n)});
+      return a;
+    }
+    default: {
+      auto a = std::make_unique<SetTransformAction>(doc->storage, doc->elements);
+      std::vector<std::string> uuids;
+      std::vector<proto::AffineTransform> transforms;
+      for (uint32_t k = 0; k < 100; ++k) {
+        uuids.push_back(Uuid((serial * 7919u + k * 97u) % n));
+        transforms.emplace_back();
+        transforms.back().set_tx(static_cast<float>(serial + k));
+      }
+      a->Apply(uuids, transforms);
+      return a;
+    }
+  }
+}
+
+// One iteration: a new edit applied, then undone (the document keeps its live size).
+void BM_EditApplyAndUndo(benchmark::State& state) {
+  const uint32_t n = 10000;
+  const int64_t kind = state.range(0);
+  Document doc(n);
+  uint32_t serial = 0;
+  for (auto _ : state) {
+    auto action = ApplyEdit(&doc, kind, n, serial++);
+    if (action->state() != StorageAction::kApplied || !action->Undo()) {
+      state.SkipWithError("edit failed");
+      break;
+    }
+  }
+  state.SetLabel(KindName(kind));
+}
+BENCHMARK(BM_EditApplyAndUndo)->DenseRange(0, 3)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// One iteration: an applied edit undone and redone, notifications included.
+void BM_EditUndoRedo(benchmark::State& state) {
+  const uint32_t n = 10000;
+  const int64_t kind = state.range(0);
+  Document doc(n);
+  auto action = ApplyEdit(&doc, kind, n, 1);
+  // Stale caches, as after mixed editing.
+  auto stale = ApplyEdit(&doc, kAddBelow, n, 2);
+  for (auto _ : state) {
+    if (!action->Undo() || !action->Redo()) {
+      state.SkipWithError("undo/redo failed");
+      break;
+    }
+  }
+  state.SetLabel(KindName(kind));
+}
+BENCHMARK(BM_EditUndoRedo)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// Documents of n elements of about 2 KB each, one in ten dead.
+std::shared_ptr<InMemoryStorage> SnapshotDocument(uint32_t n) {
+  Document doc(n, 2048);
+  std::vector<std::string> dead;
+  for (uint32_t i = 0; i < n; i += 10) dead.push_back(Uuid(i));
+  doc.storage->SetLiveness(dead, ElementState::kDead);
+  return doc.storage;
+}
+
+void BM_SnapshotWrite(benchmark::State& state) {
+  const uint32_t n = static_cast<uint32_t>(state.range(0));
+  auto storage = SnapshotDocument(n);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    proto::Snapshot snapshot;
+    storage->WriteToSnapshot(&snapshot, false);
+    bytes = snapshot.ByteSizeLong();
+    benchmark::DoNotOptimize(snapshot.fingerprint());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["per_element_us"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                  benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SnapshotWrite)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_SnapshotRead(benchmark::State& state) {
+  const uint32_t n = static_cast<uint32_t>(state.range(0));
+  proto::Snapshot snapshot;
+  SnapshotDocument(n)->WriteToSnapshot(&snapshot, false);
+  for (auto _ : state) {
+    InMemoryStorage storage;
+    storage.ReadFromSnapshot(snapshot);
+    benchmark::DoNotOptimize(storage.IsEmpty());
+  }
+  state.counters["per_element_us"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                  benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SnapshotRead)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace corvane
+
+BENCHMARK_MAIN();

@@ -1,0 +1,174 @@
+// The scene graph's per-frame paths: reading the z-order after a stream of additions on
+// top, one removal per frame, region queries over many elements (every element tested,
+// as there is no scene-level index) and transform batches of whole selections.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/scene/graph/scene_graph.h"
+#include "engine/scene/types/element_index.h"
+#include "glm/gtc/matrix_transform.hpp"
+#include "test_support/fake_spatial_index.h"
+#include "proto/elements.pb.h"
+#include "test_support/scene_builders.h"
+
+namespace corvane {
+namespace {
+
+ElementId Id(uint32_t serial) { return ElementId(ElementId::kPoly, serial); }
+
+// One frame: an element added on top, then the whole z-order read.
+void BM_GetIdsAfterAddToTop(benchmark::State& state) {
+  const uint32_t n = static_cast<uint32_t>(state.range(0));
+  ElementIndex<ElementId> index;
+  for (uint32_t i = 1; i <= n; ++i) index.AddToTop(Id(i));
+  uint32_t next = n + 1;
+  for (auto _ : state) {
+    index.AddToTop(Id(next++));
+    benchmark::DoNotOptimize(index.GetIds().data());
+  }
+  state.counters["rebuilds"] = static_cast<double>(index.id_cache_rebuilds());
+}
+BENCHMARK(BM_GetIdsAfterAddToTop)->Arg(10000)->Arg(100000);
+
+// One frame: one element removed (and another added, keeping the size), then the whole
+// z-order read, which rebuilds the cache once.
+void BM_GetIdsAfterRemove(benchmark::State& state) {
+  const uint32_t n = static_cast<uint32_t>(state.range(0));
+  ElementIndex<ElementId> index;
+  for (uint32_t i = 1; i <= n; ++i) index.AddToTop(Id(i));
+  uint32_t oldest = 1;
+  uint32_t next = n + 1;
+  for (auto _ : state) {
+    index.Remove(Id(oldest++));
+    index.AddToTop(Id(next++));
+    benchmark::DoNotOptimize(index.GetIds().data());
+  }
+}
+BENCHMARK(BM_GetIdsAfterRemove)->Arg(10000)->Arg(100000);
+
+// The position cache after a removal, as the triple-buffered renderer sorts by it.
+void BM_RefreshPositionCacheAfterRemove(benchmark::State& state) {
+  const uint32_t n = static_cast<uint32_t>(state.range(0));
+  ElementIndex<ElementId> index;
+  for (uint32_t i = 1; i <= n; ++i) index.AddToTop(Id(i));
+  uint32_t oldest = 1;
+  uint32_t next = n + 1;
+  for (auto _ : state) {
+    index.Remove(Id(oldest++));
+    index.AddToTop(Id(next++));
+    index.RefreshPositionCache();
+    benchmark::DoNotOptimize(index.position_cache().size());
+  }
+}
+BENCHMARK(BM_RefreshPositionCacheAfterRemove)->Arg(10000)->Arg(100000);
+
+// Hears every change and keeps nothing.
+class NullElementListener : public IElementListener {
+ public:
+  void ElementAdded(const proto::ElementBundle&, const std::string&,
+                    const proto::SourceDetails&) override {}
+  void ElementsMutated(const proto::ElementMutation&, const proto::SourceDetails&) override {}
+  void ElementsRemoved(const proto::ElementIdList&, const proto::SourceDetails&) override {}
+};
+
+// A scene of unit squares; `hit_percent` of them lie under the origin, the rest far away.
+class Scene {
+ public:
+  Scene(int n, int hit_percent)
+      : factory_(std::make_shared<testing::FakeSpatialIndexFactory>()),
+        listener_(std::make_shared<NullElementListener>()),
+        graph_(nullptr, listener_, factory_) {
+    const int hits = n * hit_percent / 100;
+    for (int i = 0; i < n; ++i) {
+      const std::string uuid = "e" + std::to_string(i);
+      ElementId id;
+      graph_.GetNextPolyId(uuid, &id);
+      const float offset = i < hits ? 0.0f : 100.0f + static_cast<float>(i);
+      const glm::mat4 t = glm::translate(glm::mat4(1.0f), glm::vec3(offset, offset, 0));
+      graph_.AddStroke(testing::MakeLine(id, {1.0f}, t),
+                       testing::MakeSerialized(uuid, id, SourceDetails::FromEngine(), false),
+                       ElementId());
+      ids_.push_back(id);
+    }
+  }
+  SceneGraph& graph() { return graph_; }
+  const std::vector<ElementId>& ids() const { return ids_; }
+
+ private:
+  std::shared_ptr<testing::FakeSpatialIndexFactory> factory_;
+  std::shared_ptr<NullElementListener> listener_;
+  SceneGraph graph_;
+  std::vector<ElementId> ids_;
+};
+
+RegionQuery PointQuery() {
+  RegionQuery query;
+  query.region = rect::CreateAtPoint(glm::vec2(0.5f, 0.5f), 0.1f, 0.1f);
+  return query;
+}
+
+// Args: elements, percentage of them hit.
+void BM_ElementsInRegion(benchmark::State& state) {
+  Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const RegionQuery query = PointQuery();
+  std::vector<ElementId> out;
+  for (auto _ : state) {
+    out.clear();
+    scene.graph().ElementsInRegion(query, &out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["hits"] = static_cast<double>(out.size());
+}
+BENCHMARK(BM_ElementsInRegion)->Args({10000, 1})->Args({10000, 50})->Unit(benchmark::kMicrosecond);
+
+// A segment query along a rotated region, as the eraser makes on each move.
+void BM_SegmentQuery(benchmark::State& state) {
+  Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  RegionQuery query;
+  query.region = rect(-2, -0.1f, 2, 0.1f);
+  query.transform = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(0.5f, 0.5f, 0)), 0.7f,
+                                glm::vec3(0, 0, 1));
+  std::vector<ElementId> out;
+  for (auto _ : state) {
+    out.clear();
+    scene.graph().ElementsInRegion(query, &out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["hits"] = static_cast<double>(out.size());
+}
+BENCHMARK(BM_SegmentQuery)->Args({10000, 1})->Args({10000, 50})->Unit(benchmark::kMicrosecond);
+
+void BM_TopElementInRegion(benchmark::State& state) {
+  Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const RegionQuery query = PointQuery();
+  for (auto _ : state) {
+    ElementId top;
+    benchmark::DoNotOptimize(scene.graph().TopElementInRegion(query, &top));
+  }
+}
+BENCHMARK(BM_TopElementInRegion)->Args({10000, 1})->Args({10000, 50})->Unit(benchmark::kMicrosecond);
+
+// A selection of 1,000 elements moved in one batch (records, snapshots, notification).
+void BM_TransformElements(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Scene scene(n, 100);
+  std::vector<glm::mat4> matrices(static_cast<size_t>(n));
+  float dx = 0;
+  for (auto _ : state) {
+    dx += 1.0f;
+    for (auto& m : matrices) m = glm::translate(glm::mat4(1.0f), glm::vec3(dx, 0, 0));
+    scene.graph().TransformElements(scene.ids(), matrices, SourceDetails::FromEngine());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_TransformElements)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace corvane
+
+BENCHMARK_MAIN();

@@ -1,0 +1,86 @@
+#include "engine/public/proto_validators.h"
+
+#include <string>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "test_support/log_capture.h"
+
+namespace corvane {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+proto::ElementBundle Bundle(const char* uuid, bool transform, bool element) {
+  proto::ElementBundle b;
+  if (uuid != nullptr) b.set_uuid(uuid);
+  if (transform) b.mutable_transform()->set_tx(1);
+  if (element) b.mutable_element()->set_format_version(1);
+  return b;
+}
+
+TEST(ProtoValidatorsTest, BundleAndAddTable) {
+  const std::string long_uuid(41, 'a');
+  const struct {
+    proto::ElementBundle bundle;
+    bool bundle_ok;
+    bool add_ok;
+    std::vector<std::string> warnings;  // from the uuid's range check
+    std::vector<std::string> errors;    // of ValidateAdd
+  } kCases[] = {
+      {Bundle(nullptr, false, false), false, false, {}, {"missing uuid"}},
+      {Bundle("09aF-c", true, false), true, false, {}, {"missing element"}},
+      {Bundle("09aF-c", true, true), true, true, {}, {}},
+      {Bundle(long_uuid.c_str(), true, true), false, false, {"41 not in (0, 40]"},
+       {"invalid uuid"}},
+      {Bundle("", true, true), false, false, {"0 not in (0, 40]"}, {"invalid uuid"}},
+      {Bundle("abg", true, true), false, false, {}, {"invalid uuid"}},
+      {Bundle("ab c", true, true), false, false, {}, {"invalid uuid"}},
+      {Bundle("abc", false, true), false, false, {}, {"missing transform"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.bundle.ShortDebugString());
+    EXPECT_EQ(ValidateElementBundle(c.bundle), c.bundle_ok);
+    testing::LogCapture log;
+    EXPECT_EQ(ValidateAdd(c.bundle), c.add_ok);
+    EXPECT_EQ(log.Messages(orel::base::kWarning), c.warnings);
+    EXPECT_EQ(log.Messages(orel::base::kError), c.errors);
+  }
+}
+
+proto::ElementMutation Mutation(std::vector<std::string> uuids, int transforms) {
+  proto::ElementMutation m;
+  for (const auto& u : uuids) m.add_uuids(u);
+  for (int i = 0; i < transforms; ++i) m.add_transforms()->set_tx(static_cast<float>(i));
+  return m;
+}
+
+TEST(ProtoValidatorsTest, MutationTable) {
+  const struct {
+    proto::ElementMutation mutation;
+    bool ok;
+    std::vector<std::string> errors;
+  } kCases[] = {
+      {Mutation({}, 0), false, {"Got bad ElementMutation, invalid size"}},
+      {Mutation({}, 1), false, {"Got bad ElementMutation, invalid size"}},
+      // The count test comes before the uuid test.
+      {Mutation({"a", "x!"}, 3), false, {"Got bad ElementMutation, mismatched size"}},
+      {Mutation({"a", "b"}, 1), false, {"Got bad ElementMutation, mismatched size"}},
+      {Mutation({"a", "b", "c!"}, 3), false, {"Invalid uuid in mutation at index 2"}},
+      {Mutation({"a", "b", "c"}, 3), true, {}},
+      // One uuid twice: refused, so storage and scene cannot keep different transforms.
+      {Mutation({"a", "b", "a"}, 3), false, {"Duplicate uuid in mutation at index 2"}},
+      {Mutation({"A-1"}, 1), true, {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.mutation.ShortDebugString());
+    testing::LogCapture log;
+    EXPECT_EQ(ValidateElementMutation(c.mutation), c.ok);
+    EXPECT_EQ(log.Messages(orel::base::kError), c.errors);
+  }
+}
+
+}  // namespace
+}  // namespace corvane

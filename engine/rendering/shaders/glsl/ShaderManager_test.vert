@@ -1,0 +1,1 @@
+// A source with no code, used to exercise resource lookup.

@@ -1,0 +1,51 @@
+#ifndef CORVANE_ENGINE_SCENE_DATA_COMMON_PROCESSED_LINE_H_
+#define CORVANE_ENGINE_SCENE_DATA_COMMON_PROCESSED_LINE_H_
+
+#include <memory>
+#include <vector>
+
+#include "engine/geometry/mesh/mesh.h"
+#include "engine/geometry/mesh/vertex_types.h"
+#include "engine/scene/data/common/input_points.h"
+#include "engine/scene/data/common/mesh_serializer.h"
+#include "engine/scene/data/common/stroke.h"
+#include "engine/scene/types/element_attributes.h"
+#include "engine/util/element_id.h"
+#include "glm/glm.hpp"
+
+namespace corvane {
+
+// One element on its way into the scene: its levels of detail with the coverages they
+// serve, its input points and outline (in the packed space of the meshes), its
+// transform and its attributes.
+class ProcessedLine {
+ public:
+  ElementId id;
+  std::vector<std::unique_ptr<OptimizedMesh>> meshes;
+  // Entry i is the coverage up to which meshes[i] is used.
+  std::vector<float> maxCoveragePercentages;
+  InputPoints input_points;
+  std::vector<glm::vec2> outline;
+  // The unpacking matrix of the level with the largest coverage (the earliest on ties).
+  glm::mat4 transform{1.0f};
+  ElementAttributes attributes;
+
+  explicit ProcessedLine(ElementId id);
+
+  // Packs a copy of `mesh` for `shader_type` and appends it as the next level.
+  void AddLod(const Mesh& mesh, ShaderType shader_type, float coverage);
+
+  // Builds the line of a decoded stored stroke. Any level that cannot be decoded fails
+  // the whole line (`out` null); undecodable input points only leave the point list
+  // empty.
+  static bool FromStroke(ElementId id, const Stroke& stroke, const ElementAttributes& attributes,
+                         std::unique_ptr<ProcessedLine>* out);
+};
+
+// Fresh mesh blob reader and writer; the caller owns them.
+std::unique_ptr<IMeshReader> CreateMeshReader();
+std::unique_ptr<IMeshWriter> CreateMeshWriter(const OptimizedMesh& mesh);
+
+}  // namespace corvane
+
+#endif  // CORVANE_ENGINE_SCENE_DATA_COMMON_PROCESSED_LINE_H_

@@ -1,0 +1,507 @@
+#include "engine/scene/graph/scene_graph.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/util/dbg/errors.h"
+#include "engine/util/random.h"
+#include "glm/gtc/matrix_inverse.hpp"
+
+namespace corvane {
+
+namespace {
+
+bool AllFinite(const glm::mat4& m) {
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) {
+      if (!std::isfinite(m[c][r])) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsUsableTransform(const glm::mat4& m) {
+  if (!AllFinite(m)) return false;
+  const float det = glm::determinant(m);
+  if (!std::isfinite(det) || det == 0.0f) return false;
+  return AllFinite(glm::inverse(m));
+}
+
+// ---------------------------------------------------------------------------------------
+// ElementTransforms
+
+bool ElementTransforms::Set(ElementId id, const glm::mat4& m) {
+  if (!IsUsableTransform(m)) {
+    SLOG(kLogError, "refusing transform of id %s: the matrix is not finite and invertible",
+         id.ToString().c_str());
+    return false;
+  }
+  transforms_[id] = m;
+  inverse_transforms_[id] = glm::inverse(m);
+  return true;
+}
+
+void ElementTransforms::Remove(ElementId id) {
+  transforms_.erase(id);
+  inverse_transforms_.erase(id);
+}
+
+// ---------------------------------------------------------------------------------------
+// Construction
+
+SceneGraph::SceneGraph(std::shared_ptr<GLResourceManager> gl_resources,
+                       std::shared_ptr<IElementListener> element_listener,
+                       std::shared_ptr<spatial::SpatialIndexFactoryInterface> spatial_index_factory)
+    : spatial_index_factory_(std::move(spatial_index_factory)),
+      next_increasing_id_(1),
+      poly_store_(std::move(gl_resources)),
+      element_notifier_(std::move(element_listener)),
+      uuid_generator_(RandomUint64()),
+      listeners_(std::make_shared<EventDispatch<SceneGraphListener>>()),
+      update_listeners_(std::make_shared<EventDispatch<UpdateListener>>()) {
+  if (spatial_index_factory_) spatial_index_factory_->SetSceneGraph(this);
+}
+
+SceneGraph::~SceneGraph() {
+  if (spatial_index_factory_) spatial_index_factory_->SetSceneGraph(nullptr);
+  SLOG(kLogInfo, "sceneGraph dtor");
+}
+
+// ---------------------------------------------------------------------------------------
+// Identity
+
+ElementId SceneGraph::CreatePolyId() {
+  const uint32_t n = next_increasing_id_;
+  // An ElementId keeps 30 bits of serial: a larger one would alias an earlier id.
+  Expect(n < kSerialLimit, "n < kSerialLimit", "CreatePolyId", __FILE__, __LINE__);
+  Expect(++next_increasing_id_ > n, "++next_increasing_id_ > n", "CreatePolyId", __FILE__,
+         __LINE__);
+  return ElementId(ElementId::kPoly, n);
+}
+
+bool SceneGraph::GetNextPolyId(const std::string& uuid, ElementId* out) {
+  *out = kInvalidId;
+  if (uuid_to_id_.count(uuid) != 0) {
+    SLOG(kLogError, "attempting to remap uuid %s to a new poly", uuid.c_str());
+    return false;
+  }
+  const ElementId id = CreatePolyId();
+  uuid_to_id_.emplace(uuid, id);
+  id_to_uuid_.emplace(id, uuid);
+  *out = id;
+  return true;
+}
+
+bool SceneGraph::CanAddElement(ElementId id, const std::string& uuid) const {
+  if (IsElementInScene(id)) {
+    SLOG(kLogError, "Got a repeat add for the same UUID = %s", uuid.c_str());
+    return false;
+  }
+  if (id == kInvalidId || uuid.empty()) {
+    SLOG(kLogError, "Attempting to add an invalid id!");
+    return false;
+  }
+  auto by_id = id_to_uuid_.find(id);
+  if (by_id != id_to_uuid_.end() && by_id->second != uuid) {
+    SLOG(kLogError, "Attempting to remap id %s to uuid %s! (id already mapped)",
+         id.ToString().c_str(), uuid.c_str());
+    return false;
+  }
+  auto by_uuid = uuid_to_id_.find(uuid);
+  if (by_uuid != uuid_to_id_.end() && by_uuid->second != id) {
+    SLOG(kLogError, "Attempting to remap id %s to uuid %s! (uuid already mapped)",
+         id.ToString().c_str(), uuid.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool SceneGraph::IsElementInScene(ElementId id, bool log_if_missing) const {
+  if (spatial_indices_.count(id) != 0) return true;
+  if (log_if_missing) {
+    SLOG(kLogWarning, "attempted operation on id %s, but it was not found",
+         id.ToString().c_str());
+  }
+  return false;
+}
+
+bool SceneGraph::IsKnownId(ElementId id, bool log_if_missing) const {
+  if (id_to_uuid_.count(id) != 0) return true;
+  if (log_if_missing) {
+    SLOG(kLogWarning, "looking for id %s, but it was not found", id.ToString().c_str());
+  }
+  return false;
+}
+
+ElementId SceneGraph::UuidToElementId(const std::string& uuid) const {
+  auto it = uuid_to_id_.find(uuid);
+  if (it == uuid_to_id_.end()) {
+    SLOG(kLogWarning,
+         "Attempting to find the ElementId corresponding to uuid %s, but no mapping was found. "
+         "(Did you call getNext*Id(uuid)?",
+         uuid.c_str());
+    return kInvalidId;
+  }
+  return it->second;
+}
+
+std::string SceneGraph::ElementIdToUuid(ElementId id) const {
+  auto it = id_to_uuid_.find(id);
+  if (it == id_to_uuid_.end()) {
+    SLOG(kLogWarning,
+         "Attempting to find the uuid corresponding to ElementId %s, but no mapping was found.",
+         id.ToString().c_str());
+    return std::string();
+  }
+  return it->second;
+}
+
+// ---------------------------------------------------------------------------------------
+// Addition and removal
+
+void SceneGraph::AddStroke(std::unique_ptr<ProcessedLine> line,
+                           std::unique_ptr<SerializedElement> serialized, ElementId below) {
+  if (!line || line->meshes.empty() || !serialized) {
+    SLOG(kLogError, "bad args to addStroke");
+    return;
+  }
+  const ElementId id = line->id;
+  if (!CanAddElement(id, serialized->uuid)) return;
+  if (serialized->id != id) {
+    SLOG(kLogError, "line id %s doesn't match serializedLine id %s", id.ToString().c_str(),
+         serialized->id.ToString().c_str());
+    return;
+  }
+  SLOG(kLogInfo, "Adding line to scene graph, id: %s, uuid %s, belowId: %s",
+       id.ToString().c_str(), serialized->uuid.c_str(), below.ToString().c_str());
+
+  // A transform set while the element was pending wins over the line's.
+  if (!element_transforms_.Contains(id) && !element_transforms_.Set(id, line->transform)) {
+    // Without a usable transform the element could be neither hit nor drawn.
+    SLOG(kLogError, "refusing to add id %s without a usable transform", id.ToString().c_str());
+    return;
+  }
+
+  listeners_->Send(&SceneGraphListener::PreElementAdded, this, line.get(), serialized.get(),
+                   element_transforms_.Transform(id));
+
+  std::shared_ptr<spatial::SpatialIndex> index = spatial_index_factory_->CreateIndex(*line);
+  spatial_indices_[id] = std::move(index);
+
+  uuid_to_id_.emplace(serialized->uuid, id);
+  id_to_uuid_.emplace(id, serialized->uuid);
+
+  attributes_[id] = line->attributes;
+  poly_store_.Add(std::move(line));
+
+  if (element_index_.Contains(below)) {
+    element_index_.AddBelow(id, below);
+  } else {
+    if (below != kInvalidId) {
+      SLOG(kLogError, "request to add below id %s, but it was not found",
+           below.ToString().c_str());
+    }
+    element_index_.AddToTop(id);
+  }
+
+  listeners_->Send(&SceneGraphListener::OnElementAdded, this, id);
+  element_notifier_.ElementAdded(*serialized);
+}
+
+void SceneGraph::RemoveElementList(const std::vector<ElementId>& ids,
+                                   const SourceDetails& source) {
+  std::vector<ElementId> removed_ids;
+  std::vector<std::string> removed_uuids;
+  for (const ElementId& id : ids) {
+    SLOG(kLogInfo, "removing element %s", id.ToString().c_str());
+    if (IsKnownId(id, true)) {
+      removed_ids.push_back(id);
+      removed_uuids.push_back(id_to_uuid_.at(id));
+      RemoveElementInternal(id);
+    } else {
+      SLOG(kLogWarning, "%s is NOT a known id", id.ToString().c_str());
+    }
+  }
+  listeners_->Send(&SceneGraphListener::OnElementsRemoved, this, removed_ids);
+  if (!removed_uuids.empty()) element_notifier_.ElementsRemoved(removed_uuids, source);
+}
+
+void SceneGraph::RemoveAllElements(const SourceDetails& source) {
+  SLOG(kLogInfo, "removing all elements");
+  std::vector<ElementId> ids;
+  ids.reserve(id_to_uuid_.size());
+  for (const auto& entry : id_to_uuid_) ids.push_back(entry.first);
+  RemoveElementList(ids, source);
+}
+
+void SceneGraph::RemoveElementInternal(ElementId id) {
+  SLOG(kLogInfo, "scenegraph removing element %s", id.ToString().c_str());
+  if (id.Kind() != ElementId::kPoly) {
+    RuntimeError(FormatErrorLocation(
+        StringPrintf("Can't handle elements this type! (%s)", id.ToString().c_str()),
+        "RemoveElementInternal", __FILE__, __LINE__));
+  }
+  poly_store_.Remove(id);
+  spatial_indices_.erase(id);
+  colors_.erase(id);
+  // Ids are never reused: nothing else can read these entries again.
+  visibilities_.erase(id);
+  attributes_.erase(id);
+  element_transforms_.Remove(id);
+  auto it = id_to_uuid_.find(id);
+  if (it != id_to_uuid_.end()) {
+    uuid_to_id_.erase(it->second);
+    id_to_uuid_.erase(it);
+  }
+  element_index_.Remove(id);
+}
+
+// ---------------------------------------------------------------------------------------
+// State and mutation
+
+ElementMetadata SceneGraph::GetElementMetadata(ElementId id) const {
+  if (!IsKnownId(id, true)) {
+    SLOG(kLogError, "%s id not known id", id.ToString().c_str());
+    return ElementMetadata();
+  }
+  ElementMetadata m;
+  m.id = id;
+  m.uuid = id_to_uuid_.at(id);
+  if (element_transforms_.Contains(id)) m.transform = element_transforms_.Transform(id);
+  auto vis = visibilities_.find(id);
+  m.visibility = vis == visibilities_.end() ? kVisibilityAll : vis->second;
+  auto attr = attributes_.find(id);
+  if (attr != attributes_.end()) m.attributes = attr->second;
+  auto color = colors_.find(id);
+  if (color != colors_.end()) m.color = color->second;
+  return m;
+}
+
+glm::vec4 SceneGraph::GetColor(ElementId id) const {
+  ElementColor color;
+  auto it = colors_.find(id);
+  if (it != colors_.end()) color = it->second;
+  if (color.multiplier == glm::vec4(0, 0, 0, 0)) return color.addend;
+  if (!IsElementInScene(id, true)) return glm::vec4(0, 0, 0, 0);
+  OptimizedMesh* mesh = nullptr;
+  if (!poly_store_.GetMesh(id, 0.0f, &mesh)) return glm::vec4(0, 0, 0, 0);
+  return color.addend + color.multiplier * mesh->color;
+}
+
+bool SceneGraph::GetTextureUri(ElementId id, std::string* uri) const {
+  if (!IsElementInScene(id, true)) return false;
+  OptimizedMesh* mesh = nullptr;
+  if (!poly_store_.GetMesh(id, 0.0f, &mesh)) return false;
+  if (mesh->type != Textured || !mesh->texture) return false;
+  *uri = mesh->texture->uri;
+  return true;
+}
+
+void SceneGraph::FinishMutation(const std::vector<ElementMutationInfo>& records,
+                                const SourceDetails& source) {
+  if (records.empty()) return;
+  listeners_->Send(&SceneGraphListener::OnElementsMutated, this, records);
+  element_notifier_.ElementsMutated(records, source);
+}
+
+void SceneGraph::SetColor(ElementId id, const glm::vec4& color, const SourceDetails& source) {
+  MutateElements(
+      std::vector<ElementId>{id},
+      [this, color](ElementId element, uint32_t) {
+        ElementColor& entry = colors_[element];
+        entry.multiplier = glm::vec4(0, 0, 0, 0);
+        entry.addend = color;
+        return kColor;
+      },
+      source);
+}
+
+void SceneGraph::TransformElementList(const std::vector<ElementId>& ids,
+                                      const std::vector<glm::mat4>& matrices,
+                                      const SourceDetails& source) {
+  if (ids.size() != matrices.size()) {
+    SLOG(kLogError, "TransformElements: refusing %u ids with %u matrices",
+         static_cast<unsigned>(ids.size()), static_cast<unsigned>(matrices.size()));
+    return;
+  }
+  // Refused matrices leave their ids out of the batch, keeping the pairing of the rest.
+  std::vector<ElementId> accepted_ids;
+  std::vector<const glm::mat4*> accepted;
+  accepted_ids.reserve(ids.size());
+  accepted.reserve(ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (!IsUsableTransform(matrices[i])) {
+      SLOG(kLogError, "refusing transform of id %s: the matrix is not finite and invertible",
+           ids[i].ToString().c_str());
+      continue;
+    }
+    accepted_ids.push_back(ids[i]);
+    accepted.push_back(&matrices[i]);
+  }
+  MutateElements(
+      accepted_ids,
+      [this, &accepted](ElementId id, uint32_t i) {
+        element_transforms_.Set(id, *accepted[i]);
+        return kTransform;
+      },
+      source);
+}
+
+void SceneGraph::SetSpatialIndexList(
+    const std::vector<ElementId>& ids,
+    const std::vector<std::shared_ptr<spatial::SpatialIndex>*>& indices) {
+  if (ids.size() != indices.size()) {
+    SLOG(kLogError, "SetSpatialIndices: refusing %u ids with %u indices",
+         static_cast<unsigned>(ids.size()), static_cast<unsigned>(indices.size()));
+    return;
+  }
+  MutateElements(
+      ids,
+      [this, &indices](ElementId id, uint32_t i) {
+        // A pending element gets its index from AddStroke; creating the entry here
+        // would put it "in the scene" without meshes or z-order.
+        if (IsElementInScene(id, true)) spatial_indices_[id] = std::move(*indices[i]);
+        return kSpatialIndex;
+      },
+      SourceDetails::EngineInternal());
+}
+
+void SceneGraph::SetSpatialIndex(ElementId id, std::shared_ptr<spatial::SpatialIndex> index) {
+  std::vector<std::shared_ptr<spatial::SpatialIndex>> indices;
+  indices.push_back(std::move(index));
+  SetSpatialIndices(std::vector<ElementId>{id}, indices);
+}
+
+// ---------------------------------------------------------------------------------------
+// Queries
+
+bool SceneGraph::IsElementVisible(ElementId id, ElementVisibility wanted) const {
+  auto it = visibilities_.find(id);
+  return VisibilityMatches(wanted, it == visibilities_.end() ? kVisibilityAll : it->second);
+}
+
+void SceneGraph::GetElementIds(ElementVisibility visibility, std::vector<ElementId>* out) {
+  for (const ElementId& id : element_index_.GetIds()) {
+    if (IsElementVisible(id, visibility)) out->push_back(id);
+  }
+}
+
+bool SceneGraph::IsElementInRegion(ElementId id, const RegionQuery& query) const {
+  if (!IsElementVisible(id, query.visibility)) return false;
+  if (query.filter && !query.filter(id)) return false;
+  auto index = spatial_indices_.find(id);
+  const glm::mat4* inverse = element_transforms_.FindInverse(id);
+  if (index == spatial_indices_.end() || inverse == nullptr) {
+    SLOG(kLogWarning, "attempted operation on id %s, but it was not found",
+         id.ToString().c_str());
+    return false;
+  }
+  const glm::mat4 m = *inverse * query.transform;
+  return index->second->Intersects(query.region, m);
+}
+
+void SceneGraph::ElementsInRegion(const RegionQuery& query, std::vector<ElementId>* out) {
+  for (const ElementId& id : element_index_.GetIds()) {
+    if (IsElementInRegion(id, query)) out->push_back(id);
+  }
+}
+
+bool SceneGraph::TopElementInRegion(const RegionQuery& query, ElementId* out) {
+  const std::vector<ElementId>& ids = element_index_.GetIds();
+  for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+    if (IsElementInRegion(*it, query)) {
+      *out = *it;
+      return true;
+    }
+  }
+  return false;
+}
+
+rect SceneGraph::WorldBounds(ElementId id) const {
+  return spatial_indices_.at(id)->Bounds(element_transforms_.Transform(id));
+}
+
+float SceneGraph::GetCoverage(const Camera& camera, ElementId id) const {
+  if (!IsElementInScene(id, true)) return camera.WorldWidthFraction(0.0f);
+  return camera.WorldWidthFraction(WorldBounds(id).Width());
+}
+
+bool SceneGraph::GetMesh(ElementId id, const Camera& camera, OptimizedMesh** out) const {
+  if (!IsElementInScene(id, true)) return false;
+  const float coverage = GetCoverage(camera, id);
+  OptimizedMesh* mesh = nullptr;
+  if (!poly_store_.GetMesh(id, coverage, &mesh)) return false;
+  mesh->object_matrix = element_transforms_.Transform(id);
+  auto color = colors_.find(id);
+  if (color != colors_.end()) {
+    mesh->mul_color_modifier = color->second.multiplier;
+    mesh->add_color_modifier = color->second.addend;
+  }
+  *out = mesh;
+  return true;
+}
+
+rect SceneGraph::GetBounds(const std::vector<ElementId>& ids) const {
+  rect result;
+  bool first = true;
+  for (const ElementId& id : ids) {
+    // An element still being converted has no index and perhaps no transform yet.
+    if (!IsElementInScene(id, true)) continue;
+    const rect b = WorldBounds(id);
+    result = first ? b : rect::Join(result, b);
+    first = false;
+  }
+  return result;
+}
+
+rect SceneGraph::GetSceneBounds() {
+  std::vector<ElementId> ids;
+  GetElementIds(kVisibilityAll, &ids);
+  return GetBounds(ids);
+}
+
+// ---------------------------------------------------------------------------------------
+// Drawables, frame and listeners
+
+void SceneGraph::AddDrawable(std::shared_ptr<IDrawable> drawable) {
+  SLOG(kLogInfo, "adding drawable %p", static_cast<const void*>(drawable.get()));
+  for (const auto& existing : drawables_) {
+    if (existing.get() == drawable.get()) {
+      SLOG(kLogError, "attempting to add drawable %p to the scene, but it's already been added!",
+           static_cast<const void*>(drawable.get()));
+      return;
+    }
+  }
+  drawables_.push_back(std::move(drawable));
+}
+
+void SceneGraph::RemoveDrawable(const IDrawable* drawable) {
+  SLOG(kLogInfo, "removing drawable %p", static_cast<const void*>(drawable));
+  for (auto it = drawables_.begin(); it != drawables_.end(); ++it) {
+    if (it->get() == drawable) {
+      drawables_.erase(it);
+      return;
+    }
+  }
+}
+
+void SceneGraph::Update(const Camera& camera) {
+  update_listeners_->Send(static_cast<void (UpdateListener::*)(const Camera&)>(&IUpdatable::Update),
+                          camera);
+}
+
+void SceneGraph::AddListener(SceneGraphListener* listener) {
+  listener->RegisterOnDispatch(listeners_);
+}
+
+void SceneGraph::RemoveListener(SceneGraphListener* listener) {
+  listener->UnregisterFrom(listeners_);
+}
+
+void SceneGraph::AddUpdateListener(UpdateListener* listener) {
+  listener->RegisterOnDispatch(update_listeners_);
+}
+
+}  // namespace corvane

@@ -1,0 +1,247 @@
+#ifndef CORVANE_ENGINE_SCENE_GRAPH_SCENE_GRAPH_H_
+#define CORVANE_ENGINE_SCENE_GRAPH_SCENE_GRAPH_H_
+
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/camera/camera.h"
+#include "engine/geometry/mesh/mesh.h"
+#include "engine/geometry/primitives/rect.h"
+#include "engine/geometry/spatial/spatial_index.h"
+#include "engine/public/host/ielement_listener.h"
+#include "engine/rendering/idrawable.h"
+#include "engine/scene/data/common/poly_store.h"
+#include "engine/scene/data/common/processed_line.h"
+#include "engine/scene/data/common/serialized_element.h"
+#include "engine/scene/graph/element_notifier.h"
+#include "engine/scene/graph/region_query.h"
+#include "engine/scene/graph/scene_graph_listener.h"
+#include "engine/scene/types/element_attributes.h"
+#include "engine/scene/types/element_index.h"
+#include "engine/scene/types/element_metadata.h"
+#include "engine/scene/types/event_dispatch.h"
+#include "engine/scene/types/source_details.h"
+#include "engine/util/dbg/log.h"
+#include "engine/util/element_id.h"
+#include "engine/util/uuid_generator.h"
+#include "glm/glm.hpp"
+
+namespace corvane {
+
+class GLResourceManager;
+
+// True when every entry of `m` is finite and `m` can be inverted with a finite result.
+bool IsUsableTransform(const glm::mat4& m);
+
+// Each element's transform (element to world) and its inverse; both maps hold the same
+// ids. Matrices that cannot be inverted are refused, so an inverse is always usable.
+class ElementTransforms {
+ public:
+  // Stores `m` and its inverse. A non-finite or non-invertible matrix is refused with an
+  // error; the old transform (if any) stays and the result is false.
+  bool Set(ElementId id, const glm::mat4& m);
+  void Remove(ElementId id);
+  bool Contains(ElementId id) const { return transforms_.count(id) != 0; }
+  // Both require an id that has a transform.
+  const glm::mat4& Transform(ElementId id) const { return transforms_.at(id); }
+  const glm::mat4& InverseTransform(ElementId id) const { return inverse_transforms_.at(id); }
+  // The inverse, or null for an id without a transform.
+  const glm::mat4* FindInverse(ElementId id) const {
+    auto it = inverse_transforms_.find(id);
+    return it == inverse_transforms_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::unordered_map<ElementId, glm::mat4> transforms_;
+  std::unordered_map<ElementId, glm::mat4> inverse_transforms_;
+};
+
+// The live store of the elements on the page. An id is *known* from its reservation for a
+// uuid (GetNextPolyId) until its removal, *in the scene* from AddStroke until its
+// removal, and *pending* in between. Ids are never reused. Main thread only.
+//
+// Every change of an element's transform, visibility, colour or spatial index is one
+// mutation batch, which ends in one OnElementsMutated to the scene-graph listeners and
+// then one call of the element notifier, or in nothing when no element of the scene
+// changed.
+class SceneGraph {
+ public:
+  using MutationFunction = std::function<ElementMutationType(ElementId, uint32_t)>;
+
+  static constexpr ElementId kInvalidId = ElementId();
+  // The largest serial plus one: an ElementId keeps 30 bits of serial.
+  static constexpr uint32_t kSerialLimit = 1u << 30;
+
+  SceneGraph(std::shared_ptr<GLResourceManager> gl_resources,
+             std::shared_ptr<IElementListener> element_listener,
+             std::shared_ptr<spatial::SpatialIndexFactoryInterface> spatial_index_factory);
+  ~SceneGraph();
+  SceneGraph(const SceneGraph&) = delete;
+  SceneGraph& operator=(const SceneGraph&) = delete;
+
+  // ---- Identity, addition and removal.
+
+  // Reserves a new id for `uuid`; false (and the invalid id) when the uuid is mapped.
+  bool GetNextPolyId(const std::string& uuid, ElementId* out);
+  void AddStroke(std::unique_ptr<ProcessedLine> line,
+                 std::unique_ptr<SerializedElement> serialized, ElementId below);
+
+  template <typename Range>
+  void RemoveElements(const Range& ids, const SourceDetails& source) {
+    std::vector<ElementId> list(std::begin(ids), std::end(ids));
+    RemoveElementList(list, source);
+  }
+  void RemoveElements(ElementId id, const SourceDetails& source) {
+    RemoveElementList(std::vector<ElementId>{id}, source);
+  }
+  // Every known id, pending ones included.
+  void RemoveAllElements(const SourceDetails& source);
+
+  bool IsElementInScene(ElementId id, bool log_if_missing = false) const;
+  bool IsKnownId(ElementId id, bool log_if_missing = false) const;
+  ElementId UuidToElementId(const std::string& uuid) const;
+  std::string ElementIdToUuid(ElementId id) const;
+  UUIDGenerator* GetUUIDGenerator() { return &uuid_generator_; }
+  ElementNotifier* GetElementNotifier() { return &element_notifier_; }
+
+  // ---- State and mutation.
+
+  ElementMetadata GetElementMetadata(ElementId id) const;
+  glm::vec4 GetColor(ElementId id) const;
+  bool GetTextureUri(ElementId id, std::string* uri) const;
+
+  // The batch core: `mutation` is called with each known id and its position in `ids`
+  // (counted over every id, known or not).
+  template <typename Range>
+  void MutateElements(const Range& ids, const MutationFunction& mutation,
+                      const SourceDetails& source) {
+    std::vector<ElementMutationInfo> records;
+    uint32_t position = 0;
+    for (const ElementId& id : ids) {
+      const uint32_t i = position++;
+      if (!IsKnownId(id, true)) continue;
+      ElementMetadata before = GetElementMetadata(id);
+      ElementMutationType type = mutation(id, i);
+      if (IsElementInScene(id)) {
+        records.push_back(ElementMutationInfo{type, std::move(before), GetElementMetadata(id)});
+      }
+    }
+    FinishMutation(records, source);
+  }
+
+  void SetColor(ElementId id, const glm::vec4& color, const SourceDetails& source);
+
+  // The matrix at position i becomes the transform of the id at position i. Ranges of
+  // different lengths are refused; a matrix that is not finite and invertible is refused
+  // for its id, which keeps its transform.
+  template <typename IdRange, typename MatrixRange>
+  void TransformElements(const IdRange& ids, const MatrixRange& matrices,
+                         const SourceDetails& source) {
+    std::vector<ElementId> id_list(std::begin(ids), std::end(ids));
+    std::vector<glm::mat4> matrix_list(std::begin(matrices), std::end(matrices));
+    TransformElementList(id_list, matrix_list, source);
+  }
+
+  template <typename Range>
+  void SetElementVisibility(const Range& ids, ElementVisibility visibility) {
+    MutateElements(
+        ids,
+        [this, visibility](ElementId id, uint32_t) {
+          visibilities_[id] = visibility;
+          return kVisibility;
+        },
+        SourceDetails::EngineInternal());
+  }
+  void SetElementVisibility(ElementId id, ElementVisibility visibility) {
+    SetElementVisibility(std::vector<ElementId>{id}, visibility);
+  }
+
+  // The index at position i replaces the index of the id at position i, when that id is
+  // in the scene; the moved pointers are left empty, those of skipped ids stay with the
+  // caller. Ranges of different lengths are refused.
+  template <typename IdRange, typename IndexRange>
+  void SetSpatialIndices(const IdRange& ids, IndexRange&& indices) {
+    std::vector<ElementId> id_list(std::begin(ids), std::end(ids));
+    std::vector<std::shared_ptr<spatial::SpatialIndex>*> slots;
+    for (auto& index : indices) slots.push_back(&index);
+    SetSpatialIndexList(id_list, slots);
+  }
+  void SetSpatialIndex(ElementId id, std::shared_ptr<spatial::SpatialIndex> index);
+
+  // ---- Queries.
+
+  bool IsElementVisible(ElementId id, ElementVisibility wanted) const;
+  // Appends, in z-order, every id whose visibility matches.
+  void GetElementIds(ElementVisibility visibility, std::vector<ElementId>* out);
+  bool IsElementInRegion(ElementId id, const RegionQuery& query) const;
+  // Appends, in z-order, every id in the region.
+  void ElementsInRegion(const RegionQuery& query, std::vector<ElementId>* out);
+  // The topmost id in the region; false (and `out` untouched) when there is none.
+  bool TopElementInRegion(const RegionQuery& query, ElementId* out);
+
+  // The element's width on screen as a fraction of the view's, in [1e-7, 1].
+  float GetCoverage(const Camera& camera, ElementId id) const;
+  // The mesh to draw the element with in this view, carrying its transform and colour.
+  bool GetMesh(ElementId id, const Camera& camera, OptimizedMesh** out) const;
+  // The world bounds of the elements in the scene among `ids`; the all-zero rect for none.
+  rect GetBounds(const std::vector<ElementId>& ids) const;
+  rect GetSceneBounds();
+
+  // ---- Drawables, frame and listeners.
+
+  void AddDrawable(std::shared_ptr<IDrawable> drawable);
+  void RemoveDrawable(const IDrawable* drawable);
+  const std::vector<std::shared_ptr<IDrawable>>& GetDrawables() const { return drawables_; }
+
+  void Update(const Camera& camera);
+  void AddListener(SceneGraphListener* listener);
+  void RemoveListener(SceneGraphListener* listener);
+  void AddUpdateListener(UpdateListener* listener);
+
+  // The z-order of the elements in the scene.
+  ElementIndex<ElementId>* element_index() { return &element_index_; }
+
+  // Sets the serial of the next reservation.
+  void SetNextSerialForTesting(uint32_t serial) { next_increasing_id_ = serial; }
+
+ private:
+  ElementId CreatePolyId();
+  bool CanAddElement(ElementId id, const std::string& uuid) const;
+  void RemoveElementList(const std::vector<ElementId>& ids, const SourceDetails& source);
+  void RemoveElementInternal(ElementId id);
+  void FinishMutation(const std::vector<ElementMutationInfo>& records,
+                      const SourceDetails& source);
+  void TransformElementList(const std::vector<ElementId>& ids,
+                            const std::vector<glm::mat4>& matrices, const SourceDetails& source);
+  void SetSpatialIndexList(const std::vector<ElementId>& ids,
+                           const std::vector<std::shared_ptr<spatial::SpatialIndex>*>& indices);
+  // The world bounds of an element in the scene.
+  rect WorldBounds(ElementId id) const;
+
+  std::shared_ptr<spatial::SpatialIndexFactoryInterface> spatial_index_factory_;
+  uint32_t next_increasing_id_ = 1;
+  PolyStore poly_store_;
+  ElementNotifier element_notifier_;
+  std::vector<std::shared_ptr<IDrawable>> drawables_;
+  ElementTransforms element_transforms_;
+  std::unordered_map<ElementId, std::shared_ptr<spatial::SpatialIndex>> spatial_indices_;
+  std::unordered_map<ElementId, ElementVisibility> visibilities_;
+  std::unordered_map<ElementId, ElementAttributes> attributes_;
+  std::unordered_map<ElementId, ElementColor> colors_;
+  UUIDGenerator uuid_generator_;
+  std::unordered_map<std::string, ElementId> uuid_to_id_;
+  std::unordered_map<ElementId, std::string> id_to_uuid_;
+  ElementIndex<ElementId> element_index_;
+  std::shared_ptr<EventDispatch<SceneGraphListener>> listeners_;
+  std::shared_ptr<EventDispatch<UpdateListener>> update_listeners_;
+};
+
+}  // namespace corvane
+
+#endif  // CORVANE_ENGINE_SCENE_GRAPH_SCENE_GRAPH_H_

@@ -1,0 +1,73 @@
+#ifndef CORVANE_PUBLIC_DOCUMENT_STORAGE_IN_MEMORY_STORAGE_H_
+#define CORVANE_PUBLIC_DOCUMENT_STORAGE_IN_MEMORY_STORAGE_H_
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/scene/types/element_index.h"
+#include "public/document/storage/document_storage.h"
+
+namespace corvane {
+
+// A DocumentStorage held in memory. Nothing is ever erased by the edits: removed elements
+// stay, dead, in their z-order place.
+class InMemoryStorage : public DocumentStorage {
+ public:
+  InMemoryStorage() = default;
+  ~InMemoryStorage() override = default;
+
+  using DocumentStorage::Add;
+  using DocumentStorage::GetBundlesForUuids;
+  using DocumentStorage::SetLiveness;
+  using DocumentStorage::SetTransforms;
+
+  bool GetBundles(BundlePartFlags flags, ElementStateFilter filter,
+                  std::vector<proto::ElementBundle>* bundles) override;
+  bool IsAlive(const std::string& uuid) override;
+  bool SetPageProperties(const proto::PageProperties& properties) override;
+  proto::PageProperties GetPageProperties() override;
+  bool SupportsSnapshots() override { return true; }
+  void WriteToSnapshot(proto::Snapshot* snapshot, bool without_undo) override;
+  void ReadFromSnapshot(const proto::Snapshot& snapshot) override;
+  std::string ToString() override { return "<InMemoryStorage>"; }
+  bool IsEmpty() override;
+  // Refuses, before changing anything, a uuid that is already stored (alive or dead: a
+  // dead element comes back only through its own undo) and an unknown `below_id`.
+  bool Add(const std::vector<const proto::ElementBundle*>& bundles,
+           const std::string& below_id) override;
+  bool Remove(const std::vector<const std::string*>& uuids) override;
+  bool SetLiveness(const std::vector<const std::string*>& uuids, ElementState state) override;
+  bool SetTransforms(const std::vector<const std::string*>& uuids,
+                     const std::vector<const proto::AffineTransform*>& transforms) override;
+  bool GetBundlesForUuids(const std::vector<const std::string*>& uuids, BundlePartFlags flags,
+                          ElementStateFilter filter,
+                          std::vector<proto::ElementBundle>* bundles) override;
+  bool RemoveDeadElementsExcept(const std::vector<const std::string*>& uuids_to_keep) override;
+  // Walks the z-order upwards from `uuid`: proportional to the distance once the index's
+  // caches are current.
+  std::string FindUuidAboveSkipping(const std::string& uuid, ElementStateFilter filter,
+                                    const std::unordered_set<std::string>& skip) override;
+
+ private:
+  // Copies the uuid and the requested parts of a stored bundle; false when the uuid is
+  // not stored or a requested part is missing.
+  bool AttachBundle(const std::string& uuid, BundlePartFlags flags,
+                    proto::ElementBundle* bundle);
+  // Appends the bundles of `ordered` (held uuids, bottom first) matching `filter`.
+  void CollectBundles(const std::vector<std::string>& ordered, BundlePartFlags flags,
+                      ElementStateFilter filter, std::vector<proto::ElementBundle>* bundles);
+
+  ElementIndex<std::string> index_;
+  std::unordered_map<std::string, proto::ElementBundle> bundles_;
+  std::unordered_map<std::string, ElementState> element_states_;
+  proto::PageProperties page_properties_;
+  // The number of alive elements, so that IsEmpty, asked after every edit, is constant
+  // time.
+  size_t alive_count_ = 0;
+};
+
+}  // namespace corvane
+
+#endif  // CORVANE_PUBLIC_DOCUMENT_STORAGE_IN_MEMORY_STORAGE_H_

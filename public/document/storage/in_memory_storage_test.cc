@@ -1,0 +1,369 @@
+#include "public/document/storage/in_memory_storage.h"
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "test_support/log_capture.h"
+#include "test_support/storage_builders.h"
+
+namespace corvane {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::MakeBundle;
+using testing::MakeBundles;
+
+std::vector<std::string> Uuids(const std::vector<proto::ElementBundle>& bundles) {
+  std::vector<std::string> out;
+  for (const auto& b : bundles) out.push_back(b.uuid());
+  return out;
+}
+
+std::vector<std::string> Order(InMemoryStorage* s, ElementStateFilter filter) {
+  std::vector<proto::ElementBundle> bundles;
+  EXPECT_TRUE(s->GetBundles(BundlePartFlags::UuidOnly(), filter, &bundles));
+  return Uuids(bundles);
+}
+
+std::vector<std::string> Alive(InMemoryStorage* s) { return Order(s, ElementStateFilter::kAlive); }
+std::vector<std::string> All(InMemoryStorage* s) { return Order(s, ElementStateFilter::kAll); }
+
+TEST(InMemoryStorageTest, EmptyStorage) {
+  InMemoryStorage s;
+  EXPECT_TRUE(s.IsEmpty());
+  EXPECT_THAT(All(&s), IsEmpty());
+  EXPECT_EQ(s.ToString(), "<InMemoryStorage>");
+  EXPECT_TRUE(s.SupportsSnapshots());
+  proto::Snapshot snapshot;
+  s.WriteToSnapshot(&snapshot, false);
+  EXPECT_TRUE(snapshot.has_page_properties());
+  EXPECT_EQ(snapshot.alive_elements_size(), 0);
+  EXPECT_EQ(snapshot.element_state_index_size(), 0);
+  EXPECT_TRUE(snapshot.has_fingerprint());
+}
+
+// Each case adds blocks to a storage and checks the order and the log.
+TEST(InMemoryStorageTest, AddTable) {
+  struct Step {
+    std::vector<std::string> uuids;
+    std::string below;
+    bool ok;
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<std::string> order;
+    std::vector<std::string> errors;
+  } kCases[] = {
+      {"on top, first lowest", {{{"a", "b", "c"}, "", true}}, {"a", "b", "c"}, {}},
+      {"block below x",
+       {{{"w", "x"}, "", true}, {{"a", "b", "c"}, "x", true}},
+       {"w", "a", "b", "c", "x"},
+       {}},
+      {"below the bottom", {{{"x"}, "", true}, {{"a"}, "x", true}}, {"a", "x"}, {}},
+      {"alive uuid refuses the whole list",
+       {{{"a"}, "", true}, {{"n", "a", "m"}, "", false}},
+       {"a"},
+       {"cannot add id a, it already exists"}},
+      {"unknown below",
+       {{{"a"}, "", true}, {{"n"}, "q", false}},
+       {"a"},
+       {"cannot add below unknown id q"}},
+      {"repeated uuid", {{{"a", "a"}, "", false}}, {}, {"cannot add, not all ids are unique"}},
+      {"below one of the added",
+       {{{"a", "b"}, "b", false}},
+       {},
+       {"cannot add, below_id cannot refer to an element in bundles"}},
+      {"empty uuid is its own empty below",
+       {{{""}, "", false}},
+       {},
+       {"cannot add, below_id cannot refer to an element in bundles"}},
+      {"empty list", {{{}, "", true}}, {}, {}},
+      {"empty list below unknown", {{{}, "q", false}}, {}, {"cannot add below unknown id q"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    InMemoryStorage s;
+    testing::LogCapture log;
+    for (const auto& step : c.steps) {
+      EXPECT_EQ(s.Add(MakeBundles(step.uuids), step.below), step.ok);
+    }
+    EXPECT_EQ(All(&s), c.order);
+    EXPECT_EQ(log.Messages(orel::base::kError), c.errors);
+  }
+}
+
+TEST(InMemoryStorageTest, DeadElementsKeepTheirPlace) {
+  InMemoryStorage s;
+  ASSERT_TRUE(s.Add(MakeBundles({"a", "b", "c"}), ""));
+  ASSERT_TRUE(s.SetLiveness(std::vector<std::string>{"b"}, ElementState::kDead));
+  EXPECT_FALSE(s.IsAlive("b"));
+  EXPECT_FALSE(s.IsAlive("zz"));
+  EXPECT_THAT(Alive(&s), ElementsAre("a", "c"));
+  EXPECT_THAT(Order(&s, ElementStateFilter::kDead), ElementsAre("b"));
+  EXPECT_THAT(All(&s), ElementsAre("a", "b", "c"));
+
+  // Adding below a dead element is allowed.
+  ASSERT_TRUE(s.Add(MakeBundles({"n"}), "b"));
+  EXPECT_THAT(All(&s), ElementsAre("a", "n", "b", "c"));
+
+  // Re-adding a uuid that is stored dead is refused: the element comes back only through
+  // its own undo, with its stored bundle.
+  {
+    testing::LogCapture log;
+    EXPECT_FALSE(s.Add(std::vector<proto::ElementBundle>{MakeBundle("b", 9)}, ""));
+    EXPECT_THAT(log.Messages(orel::base::kError),
+                ElementsAre("cannot add id b, it already exists"));
+  }
+  ASSERT_TRUE(s.SetLiveness(std::vector<std::string>{"b"}, ElementState::kAlive));
+  std::vector<proto::ElementBundle> bundles;
+  s.GetBundlesForUuids(std::vector<std::string>{"b"}, BundlePartFlags::TransformOnly(),
+                       ElementStateFilter::kAlive, &bundles);
+  ASSERT_EQ(bundles.size(), 1u);
+  EXPECT_EQ(bundles[0].transform().tx(), 0.0f);
+  EXPECT_THAT(Alive(&s), ElementsAre("a", "n", "b", "c"));
+
+  // All dead: empty.
+  ASSERT_TRUE(s.SetLiveness(std::vector<std::string>{"a", "n", "b", "c"}, ElementState::kDead));
+  EXPECT_TRUE(s.IsEmpty());
+}
+
+TEST(InMemoryStorageTest, UnknownUuidsWarnAndTheRestApplies) {
+  InMemoryStorage s;
+  ASSERT_TRUE(s.Add(MakeBundles({"a", "b"}), ""));
+  testing::LogCapture log;
+  EXPECT_TRUE(s.SetLiveness(std::vector<std::string>{"a", "x"}, ElementState::kDead));
+  EXPECT_TRUE(s.SetTransforms(std::vector<std::string>{"y", "b"},
+                              std::vector<proto::AffineTransform>{testing::Translation(1),
+                                                                  testing::Translation(2)}));
+  EXPECT_THAT(log.Messages(orel::base::kWarning),
+              ElementsAre("cannot set liveness for unknown id x",
+                          "cannot set transform for unknown id y"));
+  // Lists that do not pair up are refused whole.
+  EXPECT_FALSE(s.SetTransforms(std::vector<std::string>{"b"},
+                               std::vector<proto::AffineTransform>{}));
+  EXPECT_THAT(log.Messages(orel::base::kError), ElementsAre("cannot set 0 transforms for 1 ids"));
+  EXPECT_FALSE(s.IsAlive("a"));
+  std::vector<proto::ElementBundle> bundles;
+  s.GetBundlesForUuids(std::vector<std::string>{"b"}, BundlePartFlags::TransformOnly(),
+                       ElementStateFilter::kAll, &bundles);
+  ASSERT_EQ(bundles.size(), 1u);
+  EXPECT_EQ(bundles[0].transform().tx(), 2.0f);
+  EXPECT_FALSE(bundles[0].has_element());
+}
+
+TEST(InMemoryStorageTest, BundleQueries) {
+  InMemoryStorage s;
+  proto::ElementBundle no_element;
+  no_element.set_uuid("e");
+  no_element.mutable_transform()->set_tx(3);
+  ASSERT_TRUE(s.Add(MakeBundles({"a", "b", "c"}), ""));
+  ASSERT_TRUE(s.Add(std::vector<proto::ElementBundle>{no_element}, "b"));  // a, e, b, c
+
+  // Top first in, bottom first out; unknown uuids dropped silently; a uuid named twice
+  // comes twice.
+  std::vector<proto::ElementBundle> bundles;
+  {
+    testing::LogCapture log;
+    EXPECT_TRUE(s.GetBundlesForUuids(std::vector<std::string>{"c", "zz", "b", "a", "c"},
+                                     BundlePartFlags::TransformAndCompressed(),
+                                     ElementStateFilter::kAlive, &bundles));
+    EXPECT_THAT(log.Messages(), IsEmpty());
+  }
+  EXPECT_THAT(Uuids(bundles), ElementsAre("a", "b", "c", "c"));
+  EXPECT_EQ(bundles[0].element().opaque_text(), "element a");
+  EXPECT_TRUE(bundles[0].has_transform());
+
+  // A missing part leaves the element out with a warning.
+  testing::LogCapture log;
+  EXPECT_TRUE(
+      s.GetBundles(BundlePartFlags::TransformAndCompressed(), ElementStateFilter::kAll, &bundles));
+  EXPECT_THAT(Uuids(bundles), ElementsAre("a", "b", "c"));
+  EXPECT_TRUE(s.GetBundles(BundlePartFlags{false, false, true}, ElementStateFilter::kAll,
+                           &bundles));
+  EXPECT_THAT(bundles, IsEmpty());
+  EXPECT_THAT(log.Messages(orel::base::kWarning),
+              ElementsAre("not attaching bundle for id e, missing compressed data",
+                          "not attaching bundle for id a, missing uncompressed data",
+                          "not attaching bundle for id e, missing uncompressed data",
+                          "not attaching bundle for id b, missing uncompressed data",
+                          "not attaching bundle for id c, missing uncompressed data"));
+}
+
+TEST(InMemoryStorageTest, FindUuidAboveSkipsDeadElements) {
+  InMemoryStorage s;
+  ASSERT_TRUE(s.Add(MakeBundles({"a", "b", "c", "d"}), ""));
+  ASSERT_TRUE(s.SetLiveness(std::vector<std::string>{"b", "c"}, ElementState::kDead));
+  EXPECT_EQ(s.FindUuidAbove("a", ElementStateFilter::kAlive), "d");
+  EXPECT_EQ(s.FindUuidAbove("d", ElementStateFilter::kAlive), "");
+  EXPECT_EQ(s.FindUuidAbove("b", ElementStateFilter::kAlive), "");
+  EXPECT_EQ(s.FindUuidAbove("b", ElementStateFilter::kAll), "c");
+  EXPECT_EQ(s.FindUuidAbove("zz", ElementStateFilter::kAll), "");
+
+  // The index walk answers as the generic lookup over the listed elements, also after
+  // an insertion below another element has made the index's caches stale.
+  ASSERT_TRUE(s.Add(MakeBundles({"e", "f"}), "c"));  // a, b, e, f, c, d
+  for (const std::unordered_set<std::string>& skip :
+       {std::unordered_set<std::string>{}, std::unordered_set<std::string>{"f", "d"}}) {
+    for (auto filter : {ElementStateFilter::kAlive, ElementStateFilter::kDead,
+                        ElementStateFilter::kAll}) {
+      for (const char* u : {"a", "b", "c", "d", "e", "f", "zz"}) {
+        EXPECT_EQ(s.FindUuidAboveSkipping(u, filter, skip),
+                  s.DocumentStorage::FindUuidAboveSkipping(u, filter, skip))
+            << u << " " << static_cast<int>(filter);
+      }
+    }
+  }
+  EXPECT_EQ(s.FindUuidAboveSkipping("a", ElementStateFilter::kAlive, {"e", "f"}), "d");
+}
+
+TEST(InMemoryStorageTest, RemoveDeadElementsExcept) {
+  InMemoryStorage s;
+  ASSERT_TRUE(s.Add(MakeBundles({"a", "b", "c", "d"}), ""));
+  ASSERT_TRUE(s.SetLiveness(std::vector<std::string>{"a", "c"}, ElementState::kDead));
+  EXPECT_TRUE(s.RemoveDeadElementsExcept({}));
+  EXPECT_THAT(All(&s), ElementsAre("b", "d"));
+  // Erased for good: the uuid can be added again.
+  EXPECT_TRUE(s.Add(MakeBundles({"a"}), "b"));
+  EXPECT_THAT(All(&s), ElementsAre("a", "b", "d"));
+  testing::LogCapture log;
+  const std::string unknown = "zz";
+  EXPECT_TRUE(s.Remove({&unknown}));
+  EXPECT_THAT(log.Messages(orel::base::kError), ElementsAre("removing unmapped id: zz!"));
+}
+
+TEST(InMemoryStorageTest, PageProperties) {
+  InMemoryStorage s;
+  proto::PageProperties properties;
+  properties.mutable_page_bounds()->set_max_x(10);
+  properties.mutable_background_color()->set_argb(0x44112233);
+  EXPECT_TRUE(s.SetPageProperties(properties));
+  EXPECT_EQ(s.GetPageProperties().SerializeAsString(), properties.SerializeAsString());
+}
+
+// A storage of a, b(dead), c, d(dead), e with page properties and an uncompressed part.
+void FillMixed(InMemoryStorage* s) {
+  auto bundles = MakeBundles({"a", "b", "c", "d", "e"});
+  bundles[2].mutable_uncompressed_element();
+  ASSERT_TRUE(s->Add(bundles, ""));
+  ASSERT_TRUE(s->SetLiveness(std::vector<std::string>{"b", "d"}, ElementState::kDead));
+  ASSERT_TRUE(s->SetTransforms(std::vector<std::string>{"c"},
+                               std::vector<proto::AffineTransform>{testing::Translation(7)}));
+  proto::PageProperties properties;
+  properties.mutable_page_bounds()->set_max_y(5);
+  s->SetPageProperties(properties);
+}
+
+TEST(InMemoryStorageTest, SnapshotRoundTrip) {
+  InMemoryStorage s;
+  FillMixed(&s);
+  proto::Snapshot full;
+  s.WriteToSnapshot(&full, false);
+  EXPECT_THAT(full.element_state_index(),
+              ElementsAre(proto::Snapshot::ALIVE, proto::Snapshot::DEAD, proto::Snapshot::ALIVE,
+                          proto::Snapshot::DEAD, proto::Snapshot::ALIVE));
+  EXPECT_EQ(full.alive_elements_size(), 3);
+  EXPECT_EQ(full.dead_elements_size(), 2);
+  EXPECT_TRUE(full.alive_elements(1).has_uncompressed_element());
+
+  proto::Snapshot live;
+  s.WriteToSnapshot(&live, true);
+  EXPECT_EQ(live.dead_elements_size(), 0);
+  EXPECT_THAT(live.element_state_index(),
+              ElementsAre(proto::Snapshot::ALIVE, proto::Snapshot::ALIVE, proto::Snapshot::ALIVE));
+  EXPECT_EQ(live.fingerprint(), full.fingerprint());
+
+  // Write, read into a fresh storage, write again: byte-identical.
+  InMemoryStorage t;
+  {
+    testing::LogCapture log;
+    t.ReadFromSnapshot(full);
+    EXPECT_THAT(log.Messages(), IsEmpty());
+  }
+  proto::Snapshot again;
+  t.WriteToSnapshot(&again, false);
+  EXPECT_EQ(again.SerializeAsString(), full.SerializeAsString());
+  EXPECT_THAT(All(&t), ElementsAre("a", "b", "c", "d", "e"));
+  EXPECT_THAT(Alive(&t), ElementsAre("a", "c", "e"));
+  EXPECT_EQ(t.GetPageProperties().page_bounds().max_y(), 5.0f);
+
+  // Reading replaces everything, page properties included.
+  proto::Snapshot fields_2_and_7;
+  *fields_2_and_7.add_alive_elements() = MakeBundle("x");
+  *fields_2_and_7.add_alive_elements() = MakeBundle("y");
+  *fields_2_and_7.add_dead_elements() = MakeBundle("z");
+  fields_2_and_7.set_fingerprint(1);
+  t.ReadFromSnapshot(fields_2_and_7);
+  EXPECT_THAT(All(&t), ElementsAre("x", "y"));
+  EXPECT_FALSE(t.GetPageProperties().has_page_bounds());
+}
+
+TEST(InMemoryStorageTest, CorruptSnapshotsLoadWhatTheyCan) {
+  const auto A = proto::Snapshot::ALIVE;
+  const auto D = proto::Snapshot::DEAD;
+  const struct {
+    const char* name;
+    std::vector<std::string> alive;
+    std::vector<std::string> dead;
+    std::vector<proto::Snapshot::Liveness> index;
+    std::vector<std::string> order;
+    std::vector<std::string> errors;
+  } kCases[] = {
+      {"surplus alive entry",
+       {"a"},
+       {},
+       {A, A},
+       {"a"},
+       {"Snapshot element state index is corrupt. Expected at least 2 alive elements but there "
+        "are only 1."}},
+      {"surplus dead entry",
+       {"a"},
+       {},
+       {D, A},
+       {"a"},
+       {"Snapshot element state index is corrupt. Expected at least 1 dead elements but there "
+        "are only 0."}},
+      {"alive uuid twice",
+       {"a", "a"},
+       {},
+       {A, A},
+       {"a"},
+       {"cannot add id a, it already exists", "Failed to add element from snapshot."}},
+      // Each of these would otherwise end the process in the index.
+      {"dead after alive", {"a"}, {"a"}, {A, D}, {"a"}, {"Failed to add element from snapshot."}},
+      {"dead twice", {}, {"a", "a"}, {D, D}, {"a"}, {"Failed to add element from snapshot."}},
+      {"alive after dead",
+       {"a"},
+       {"a"},
+       {D, A},
+       {"a"},
+       {"cannot add id a, it already exists", "Failed to add element from snapshot."}},
+      {"empty alive uuid",
+       {"", "b"},
+       {},
+       {A, A},
+       {"b"},
+       {"cannot add, below_id cannot refer to an element in bundles",
+        "Failed to add element from snapshot."}},
+      {"surplus bundles ignored", {"a", "b"}, {"c"}, {A}, {"a"}, {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    proto::Snapshot snapshot;
+    for (const auto& u : c.alive) *snapshot.add_alive_elements() = MakeBundle(u);
+    for (const auto& u : c.dead) *snapshot.add_dead_elements() = MakeBundle(u);
+    for (auto e : c.index) snapshot.add_element_state_index(e);
+    InMemoryStorage s;
+    testing::LogCapture log;
+    s.ReadFromSnapshot(snapshot);
+    EXPECT_EQ(All(&s), c.order);
+    EXPECT_EQ(log.Messages(orel::base::kError), c.errors);
+  }
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,54 @@
+#include "public/fingerprint/fingerprint.h"
+
+#include <cmath>
+
+#include "engine/util/dbg/log.h"
+#include "engine/util/proto/serialize.h"
+
+namespace corvane {
+
+void Fingerprinter::Feed(const void* data, size_t size) {
+  const unsigned char* bytes = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < size; ++i) {
+    state_ ^= bytes[i];
+    state_ *= 0x100000001b3ull;
+  }
+}
+
+void Fingerprinter::Add(const proto::ElementBundle& bundle) {
+  glm::mat4 matrix(1.0f);
+  if (!util::ReadFromProto(bundle.transform(), &matrix)) {
+    SLOG(kLogWarning, "invalid transform for element %s", bundle.uuid().c_str());
+    return;
+  }
+  Add(bundle.uuid(), matrix);
+}
+
+void Fingerprinter::Add(const std::string& uuid, const glm::mat4& matrix) {
+  Feed(uuid.data(), uuid.size());
+  for (int column = 0; column < 4; ++column) {
+    for (int row = 0; row < 4; ++row) {
+      const float scaled = matrix[column][row] * 1000.0f;
+      const double rounded = std::round(static_cast<double>(scaled));
+      int32_t value = INT32_MIN;
+      if (rounded >= -2147483648.0 && rounded <= 2147483647.0) {
+        value = static_cast<int32_t>(rounded);
+      }
+      const uint32_t u = static_cast<uint32_t>(value);
+      const unsigned char le[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
+                                   static_cast<unsigned char>(u >> 16),
+                                   static_cast<unsigned char>(u >> 24)};
+      Feed(le, sizeof(le));
+    }
+  }
+}
+
+uint64_t Fingerprinter::GetFingerprint() const { return state_; }
+
+uint64_t GetFingerprint(const proto::Snapshot& snapshot) {
+  Fingerprinter fingerprinter;
+  for (const auto& bundle : snapshot.alive_elements()) fingerprinter.Add(bundle);
+  return fingerprinter.GetFingerprint();
+}
+
+}  // namespace corvane
