@@ -74,7 +74,6 @@ void LineModifier::CopyFrom(const LineModifier& other) {
 
 void LineModifier::set_animation(std::unique_ptr<ILineAnimation> animation) {
   animation_ = std::move(animation);
-  if (animation_) animation_->Prepare();
 }
 
 void LineModifier::Reset(const input::InputData& /*data*/, const Camera& /*camera*/) {

@@ -46,7 +46,7 @@ int32_t ArcSegmentsForRadius(const LineMeshSettings& settings, float screen_radi
 class ILineAnimation {
  public:
   virtual ~ILineAnimation() = default;
-  // Called when the animation is installed; nothing in the engine needs it.
+  // A hook that no caller in the engine uses.
   virtual void Prepare() = 0;
   virtual void AnimateVertex(vertex* out, const vertex& in, std::vector<vertex>* side,
                              float radius, double time_since_start,
