@@ -38,3 +38,10 @@ target_link_libraries(corvane_deps_gl INTERFACE ${EGL_LIB} ${GLES2_LIB})
 
 # The stand-in host only: JSON value trees of page events.
 find_path(NLOHMANN_JSON_INCLUDE_DIR nlohmann/json.hpp REQUIRED)
+
+# The stand-in host only: PNG files of image exports and frames.
+find_path(PNG_INCLUDE_DIR png.h REQUIRED)
+find_library(PNG_STATIC NAMES libpng16.a libpng.a REQUIRED)
+add_library(corvane_deps_png INTERFACE)
+target_include_directories(corvane_deps_png SYSTEM INTERFACE ${PNG_INCLUDE_DIR})
+target_link_libraries(corvane_deps_png INTERFACE ${PNG_STATIC} ${ZLIB_STATIC} m)
