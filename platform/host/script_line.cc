@@ -435,6 +435,10 @@ bool ParseScriptLine(const std::string& text, ScriptLine* line, std::string* err
   } catch (const Json::parse_error& e) {
     *error = "expected a JSON object (syntax error at byte " + std::to_string(e.byte) + ")";
     return false;
+  } catch (const Json::exception&) {
+    // A number past the range of a double.
+    *error = "expected a JSON object (a number out of range)";
+    return false;
   }
   if (!object.is_object()) {
     *error = "expected a JSON object";
