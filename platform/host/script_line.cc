@@ -359,16 +359,24 @@ bool ParseTouch(LineReader& reader, ScriptLine* line, std::string* error) {
   if (!ParseTouchList(reader, "touches", &lists[KX_TOUCHLIST_TYPE_TOUCHES], error)) {
     return false;
   }
+  if (reader.Has("changed") &&
+      !ParseTouchList(reader, "changed", &lists[KX_TOUCHLIST_TYPE_CHANGEDTOUCHES], error)) {
+    return false;
+  }
   if (reader.Has("targets")) {
     if (!ParseTouchList(reader, "targets", &lists[KX_TOUCHLIST_TYPE_TARGETTOUCHES], error)) {
       return false;
     }
   } else {
-    lists[KX_TOUCHLIST_TYPE_TARGETTOUCHES] = lists[KX_TOUCHLIST_TYPE_TOUCHES];
-  }
-  if (reader.Has("changed") &&
-      !ParseTouchList(reader, "changed", &lists[KX_TOUCHLIST_TYPE_CHANGEDTOUCHES], error)) {
-    return false;
+    // The touches that are down and the ones that changed (a lifted touch is still this
+    // instance's, though no longer down).
+    auto& targets = lists[KX_TOUCHLIST_TYPE_TARGETTOUCHES];
+    targets = lists[KX_TOUCHLIST_TYPE_TOUCHES];
+    for (const kx::TouchPoint& changed : lists[KX_TOUCHLIST_TYPE_CHANGEDTOUCHES]) {
+      bool listed = false;
+      for (const kx::TouchPoint& target : targets) listed |= target.id == changed.id;
+      if (!listed) targets.push_back(changed);
+    }
   }
   if (!ParseCommon(reader, line)) return false;
   line->input.type = static_cast<KX_InputEvent_Type>(KX_INPUTEVENT_TYPE_TOUCHSTART + type);
@@ -397,12 +405,11 @@ bool ParsePen(LineReader& reader, ScriptLine* line) {
   point.radius = kx::FloatPoint(1.0f, 1.0f);
   point.pressure = static_cast<float>(pressure);
   auto& lists = line->input.touch_lists;
-  // A pen that lifts (or is cancelled) is no longer among the touches that are down.
-  if (type < 2) {
-    lists[KX_TOUCHLIST_TYPE_TOUCHES] = {point};
-    lists[KX_TOUCHLIST_TYPE_TARGETTOUCHES] = {point};
-  }
+  // The pen is always one of this instance's touches; one that lifts (or is cancelled)
+  // is no longer among the touches that are down, which is how the end shows.
+  if (type < 2) lists[KX_TOUCHLIST_TYPE_TOUCHES] = {point};
   lists[KX_TOUCHLIST_TYPE_CHANGEDTOUCHES] = {point};
+  lists[KX_TOUCHLIST_TYPE_TARGETTOUCHES] = {point};
   line->input.type = static_cast<KX_InputEvent_Type>(KX_INPUTEVENT_TYPE_TOUCHSTART + type);
   line->input.modifiers |= KX_INPUTEVENT_MODIFIER_PEN;
   if (eraser) line->input.modifiers |= KX_INPUTEVENT_MODIFIER_ERASER;

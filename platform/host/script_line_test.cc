@@ -187,7 +187,7 @@ TEST(ScriptLineTest, PenLinesAreTouchEventsWithThePenModifier) {
     EXPECT_EQ(point.pressure, 0.25f);
   }
 
-  // A lifted pen is only among the changed touches; the eraser end adds its bit.
+  // A lifted pen is no longer down but still this instance's; the eraser adds its bit.
   ASSERT_TRUE(
       ParseScriptLine(R"({"cmd":"pen","type":"end","x":1,"y":2,"eraser":true})", &line, &error));
   EXPECT_EQ(line.input.type, KX_INPUTEVENT_TYPE_TOUCHEND);
@@ -195,9 +195,10 @@ TEST(ScriptLineTest, PenLinesAreTouchEventsWithThePenModifier) {
             static_cast<uint32_t>(KX_INPUTEVENT_MODIFIER_PEN | KX_INPUTEVENT_MODIFIER_ERASER));
   EXPECT_FALSE(line.has_time);
   EXPECT_TRUE(line.input.touch_lists[KX_TOUCHLIST_TYPE_TOUCHES].empty());
-  EXPECT_TRUE(line.input.touch_lists[KX_TOUCHLIST_TYPE_TARGETTOUCHES].empty());
-  ASSERT_EQ(line.input.touch_lists[KX_TOUCHLIST_TYPE_CHANGEDTOUCHES].size(), 1u);
-  EXPECT_EQ(line.input.touch_lists[KX_TOUCHLIST_TYPE_CHANGEDTOUCHES][0].id, 1u);
+  for (const auto list : {KX_TOUCHLIST_TYPE_CHANGEDTOUCHES, KX_TOUCHLIST_TYPE_TARGETTOUCHES}) {
+    ASSERT_EQ(line.input.touch_lists[list].size(), 1u) << list;
+    EXPECT_EQ(line.input.touch_lists[list][0].id, 1u);
+  }
 }
 
 TEST(ScriptLineTest, TouchTargetsDefaultToTheTouchesAndMouseButtonsMap) {
@@ -213,6 +214,20 @@ TEST(ScriptLineTest, TouchTargetsDefaultToTheTouchesAndMouseButtonsMap) {
   EXPECT_EQ(line.input.touch_lists[KX_TOUCHLIST_TYPE_TARGETTOUCHES][1].pressure, 0.5f);
   EXPECT_EQ(line.input.touch_lists[KX_TOUCHLIST_TYPE_TOUCHES][0].pressure, 1.0f);
   EXPECT_TRUE(line.input.touch_lists[KX_TOUCHLIST_TYPE_CHANGEDTOUCHES].empty());
+
+  // A touch end: the lifted touch joins the targets unless they are given.
+  ASSERT_TRUE(ParseScriptLine(
+      R"({"cmd":"touch","type":"end","touches":[{"id":2,"x":3,"y":4}],"changed":[{"id":1,"x":1,"y":2},{"id":2,"x":3,"y":4}]})",
+      &line, &error))
+      << error;
+  ASSERT_EQ(line.input.touch_lists[KX_TOUCHLIST_TYPE_TARGETTOUCHES].size(), 2u);
+  EXPECT_EQ(line.input.touch_lists[KX_TOUCHLIST_TYPE_TARGETTOUCHES][0].id, 2u);
+  EXPECT_EQ(line.input.touch_lists[KX_TOUCHLIST_TYPE_TARGETTOUCHES][1].id, 1u);
+  ASSERT_TRUE(ParseScriptLine(
+      R"({"cmd":"touch","type":"end","touches":[],"targets":[],"changed":[{"id":1,"x":1,"y":2}]})",
+      &line, &error))
+      << error;
+  EXPECT_TRUE(line.input.touch_lists[KX_TOUCHLIST_TYPE_TARGETTOUCHES].empty());
 
   const struct {
     const char* text;

@@ -38,7 +38,7 @@ kx::VarDictionary Event(const char* type) {
 //               ["export", [width, height, bytes]] posts an "image_export" whose rows
 //               are red, green, blue, ... from the top (bytes: the length to post)
 //   input:      {"event_type": "input", "type", "modifiers", "time", and "x", "y"
-//               for mouse or "touches" [[id, x, y, pressure], ...] and "changed"}
+//               for mouse or "touches", "changed", "targets": [[id, x, y, pressure], ...]}
 //   views:      {"event_type": "view", "width", "height"}
 class EchoInstance : public kx::Instance {
  public:
@@ -98,6 +98,7 @@ class EchoInstance : public kx::Instance {
     if (!touch.is_null()) {
       posted.Set("touches", Points(touch, KX_TOUCHLIST_TYPE_TOUCHES));
       posted.Set("changed", Points(touch, KX_TOUCHLIST_TYPE_CHANGEDTOUCHES));
+      posted.Set("targets", Points(touch, KX_TOUCHLIST_TYPE_TARGETTOUCHES));
     }
     PostMessage(posted);
     return true;
@@ -268,13 +269,13 @@ TEST_F(ScriptRunnerTest, PointerInputReachesTheInstance) {
   EXPECT_EQ(events[3], R"({"event_type":"input","type":5,"modifiers":1,"time":3.0})");
   EXPECT_EQ(
       events[4],
-      R"({"event_type":"input","type":15,"modifiers":8192,"time":5.0,"touches":[[1,1.5,2.0,0.25]],"changed":[[1,1.5,2.0,0.25]]})");
+      R"({"event_type":"input","type":15,"modifiers":8192,"time":5.0,"touches":[[1,1.5,2.0,0.25]],"changed":[[1,1.5,2.0,0.25]],"targets":[[1,1.5,2.0,0.25]]})");
   EXPECT_EQ(
       events[5],
-      R"({"event_type":"input","type":17,"modifiers":24576,"time":5.01,"touches":[],"changed":[[1,1.5,2.0,1.0]]})");
+      R"({"event_type":"input","type":17,"modifiers":24576,"time":5.01,"touches":[],"changed":[[1,1.5,2.0,1.0]],"targets":[[1,1.5,2.0,1.0]]})");
   EXPECT_EQ(
       events[6],
-      R"({"event_type":"input","type":16,"modifiers":0,"time":5.02,"touches":[[7,1.0,2.0,1.0]],"changed":[]})");
+      R"({"event_type":"input","type":16,"modifiers":0,"time":5.02,"touches":[[7,1.0,2.0,1.0]],"changed":[],"targets":[[7,1.0,2.0,1.0]]})");
 }
 
 TEST_F(ScriptRunnerTest, BadLinesAreReportedAndStopTheRunUnlessAskedToGoOn) {
