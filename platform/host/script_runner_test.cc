@@ -438,10 +438,19 @@ TEST_F(ScriptRunnerTest, TheProgramReadsItsCommandLine) {
   std::fclose(file);
   EXPECT_TRUE(fs::exists(frame_path));
 
+  // A bad line makes the status 1, also when the run goes on.
+  {
+    std::FILE* file = std::fopen(script.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("{\"cmd\":\"nap\"}\n{\"cmd\":\"idle\"}\n", file);
+    std::fclose(file);
+  }
   const struct {
     std::vector<std::string> args;
     int status;
   } cases[] = {
+      {{"corvane_engine", "--events", events_path, script.string()}, 1},
+      {{"corvane_engine", "--events", events_path, "--keep-going", script.string()}, 1},
       {{"corvane_engine"}, 2},
       {{"corvane_engine", "--bogus", script.string()}, 2},
       {{"corvane_engine", "--step-limit", "0", script.string()}, 2},
