@@ -34,6 +34,7 @@ kx::VarDictionary Event(const char* type) {
 // A tiny module that tells the page what reaches it and clears to a colour.
 //   attributes: "width", "height", "colour" (hex RRGGBBAA)
 //   messages:   ["echo", value] posts {"event_type": "echo", "value": value};
+//               ["die"] posts {"event_type": "exit"} and ends the process (status 1);
 //               ["colour", "RRGGBBAA"] clears to the colour and presents a frame;
 //               ["export", [width, height, bytes]] posts an "image_export" whose rows
 //               are red, green, blue, ... from the top (bytes: the length to post)
@@ -111,6 +112,9 @@ class EchoInstance : public kx::Instance {
       kx::VarDictionary event = Event("echo");
       event.Set("value", array.Get(1));
       PostMessage(event);
+    } else if (name == "die") {  // as a fatal error does
+      PostMessage(Event("exit"));
+      std::exit(1);
     } else if (name == "colour") {
       colour_ = static_cast<uint32_t>(strtoul(array.Get(1).AsString().c_str(), nullptr, 16));
       Draw();
@@ -397,6 +401,30 @@ TEST_F(ScriptRunnerTest, ImageExportsAndFramesAreWrittenAsPng) {
   // The events keep the pixels too, as Base64.
   ASSERT_GE(events.size(), 2u);
   EXPECT_THAT(events[1], HasSubstr(R"("bytes":{"base64":"/wAA//8AAP8A/wD/AP8A/wAA//8AAP//"})"));
+}
+
+TEST_F(ScriptRunnerTest, EventsBeforeAFatalEndAreKept) {
+  fs::create_directories(dir_);
+  const std::string events_path = (dir_ / "events.jsonl").string();
+  EXPECT_EXIT(
+      {
+        std::FILE* file = std::fopen(events_path.c_str(), "w");
+        ScriptRunnerOptions options;
+        options.events = file;
+        PageScriptRunner runner(&CreateEchoModule, options);
+        std::istringstream in(R"({"cmd":"message","name":"echo","param":1})"
+                              "\n"
+                              R"({"cmd":"message","name":"die"})"
+                              "\n");
+        runner.Run(in);
+      },
+      ::testing::ExitedWithCode(1), "");
+  std::FILE* file = std::fopen(events_path.c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  EXPECT_THAT(ReadLines(file),
+              ElementsAre(R"({"event_type":"init"})", R"({"event_type":"echo","value":1})",
+                          R"({"event_type":"exit"})"));
+  std::fclose(file);
 }
 
 TEST_F(ScriptRunnerTest, AFrameThatCannotBeWrittenIsAnError) {
