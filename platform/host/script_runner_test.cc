@@ -403,7 +403,11 @@ TEST_F(ScriptRunnerTest, ImageExportsAndFramesAreWrittenAsPng) {
   EXPECT_THAT(events[1], HasSubstr(R"("bytes":{"base64":"/wAA//8AAP8A/wD/AP8A/wAA//8AAP//"})"));
 }
 
-TEST_F(ScriptRunnerTest, EventsBeforeAFatalEndAreKept) {
+using ScriptRunnerDeathTest = ScriptRunnerTest;
+
+TEST_F(ScriptRunnerDeathTest, EventsBeforeAFatalEndAreKept) {
+  // A fresh process: a forked one would inherit the GL driver's threads stopped.
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
   fs::create_directories(dir_);
   const std::string events_path = (dir_ / "events.jsonl").string();
   EXPECT_EXIT(
