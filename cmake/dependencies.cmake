@@ -55,3 +55,10 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT CORVANE_SANITIZE)
     target_link_libraries(corvane_bench_deps INTERFACE ${MPFR_LIB} ${GMP_LIB})
   endif()
 endif()
+
+# The stand-in host only: PNG files of image exports and frames.
+find_path(PNG_INCLUDE_DIR png.h REQUIRED)
+find_library(PNG_STATIC NAMES libpng16.a libpng.a REQUIRED)
+add_library(corvane_deps_png INTERFACE)
+target_include_directories(corvane_deps_png SYSTEM INTERFACE ${PNG_INCLUDE_DIR})
+target_link_libraries(corvane_deps_png INTERFACE ${PNG_STATIC} ${ZLIB_STATIC} m)

@@ -406,6 +406,7 @@ void HeadlessHost::PostMessage(KX_Instance instance, const kx::Var& message) {
     fprintf(event_output_, "%s\n", line.c_str());
     fflush(event_output_);
   }
+  if (event_writer_) event_writer_(tree);
   events_.push_back(PostedEvent{instance, std::move(tree)});
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -115,6 +116,13 @@ class HeadlessHost : public kx::HostBackend, public orel::port::ConsoleSink {
   // Each posted event is also written to `out` as one JSON line (flushed), so that it
   // survives a process that ends; null for none.
   void set_event_output(std::FILE* out) { event_output_ = out; }
+  // Called with each posted event as it is posted (on the posting thread, one call at
+  // a time); empty for none.
+  using EventWriter = std::function<void(const ValueTree&)>;
+  void set_event_writer(EventWriter writer) {
+    std::lock_guard<std::mutex> lock(events_mutex_);
+    event_writer_ = std::move(writer);
+  }
 
   // --- Console ---------------------------------------------------------------------
   std::vector<ConsoleRecord> ConsoleRecords() const;
@@ -219,6 +227,7 @@ class HeadlessHost : public kx::HostBackend, public orel::port::ConsoleSink {
   mutable std::mutex events_mutex_;
   std::vector<PostedEvent> events_;
   std::FILE* event_output_ = nullptr;
+  EventWriter event_writer_;
 
   mutable std::mutex console_mutex_;
   std::vector<ConsoleRecord> console_;

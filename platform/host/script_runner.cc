@@ -1,0 +1,371 @@
+#include "platform/host/script_runner.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <utility>
+
+#include "platform/host/png_file.h"
+
+namespace kxhost {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Reads one line without its line break (and a '\r' before it). A line longer than
+// kMaxScriptLineBytes is read to its end but not kept: `too_long` is set. False at the
+// end of the input.
+bool ReadScriptLine(std::istream& in, std::string* text, bool* too_long) {
+  text->clear();
+  *too_long = false;
+  std::streambuf* buffer = in.rdbuf();
+  bool any = false;
+  for (;;) {
+    const int c = buffer->sbumpc();
+    if (c == std::char_traits<char>::eof()) break;
+    any = true;
+    if (c == '\n') break;
+    if (text->size() >= kMaxScriptLineBytes) {
+      *too_long = true;
+      continue;
+    }
+    text->push_back(static_cast<char>(c));
+  }
+  if (!text->empty() && text->back() == '\r') text->pop_back();
+  if (*too_long) text->clear();
+  return any;
+}
+
+}  // namespace
+
+PageScriptRunner::PageScriptRunner(HeadlessHost::ModuleFactory module_factory,
+                                   ScriptRunnerOptions options)
+    : options_(std::move(options)), host_(std::make_unique<HeadlessHost>(module_factory)) {
+  host_->set_step_limit(options_.step_limit);
+  host_->set_event_writer([this](const ValueTree& event) { OnEvent(event); });
+}
+
+PageScriptRunner::~PageScriptRunner() {
+  // Events posted while the instance goes away still reach the output.
+  host_.reset();
+}
+
+ScriptRunResult PageScriptRunner::Run(std::istream& script) {
+  std::string text;
+  bool too_long;
+  size_t number = 0;
+  while (ReadScriptLine(script, &text, &too_long)) {
+    ++number;
+    ++result_.lines;
+    ScriptLine line;
+    std::string error;
+    bool fatal = false;
+    bool ok;
+    if (too_long) {
+      ok = false;
+      error = "longer than " + std::to_string(kMaxScriptLineBytes) + " bytes";
+    } else {
+      ok = ParseScriptLine(text, &line, &error) && Execute(line, &error, &fatal);
+    }
+    WriteImageExports();
+    if (ok) continue;
+    ++result_.bad_lines;
+    Error("line " + std::to_string(number) + ": " + error);
+    if (fatal || !options_.keep_going) {
+      result_.stopped = true;
+      Note("stopped at line " + std::to_string(number) +
+           (fatal ? "" : " (--keep-going goes on past bad lines)"));
+      break;
+    }
+  }
+  if (!result_.stopped && instance_ != 0) {
+    host_->RunUntilIdle();
+    if (host_->step_limit_reached()) {
+      Note("end of script: the loop stopped at the step limit with work still queued");
+    }
+    WriteImageExports();
+  }
+  if (!options_.final_frame_path.empty()) {
+    std::string error;
+    if (!SaveFrame(options_.final_frame_path, &error)) Error("final frame: " + error);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    result_.events = event_count_;
+  }
+  return result_;
+}
+
+bool PageScriptRunner::Execute(const ScriptLine& line, std::string* error, bool* fatal) {
+  switch (line.command) {
+    case ScriptCommand::kNone:
+      return true;
+    case ScriptCommand::kAttributes:
+      if (instance_ != 0) {
+        *error = "expected \"attributes\" before any line that needs the instance";
+        return false;
+      }
+      if (!EnsureInstance(line.attributes, error)) return (*fatal = true), false;
+      return true;
+    case ScriptCommand::kImageExportTo:
+      image_export_paths_.push_back(line.path);
+      return true;
+    default:
+      break;
+  }
+  if (!EnsureInstance({}, error)) return (*fatal = true), false;
+  switch (line.command) {
+    case ScriptCommand::kView:
+      host_->ChangeView(instance_, line.width, line.height, line.scale);
+      return true;
+    case ScriptCommand::kMessage: {
+      ValueTree message = line.message;
+      if (line.has_references && !ResolveReferences(&message, error)) return false;
+      host_->SendMessage(instance_, FromValueTree(message));
+      return true;
+    }
+    case ScriptCommand::kInput: {
+      auto data = std::make_shared<kx::InputEventData>(line.input);
+      last_time_ = line.has_time ? line.input.time_stamp : last_time_ + kDefaultInputInterval;
+      data->time_stamp = last_time_;
+      host_->SendInputEvent(instance_, kx::InputEvent(std::move(data)));
+      return true;
+    }
+    case ScriptCommand::kFrames: {
+      const int frames = host_->RunFrames(line.count);
+      if (frames < line.count) {
+        Note("ran " + std::to_string(frames) + " of " + std::to_string(line.count) +
+             " frames: " +
+             (host_->step_limit_reached() ? "the step limit was reached"
+                                          : "nothing was left to run"));
+      }
+      return true;
+    }
+    case ScriptCommand::kIdle:
+      host_->RunUntilIdle();
+      if (host_->step_limit_reached()) {
+        Note("the loop stopped at the step limit of " + std::to_string(options_.step_limit) +
+             " tasks with work still queued");
+      }
+      return true;
+    case ScriptCommand::kSaveFrame:
+      return SaveFrame(line.path, error);
+    default:
+      return true;
+  }
+}
+
+bool PageScriptRunner::EnsureInstance(const HeadlessHost::Attributes& attributes,
+                                      std::string* error) {
+  if (instance_ != 0) return true;
+  instance_ = host_->CreateInstance(attributes);
+  if (instance_ == 0) {
+    *error = "the module made no instance";
+    return false;
+  }
+  return true;
+}
+
+bool PageScriptRunner::ResolveReferences(ValueTree* tree, std::string* error) {
+  if (tree->is_object() && tree->contains("from_event")) {
+    const std::string type = (*tree)["from_event"].get<std::string>();
+    const std::string key = (*tree)["key"].get<std::string>();
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = last_event_.find(type);
+    if (it == last_event_.end() || !it->second.contains(key)) {
+      *error = "expected an earlier \"" + type + "\" event with the key \"" + key + "\"";
+      return false;
+    }
+    *tree = it->second[key];
+    return true;
+  }
+  if (tree->is_object() || tree->is_array()) {
+    for (ValueTree& element : *tree) {
+      if (!ResolveReferences(&element, error)) return false;
+    }
+  }
+  return true;
+}
+
+bool PageScriptRunner::SaveFrame(const std::string& path, std::string* error) {
+  Frame frame;
+  if (instance_ == 0 || !host_->ReadPresentedPixels(instance_, &frame)) {
+    *error = "no frame has been presented";
+    return false;
+  }
+  const std::string out = OutputPath(path);
+  if (!WritePngFile(out, frame.width, frame.height, frame.rgba, error)) return false;
+  result_.written.push_back(out);
+  Note("frame written to " + out);
+  return true;
+}
+
+void PageScriptRunner::WriteImageExports() {
+  std::deque<ValueTree> exports;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    exports.swap(pending_exports_);
+  }
+  for (const ValueTree& event : exports) {
+    ++image_exports_;
+    std::string path;
+    if (!image_export_paths_.empty()) {
+      path = image_export_paths_.front();
+      image_export_paths_.pop_front();
+    } else {
+      path = "image_export_" + std::to_string(image_exports_) + ".png";
+    }
+    const std::string what = "image_export " + std::to_string(image_exports_);
+    static const ValueTree kNull;
+    const auto field = [&event](const char* key) -> const ValueTree& {
+      const auto it = event.find(key);
+      return it == event.end() ? kNull : *it;
+    };
+    const ValueTree& width = field("width");
+    const ValueTree& height = field("height");
+    const ValueTree& bytes = field("bytes");
+    if (!width.is_number_integer() || !height.is_number_integer() || !bytes.is_binary()) {
+      Error(what + ": expected an integer \"width\" and \"height\" and a byte buffer \"bytes\"");
+      continue;
+    }
+    const std::string out = OutputPath(path);
+    std::string error;
+    if (!WritePngFile(out, width.get<int64_t>(), height.get<int64_t>(), bytes.get_binary(),
+                      &error)) {
+      Error(what + ": " + error);
+      continue;
+    }
+    result_.written.push_back(out);
+    Note(what + " written to " + out);
+  }
+}
+
+std::string PageScriptRunner::OutputPath(const std::string& path) const {
+  const fs::path p(path);
+  const fs::path out = p.is_absolute() ? p : fs::path(options_.output_dir) / p;
+  std::error_code ignored;
+  if (out.has_parent_path()) fs::create_directories(out.parent_path(), ignored);
+  return out.string();
+}
+
+void PageScriptRunner::OnEvent(const ValueTree& event) {
+  if (options_.events) {
+    const std::string text =
+        ToScriptJson(event).dump(-1, ' ', false, ValueTree::error_handler_t::replace);
+    std::fprintf(options_.events, "%s\n", text.c_str());
+    std::fflush(options_.events);
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++event_count_;
+  if (!event.is_object() || !event.contains("event_type") || !event["event_type"].is_string()) {
+    return;
+  }
+  const std::string type = event["event_type"].get<std::string>();
+  if (type == "image_export") {
+    pending_exports_.push_back(event);
+  } else {
+    last_event_[type] = event;
+  }
+}
+
+void PageScriptRunner::Error(const std::string& text) {
+  result_.errors.push_back(text);
+  if (options_.diagnostics) std::fprintf(options_.diagnostics, "%s\n", text.c_str());
+}
+
+void PageScriptRunner::Note(const std::string& text) {
+  result_.notes.push_back(text);
+  if (options_.diagnostics) std::fprintf(options_.diagnostics, "note: %s\n", text.c_str());
+}
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: %s [--events FILE] [--out-dir DIR] [--frame FILE] [--keep-going]\n"
+    "          [--step-limit N] SCRIPT\n"
+    "Runs the page script SCRIPT (\"-\" for standard input) in the headless host and\n"
+    "writes every page event as a JSON line (to standard output unless --events).\n"
+    "  --events FILE     write the page events to FILE\n"
+    "  --out-dir DIR     where PNG files with relative paths go (default .)\n"
+    "  --frame FILE      save the presented frame as PNG after the script\n"
+    "  --keep-going      report a bad line and go on (default: stop there)\n"
+    "  --step-limit N    most tasks one wait may run (default 100000)\n";
+
+}  // namespace
+
+int RunPageScriptProgram(int argc, char** argv, HeadlessHost::ModuleFactory module_factory) {
+  const char* program = argc > 0 ? argv[0] : "corvane_engine";
+  ScriptRunnerOptions options;
+  options.diagnostics = stderr;
+  std::string events_path, script_path;
+  bool have_script = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "-h" || arg == "--help") {
+      std::fprintf(stdout, kUsage, program);
+      return 0;
+    } else if (arg == "--keep-going") {
+      options.keep_going = true;
+    } else if ((arg == "--events" || arg == "--out-dir" || arg == "--frame" ||
+                arg == "--step-limit") &&
+               has_value) {
+      const std::string value = argv[++i];
+      if (arg == "--events") events_path = value;
+      if (arg == "--out-dir") options.output_dir = value;
+      if (arg == "--frame") options.final_frame_path = value;
+      if (arg == "--step-limit") {
+        char* end = nullptr;
+        const unsigned long long steps = std::strtoull(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || steps == 0 || steps > 1000000000ull) {
+          std::fprintf(stderr, "%s: --step-limit expects a number from 1 to 1000000000\n",
+                       program);
+          return 2;
+        }
+        options.step_limit = static_cast<size_t>(steps);
+      }
+    } else if (!have_script && (arg == "-" || arg.rfind("-", 0) != 0)) {
+      script_path = arg;
+      have_script = true;
+    } else {
+      std::fprintf(stderr, kUsage, program);
+      return 2;
+    }
+  }
+  if (!have_script) {
+    std::fprintf(stderr, kUsage, program);
+    return 2;
+  }
+  std::ifstream file;
+  std::istream* script = &std::cin;
+  if (script_path != "-") {
+    file.open(script_path, std::ios::binary);
+    if (!file) {
+      std::fprintf(stderr, "%s: cannot read %s: %s\n", program, script_path.c_str(),
+                   std::strerror(errno));
+      return 2;
+    }
+    script = &file;
+  }
+  std::FILE* events = stdout;
+  if (!events_path.empty()) {
+    events = std::fopen(events_path.c_str(), "w");
+    if (!events) {
+      std::fprintf(stderr, "%s: cannot write %s: %s\n", program, events_path.c_str(),
+                   std::strerror(errno));
+      return 2;
+    }
+  }
+  options.events = events;
+  ScriptRunResult result;
+  {
+    PageScriptRunner runner(module_factory, options);
+    result = runner.Run(*script);
+  }
+  if (events != stdout) std::fclose(events);
+  return result.ok() ? 0 : 1;
+}
+
+}  // namespace kxhost

@@ -1,0 +1,503 @@
+#include "platform/host/script_runner.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "platform/gles2/kxapi.h"
+#include "platform/host/png_file.h"
+#include "platform/kx/completion_callback.h"
+#include "platform/kx/graphics3d.h"
+#include "platform/kx/input_event.h"
+#include "platform/kx/view.h"
+
+namespace kxhost {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+kx::VarDictionary Event(const char* type) {
+  kx::VarDictionary event;
+  event.Set("event_type", kx::Var(type));
+  return event;
+}
+
+// A tiny module that tells the page what reaches it and clears to a colour.
+//   attributes: "width", "height", "colour" (hex RRGGBBAA)
+//   messages:   ["echo", value] posts {"event_type": "echo", "value": value};
+//               ["die"] posts {"event_type": "exit"} and ends the process (status 1);
+//               ["colour", "RRGGBBAA"] clears to the colour and presents a frame;
+//               ["export", [width, height, bytes]] posts an "image_export" whose rows
+//               are red, green, blue, ... from the top (bytes: the length to post)
+//   input:      {"event_type": "input", "type", "modifiers", "time", and "x", "y"
+//               for mouse or "touches", "changed", "targets": [[id, x, y, pressure], ...]}
+//   views:      {"event_type": "view", "width", "height"}
+class EchoInstance : public kx::Instance {
+ public:
+  explicit EchoInstance(KX_Instance handle) : kx::Instance(handle), factory_(this) {
+    RequestInputEvents(KX_INPUTEVENT_CLASS_MOUSE | KX_INPUTEVENT_CLASS_WHEEL |
+                       KX_INPUTEVENT_CLASS_TOUCH);
+  }
+  ~EchoInstance() override { glSetCurrentContextKXAPI(0); }
+
+  bool Init(uint32_t argc, const char* argn[], const char* argv[]) override {
+    int32_t width = 8, height = 4;
+    kx::VarDictionary init = Event("init");
+    for (uint32_t i = 0; i < argc; ++i) {
+      const std::string name = argn[i];
+      init.Set(kx::Var(name), kx::Var(argv[i]));
+      if (name == "width") width = atoi(argv[i]);
+      if (name == "height") height = atoi(argv[i]);
+      if (name == "colour") colour_ = static_cast<uint32_t>(strtoul(argv[i], nullptr, 16));
+    }
+    PostMessage(init);
+    if (name_fails_) return false;
+    if (!glInitializeKXAPI(kx::Module::Get()->get_browser_interface())) return false;
+    const int32_t attributes[] = {KX_GRAPHICS3DATTRIB_RED_SIZE,   8,
+                                  KX_GRAPHICS3DATTRIB_GREEN_SIZE, 8,
+                                  KX_GRAPHICS3DATTRIB_BLUE_SIZE,  8,
+                                  KX_GRAPHICS3DATTRIB_ALPHA_SIZE, 8,
+                                  KX_GRAPHICS3DATTRIB_WIDTH,      width,
+                                  KX_GRAPHICS3DATTRIB_HEIGHT,     height,
+                                  KX_GRAPHICS3DATTRIB_NONE};
+    context_ = kx::Graphics3D(this, attributes);
+    if (context_.is_null() || !BindGraphics(context_)) return false;
+    glSetCurrentContextKXAPI(context_.kx_resource());
+    Draw();
+    return true;
+  }
+
+  void DidChangeView(const kx::View& view) override {
+    kx::VarDictionary event = Event("view");
+    event.Set("width", kx::Var(view.GetRect().width()));
+    event.Set("height", kx::Var(view.GetRect().height()));
+    event.Set("scale", kx::Var(static_cast<double>(view.GetDeviceScale())));
+    PostMessage(event);
+  }
+
+  bool HandleInputEvent(const kx::InputEvent& event) override {
+    kx::VarDictionary posted = Event("input");
+    posted.Set("type", kx::Var(static_cast<int32_t>(event.GetType())));
+    posted.Set("modifiers", kx::Var(static_cast<int32_t>(event.GetModifiers())));
+    posted.Set("time", kx::Var(event.GetTimeStamp()));
+    const kx::MouseInputEvent mouse(event);
+    if (!mouse.is_null()) {
+      posted.Set("x", kx::Var(mouse.GetPosition().x()));
+      posted.Set("y", kx::Var(mouse.GetPosition().y()));
+      posted.Set("button", kx::Var(static_cast<int32_t>(mouse.GetButton())));
+    }
+    const kx::TouchInputEvent touch(event);
+    if (!touch.is_null()) {
+      posted.Set("touches", Points(touch, KX_TOUCHLIST_TYPE_TOUCHES));
+      posted.Set("changed", Points(touch, KX_TOUCHLIST_TYPE_CHANGEDTOUCHES));
+      posted.Set("targets", Points(touch, KX_TOUCHLIST_TYPE_TARGETTOUCHES));
+    }
+    PostMessage(posted);
+    return true;
+  }
+
+  void HandleMessage(const kx::Var& message) override {
+    const kx::VarArray array(message);
+    const std::string name = array.Get(0).AsString();
+    if (name == "echo") {
+      kx::VarDictionary event = Event("echo");
+      event.Set("value", array.Get(1));
+      PostMessage(event);
+    } else if (name == "die") {  // as a fatal error does
+      PostMessage(Event("exit"));
+      std::exit(1);
+    } else if (name == "colour") {
+      colour_ = static_cast<uint32_t>(strtoul(array.Get(1).AsString().c_str(), nullptr, 16));
+      Draw();
+    } else if (name == "export") {
+      const kx::VarArray size(array.Get(1));
+      const int32_t width = size.Get(0).AsInt(), height = size.Get(1).AsInt();
+      const uint32_t length = static_cast<uint32_t>(size.Get(2).AsInt());
+      kx::VarArrayBuffer pixels(length);
+      auto* bytes = static_cast<uint8_t*>(pixels.Map());
+      for (uint32_t i = 0; i + 3 < length; i += 4) {
+        const uint32_t row = width > 0 ? i / 4 / static_cast<uint32_t>(width) : 0;
+        bytes[i + row % 3] = 0xFF;
+        bytes[i + 3] = 0xFF;
+      }
+      pixels.Unmap();
+      kx::VarDictionary event = Event("image_export");
+      event.Set("width", kx::Var(width));
+      event.Set("height", kx::Var(height));
+      event.Set("bytes", pixels);
+      PostMessage(event);
+    }
+  }
+
+  static bool name_fails_;
+
+ private:
+  static kx::VarArray Points(const kx::TouchInputEvent& touch, KX_TouchListType list) {
+    kx::VarArray points;
+    for (uint32_t i = 0; i < touch.GetTouchCount(list); ++i) {
+      const kx::TouchPoint p = touch.GetTouchByIndex(list, i);
+      kx::VarArray point;
+      point.Set(0, kx::Var(static_cast<int32_t>(p.id)));
+      point.Set(1, kx::Var(static_cast<double>(p.position.x())));
+      point.Set(2, kx::Var(static_cast<double>(p.position.y())));
+      point.Set(3, kx::Var(static_cast<double>(p.pressure)));
+      points.Set(i, point);
+    }
+    return points;
+  }
+
+  void Draw() {
+    glClearColor(static_cast<float>((colour_ >> 24) & 0xFF) / 255.0f,
+                 static_cast<float>((colour_ >> 16) & 0xFF) / 255.0f,
+                 static_cast<float>((colour_ >> 8) & 0xFF) / 255.0f,
+                 static_cast<float>(colour_ & 0xFF) / 255.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    context_.SwapBuffers(factory_.NewCallback(&EchoInstance::OnSwapComplete));
+  }
+  void OnSwapComplete(int32_t) {}
+
+  kx::Graphics3D context_;
+  kx::CompletionCallbackFactory<EchoInstance> factory_;
+  uint32_t colour_ = 0x000000FF;
+};
+bool EchoInstance::name_fails_ = false;
+
+class EchoModule : public kx::Module {
+ public:
+  kx::Instance* CreateInstance(KX_Instance instance) override {
+    return new EchoInstance(instance);
+  }
+};
+
+kx::Module* CreateEchoModule() { return new EchoModule; }
+
+std::vector<std::string> ReadLines(std::FILE* file) {
+  std::vector<std::string> lines;
+  std::rewind(file);
+  std::string line;
+  for (int c; (c = std::fgetc(file)) != EOF;) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line.push_back(static_cast<char>(c));
+    }
+  }
+  return lines;
+}
+
+class ScriptRunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EchoInstance::name_fails_ = false;
+    dir_ = fs::path(::testing::TempDir()) /
+           ("script_runner_" + std::string(::testing::UnitTest::GetInstance()
+                                                ->current_test_info()
+                                                ->name()));
+    fs::remove_all(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs `script`; the event lines in `events`.
+  ScriptRunResult Run(const std::string& script, bool keep_going = false) {
+    ScriptRunnerOptions options;
+    options.keep_going = keep_going;
+    options.output_dir = dir_.string();
+    std::FILE* file = std::tmpfile();
+    options.events = file;
+    ScriptRunResult result;
+    {
+      PageScriptRunner runner(&CreateEchoModule, options);
+      std::istringstream in(script);
+      result = runner.Run(in);
+    }
+    events = file ? ReadLines(file) : std::vector<std::string>();
+    if (file) std::fclose(file);
+    return result;
+  }
+
+  fs::path dir_;
+  std::vector<std::string> events;
+};
+
+TEST_F(ScriptRunnerTest, MessagesGoInAndEventsComeOutAsJsonLinesWithBase64) {
+  const ScriptRunResult result = Run(
+      "# attributes make the instance\n"
+      R"({"cmd":"attributes","values":[["width","4"],["colour","FF0000FF"]]})"
+      "\n\n"
+      R"({"cmd":"message","name":"echo","param":{"n":1,"d":2.5,"b":{"base64":"AP8="},"l":[true,null,"s"]}})"
+      "\r\n"
+      R"({"cmd":"message","raw":"not an array"})"
+      "\n"
+      R"({"cmd":"view","width":30,"height":20,"scale":2})"
+      "\n");
+  EXPECT_TRUE(result.ok());
+  EXPECT_EQ(result.lines, 6u);
+  EXPECT_EQ(result.bad_lines, 0u);
+  EXPECT_FALSE(result.stopped);
+  EXPECT_EQ(result.events, 3u);
+  EXPECT_THAT(events,
+              ElementsAre(R"({"event_type":"init","width":"4","colour":"FF0000FF"})",
+                          R"({"event_type":"echo","value":{"n":1,"d":2.5,"b":{"base64":"AP8="},"l":[true,null,"s"]}})",
+                          R"({"event_type":"view","width":30,"height":20,"scale":2.0})"));
+}
+
+TEST_F(ScriptRunnerTest, PointerInputReachesTheInstance) {
+  Run(R"({"cmd":"mouse","type":"down","x":3,"y":4,"button":"left","time":2})"
+      "\n"
+      R"({"cmd":"mouse","type":"move","x":5,"y":6,"button":"left"})"
+      "\n"
+      R"({"cmd":"wheel","dy":-3,"modifiers":1,"time":3})"
+      "\n"
+      R"({"cmd":"pen","type":"start","x":1.5,"y":2,"pressure":0.25,"time":5})"
+      "\n"
+      R"({"cmd":"pen","type":"end","x":1.5,"y":2,"eraser":true})"
+      "\n"
+      R"({"cmd":"touch","type":"move","touches":[{"id":7,"x":1,"y":2}],"changed":[]})"
+      "\n");
+  ASSERT_EQ(events.size(), 7u);  // "init" first
+  EXPECT_EQ(events[1],
+            R"({"event_type":"input","type":0,"modifiers":0,"time":2.0,"x":3,"y":4,"button":0})");
+  // Without a time, 10 ms after the previous input line.
+  EXPECT_EQ(events[2],
+            R"({"event_type":"input","type":2,"modifiers":0,"time":2.01,"x":5,"y":6,"button":0})");
+  EXPECT_EQ(events[3], R"({"event_type":"input","type":5,"modifiers":1,"time":3.0})");
+  EXPECT_EQ(
+      events[4],
+      R"({"event_type":"input","type":15,"modifiers":8192,"time":5.0,"touches":[[1,1.5,2.0,0.25]],"changed":[[1,1.5,2.0,0.25]],"targets":[[1,1.5,2.0,0.25]]})");
+  EXPECT_EQ(
+      events[5],
+      R"({"event_type":"input","type":17,"modifiers":24576,"time":5.01,"touches":[],"changed":[[1,1.5,2.0,1.0]],"targets":[[1,1.5,2.0,1.0]]})");
+  EXPECT_EQ(
+      events[6],
+      R"({"event_type":"input","type":16,"modifiers":0,"time":5.02,"touches":[[7,1.0,2.0,1.0]],"changed":[],"targets":[[7,1.0,2.0,1.0]]})");
+}
+
+TEST_F(ScriptRunnerTest, BadLinesAreReportedAndStopTheRunUnlessAskedToGoOn) {
+  const std::string script =
+      R"({"cmd":"message","name":"echo","param":1})"
+      "\n"
+      "{not json\n"
+      R"({"cmd":"message","name":"echo","param":2})"
+      "\n"
+      R"({"cmd":"attributes","values":[]})"
+      "\n"
+      R"({"cmd":"message","name":"echo","param":{"from_event":"snapshot_gotten","key":"snapshot"}})"
+      "\n"
+      R"({"cmd":"message","name":"echo","param":3})"
+      "\n";
+  {
+    SCOPED_TRACE("stop");
+    const ScriptRunResult result = Run(script);
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.lines, 2u);
+    EXPECT_EQ(result.bad_lines, 1u);
+    EXPECT_THAT(result.errors,
+                ElementsAre("line 2: expected a JSON object (syntax error at byte 3)"));
+    EXPECT_THAT(result.notes,
+                ElementsAre("stopped at line 2 (--keep-going goes on past bad lines)"));
+    EXPECT_THAT(events, ElementsAre(R"({"event_type":"init"})",
+                                    R"({"event_type":"echo","value":1})"));
+  }
+  {
+    SCOPED_TRACE("keep going");
+    const ScriptRunResult result = Run(script, /*keep_going=*/true);
+    EXPECT_FALSE(result.stopped);
+    EXPECT_EQ(result.lines, 6u);
+    EXPECT_EQ(result.bad_lines, 3u);
+    EXPECT_THAT(
+        result.errors,
+        ElementsAre("line 2: expected a JSON object (syntax error at byte 3)",
+                    "line 4: expected \"attributes\" before any line that needs the instance",
+                    "line 5: expected an earlier \"snapshot_gotten\" event with the key "
+                    "\"snapshot\""));
+    EXPECT_THAT(events, ElementsAre(R"({"event_type":"init"})",
+                                    R"({"event_type":"echo","value":1})",
+                                    R"({"event_type":"echo","value":2})",
+                                    R"({"event_type":"echo","value":3})"));
+  }
+}
+
+TEST_F(ScriptRunnerTest, AnInstanceThatFailsEndsTheRunWhateverTheOption) {
+  EchoInstance::name_fails_ = true;
+  const ScriptRunResult result = Run(R"({"cmd":"message","name":"echo","param":1})"
+                                     "\n"
+                                     R"({"cmd":"idle"})"
+                                     "\n",
+                                     /*keep_going=*/true);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_THAT(result.errors, ElementsAre("line 1: the module made no instance"));
+  EXPECT_THAT(result.notes, ElementsAre("stopped at line 1"));
+}
+
+TEST_F(ScriptRunnerTest, EventsNameEarlierEventsValues) {
+  Run(R"({"cmd":"message","name":"echo","param":{"base64":"AQID"}})"
+      "\n"
+      R"({"cmd":"message","name":"echo","param":[{"from_event":"echo","key":"value"},{"from_event":"init","key":"event_type"}]})"
+      "\n");
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[2], R"({"event_type":"echo","value":[{"base64":"AQID"},"init"]})");
+}
+
+TEST_F(ScriptRunnerTest, ImageExportsAndFramesAreWrittenAsPng) {
+  const ScriptRunResult result = Run(
+      R"({"cmd":"attributes","values":[["width","5"],["height","3"],["colour","336699FF"]]})"
+      "\n"
+      R"({"cmd":"idle"})"
+      "\n"
+      R"({"cmd":"image_export_to","path":"named/first.png"})"
+      "\n"
+      R"({"cmd":"message","name":"export","param":[2,3,24]})"
+      "\n"
+      R"({"cmd":"message","name":"export","param":[1,1,4]})"
+      "\n"
+      R"({"cmd":"message","name":"export","param":[2,3,23]})"
+      "\n"
+      R"({"cmd":"message","name":"export","param":[0,3,0]})"
+      "\n"
+      R"({"cmd":"save_frame","path":"frame.png"})"
+      "\n");
+  const std::string first = (dir_ / "named" / "first.png").string();
+  const std::string second = (dir_ / "image_export_2.png").string();
+  const std::string frame = (dir_ / "frame.png").string();
+  EXPECT_THAT(result.written, ElementsAre(first, second, frame));
+  EXPECT_THAT(
+      result.errors,
+      ElementsAre("image_export 3: expected width > 0, height > 0 and width x height x 4 bytes "
+                  "of pixels",
+                  "image_export 4: expected width > 0, height > 0 and width x height x 4 bytes "
+                  "of pixels"));
+  EXPECT_FALSE(result.stopped);
+  EXPECT_EQ(result.bad_lines, 0u);
+
+  int32_t width, height;
+  std::vector<uint8_t> rgba;
+  std::string error;
+  ASSERT_TRUE(ReadPngFile(first, &width, &height, &rgba, &error)) << error;
+  EXPECT_EQ(width, 2);
+  EXPECT_EQ(height, 3);
+  // Rows from the top: red, green, blue.
+  EXPECT_EQ(rgba, (std::vector<uint8_t>{255, 0, 0, 255, 255, 0, 0, 255,  //
+                                        0, 255, 0, 255, 0, 255, 0, 255,  //
+                                        0, 0, 255, 255, 0, 0, 255, 255}));
+  ASSERT_TRUE(ReadPngFile(frame, &width, &height, &rgba, &error)) << error;
+  EXPECT_EQ(width, 5);
+  EXPECT_EQ(height, 3);
+  ASSERT_EQ(rgba.size(), 60u);
+  EXPECT_EQ(rgba[0], 0x33);
+  EXPECT_EQ(rgba[1], 0x66);
+  EXPECT_EQ(rgba[2], 0x99);
+  EXPECT_EQ(rgba[3], 0xFF);
+  // The events keep the pixels too, as Base64.
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_THAT(events[1], HasSubstr(R"("bytes":{"base64":"/wAA//8AAP8A/wD/AP8A/wAA//8AAP//"})"));
+}
+
+using ScriptRunnerDeathTest = ScriptRunnerTest;
+
+TEST_F(ScriptRunnerDeathTest, EventsBeforeAFatalEndAreKept) {
+  // A fresh process: a forked one would inherit the GL driver's threads stopped.
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  fs::create_directories(dir_);
+  const std::string events_path = (dir_ / "events.jsonl").string();
+  EXPECT_EXIT(
+      {
+        std::FILE* file = std::fopen(events_path.c_str(), "w");
+        ScriptRunnerOptions options;
+        options.events = file;
+        PageScriptRunner runner(&CreateEchoModule, options);
+        std::istringstream in(R"({"cmd":"message","name":"echo","param":1})"
+                              "\n"
+                              R"({"cmd":"message","name":"die"})"
+                              "\n");
+        runner.Run(in);
+      },
+      ::testing::ExitedWithCode(1), "");
+  std::FILE* file = std::fopen(events_path.c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  EXPECT_THAT(ReadLines(file),
+              ElementsAre(R"({"event_type":"init"})", R"({"event_type":"echo","value":1})",
+                          R"({"event_type":"exit"})"));
+  std::fclose(file);
+}
+
+TEST_F(ScriptRunnerTest, AFrameThatCannotBeWrittenIsAnError) {
+  fs::create_directories(dir_);
+  std::FILE* blocker = std::fopen((dir_ / "file").c_str(), "w");
+  ASSERT_NE(blocker, nullptr);
+  std::fclose(blocker);
+  const ScriptRunResult result = Run(R"({"cmd":"save_frame","path":"file/x.png"})"
+                                     "\n");
+  ASSERT_EQ(result.errors.size(), 1u);
+  EXPECT_THAT(result.errors[0],
+              HasSubstr("line 1: cannot open " + (dir_ / "file" / "x.png").string()));
+  EXPECT_TRUE(result.stopped);
+}
+
+TEST_F(ScriptRunnerTest, TheProgramReadsItsCommandLine) {
+  const fs::path script = dir_ / "page.jsonl";
+  fs::create_directories(dir_);
+  {
+    std::FILE* file = std::fopen(script.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs(R"({"cmd":"message","name":"echo","param":"hi"})"
+               "\n",
+               file);
+    std::fclose(file);
+  }
+  const std::string events_path = (dir_ / "events.jsonl").string();
+  const std::string frame_path = (dir_ / "out" / "last.png").string();
+  std::vector<std::string> args = {"corvane_engine", "--events", events_path, "--frame",
+                                   frame_path, script.string()};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  EXPECT_EQ(RunPageScriptProgram(static_cast<int>(argv.size()), argv.data(), &CreateEchoModule),
+            0);
+  std::FILE* file = std::fopen(events_path.c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  EXPECT_THAT(ReadLines(file), ElementsAre(R"({"event_type":"init"})",
+                                           R"({"event_type":"echo","value":"hi"})"));
+  std::fclose(file);
+  EXPECT_TRUE(fs::exists(frame_path));
+
+  // A bad line makes the status 1, also when the run goes on.
+  {
+    std::FILE* file = std::fopen(script.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("{\"cmd\":\"nap\"}\n{\"cmd\":\"idle\"}\n", file);
+    std::fclose(file);
+  }
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"corvane_engine", "--events", events_path, script.string()}, 1},
+      {{"corvane_engine", "--events", events_path, "--keep-going", script.string()}, 1},
+      {{"corvane_engine"}, 2},
+      {{"corvane_engine", "--bogus", script.string()}, 2},
+      {{"corvane_engine", "--step-limit", "0", script.string()}, 2},
+      {{"corvane_engine", (dir_ / "missing.jsonl").string()}, 2},
+      {{"corvane_engine", "--events", events_path, script.string(), "extra"}, 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> a = c.args;
+    std::vector<char*> v;
+    for (std::string& arg : a) v.push_back(arg.data());
+    EXPECT_EQ(RunPageScriptProgram(static_cast<int>(v.size()), v.data(), &CreateEchoModule),
+              c.status)
+        << a.back();
+  }
+}
+
+}  // namespace
+}  // namespace kxhost
