@@ -1,0 +1,71 @@
+#include "engine/processing/element_converters/line_converter.h"
+
+#include <utility>
+
+#include "engine/geometry/tess/cdrefinement.h"
+#include "engine/geometry/tess/color_linearizer.h"
+#include "engine/geometry/tess/tessellator.h"
+#include "engine/util/dbg/log.h"
+
+namespace corvane {
+
+LineConverter::LineConverter(const std::vector<FatLine>& lines, const glm::mat4& object_matrix,
+                             std::unique_ptr<InputPoints> input_points, ShaderType shader_type,
+                             LineConversionFlags flags)
+    : lines_(lines),
+      object_matrix_(object_matrix),
+      input_points_(std::move(input_points)),
+      shader_type_(shader_type),
+      flags_(flags) {
+  if (input_points_ == nullptr) input_points_ = std::make_unique<InputPoints>();
+}
+
+LineConverter::~LineConverter() = default;
+
+std::unique_ptr<ProcessedLine> LineConverter::Convert(ElementId id) {
+  SLOG(kLogInfo, "line processor async task");
+  if (lines_.empty()) {
+    // A level of detail needs triangles: a chain without segments has none.
+    SLOG(kLogError, "Degenerate mesh");
+    return nullptr;
+  }
+  auto line = std::make_unique<ProcessedLine>(id);
+  Tessellator tessellator;
+  Mesh combined;
+  const size_t n = lines_.size();
+  for (size_t i = 0; i < n; ++i) {
+    const FatLine segment = lines_[i];
+    const bool end_cap = flags_.end_cap_every_line || i + 1 == n;
+    if (!tessellator.Tessellate(segment, end_cap)) {
+      SLOG(kLogError, "could not tesselate");
+      return nullptr;
+    }
+    // Refinement and packing need whole triangles: a segment that has no index, or a
+    // broken last triangle, is refused here rather than breaking them.
+    const Mesh& result = tessellator.mesh();
+    if (result.verts.empty() || result.idx.empty() || result.idx.size() % 3 != 0) {
+      SLOG(kLogError, "Degenerate mesh");
+      return nullptr;
+    }
+    Mesh mesh = result;
+    CDR refinement(&mesh);
+    refinement.Refine();
+    ColorLinearizer linearizer(&mesh);
+    if (flags_.smooth_listed_colors) linearizer.LinearizeListed();
+    if (flags_.smooth_all_colors) linearizer.LinearizeAll();
+    // Append logs why it refuses (more vertices than 16-bit indices address).
+    if (!combined.Append(mesh)) return nullptr;
+    tessellator.Clear();
+  }
+  combined.object_matrix = object_matrix_;
+  line->AddLod(combined, shader_type_, 1.0f);
+  // Inverted in double precision: the determinant of a matrix of very large or very
+  // small scale leaves the single-precision range.
+  const glm::mat4 inverse(glm::inverse(glm::dmat4(line->meshes[0]->object_matrix)));
+  line->input_points = *input_points_;
+  line->input_points.Transform(inverse);
+  line->outline = LinesToOutline(lines_, inverse);
+  return line;
+}
+
+}  // namespace corvane
