@@ -1,6 +1,8 @@
 #include "engine/processing/element_converters/line_converter.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "engine/geometry/tess/cdrefinement.h"
 #include "engine/geometry/tess/color_linearizer.h"
@@ -8,6 +10,15 @@
 #include "engine/util/dbg/log.h"
 
 namespace corvane {
+namespace {
+
+template <typename T>
+void Reserve(std::vector<T>* list, size_t more) {
+  const size_t needed = list->size() + more;
+  if (needed > list->capacity()) list->reserve(std::max(needed, 2 * list->capacity()));
+}
+
+}  // namespace
 
 LineConverter::LineConverter(const std::vector<FatLine>& lines, const glm::mat4& object_matrix,
                              std::unique_ptr<InputPoints> input_points, ShaderType shader_type,
@@ -53,6 +64,10 @@ std::unique_ptr<ProcessedLine> LineConverter::Convert(ElementId id) {
     ColorLinearizer linearizer(&mesh);
     if (flags_.smooth_listed_colors) linearizer.LinearizeListed();
     if (flags_.smooth_all_colors) linearizer.LinearizeAll();
+    // Append reserves exactly what it needs; growing geometrically here keeps a chain of
+    // many segments from copying the joined mesh once per segment.
+    Reserve(&combined.verts, mesh.verts.size());
+    Reserve(&combined.idx, mesh.idx.size());
     // Append logs why it refuses (more vertices than 16-bit indices address).
     if (!combined.Append(mesh)) return nullptr;
     tessellator.Clear();
