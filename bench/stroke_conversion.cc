@@ -71,7 +71,8 @@ void BM_ConvertExtrudedStroke(benchmark::State& state) {
 BENCHMARK(BM_ConvertExtrudedStroke)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The largest paths: 3,000 quadratic curves filled (60,001 flattened points, within the
-// 16-bit bound) and 1,000 stroked sub-paths of two points (5,000 outgrow one mesh and are refused).
+// 16-bit bound) and 1,000 or 5,000 stroked sub-paths of two points (5,000 outgrow one mesh and are
+// refused).
 void BM_PathFillOfQuadratics(benchmark::State& state) {
   proto::Path path;
   path.add_segment_types(proto::Path::MOVE_TO);
@@ -90,18 +91,19 @@ void BM_PathFillOfQuadratics(benchmark::State& state) {
 BENCHMARK(BM_PathFillOfQuadratics)->Unit(benchmark::kMillisecond);
 
 void BM_PathStrokeOfManySubPaths(benchmark::State& state) {
+  const int sub_paths = static_cast<int>(state.range(0));
   proto::Path path;
   path.add_segment_types(proto::Path::MOVE_TO);
   path.add_segment_types(proto::Path::LINE_TO);
   path.add_segment_counts(1);
   path.add_segment_counts(1);
-  for (int i = 1; i < 1000; ++i) {
+  for (int i = 1; i < sub_paths; ++i) {
     path.add_segment_types(proto::Path::MOVE_TO);
     path.add_segment_types(proto::Path::LINE_TO);
     path.add_segment_counts(1);
     path.add_segment_counts(1);
   }
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < sub_paths; ++i) {
     const double x = (i % 100) * 20.0, y = (i / 100) * 20.0;
     for (double v : {x, y, x + 10.0, y + 5.0}) path.add_segment_args(v);
   }
@@ -111,7 +113,7 @@ void BM_PathStrokeOfManySubPaths(benchmark::State& state) {
     benchmark::DoNotOptimize(BezierPathConverter(path).Convert(ElementId(ElementId::kPoly, 1)));
   }
 }
-BENCHMARK(BM_PathStrokeOfManySubPaths)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathStrokeOfManySubPaths)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace corvane

@@ -177,8 +177,9 @@ std::unique_ptr<ProcessedLine> BuildLine(ElementId id, const Bezier& bezier,
       SLOG(kLogError, "Attempted to stroke with <2 vertices");
       continue;
     }
-    lines.emplace_back(glm::vec2(30, 30), 20, kRoundTip);
-    FatLine& line = lines.back();
+    // Built in a local line, whose lists start with room for a long stroke, and kept as a
+    // copy, which holds only what it uses: thousands of sub-paths stay small.
+    FatLine line(glm::vec2(30, 30), 20, kRoundTip);
     line.ClearSides();
     line.set_radius(glm::vec2(radius, radius));
     line.set_vertex_modifier([color](const vertex&, float, double, float, vertex* v,
@@ -188,6 +189,7 @@ std::unique_ptr<ProcessedLine> BuildLine(ElementId id, const Bezier& bezier,
     line.set_arc_segments(kStrokeArcSegments);
     for (const vertex& p : polyline) line.Extrude(vertex(p.position), 0, false, true);
     line.BuildEndCap();
+    lines.push_back(static_cast<const FatLine&>(line));
   }
   if (lines.empty()) {
     SLOG(kLogError, "Degenerate path");

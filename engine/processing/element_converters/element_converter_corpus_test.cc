@@ -36,7 +36,8 @@ TEST(ElementConverterCorpusTest, EverySeedKeepsThePromises) {
         << name;
     // Seeds named for a fault are refused; the others convert.
     const bool refused = name.rfind("damaged_", 0) == 0 || name == "path_bad_coordinate" ||
-                         name == "path_coincident" || name == "path_close_repeat";
+                         name == "path_coincident" || name == "path_close_repeat" ||
+                         name == "path_huge_radius";
     EXPECT_EQ(converted, !refused) << name;
   }
   EXPECT_GT(seeds, 0);

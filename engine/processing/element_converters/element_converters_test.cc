@@ -266,6 +266,8 @@ TEST(BezierPathConverterTest, MalformedPathsAreRefusedWithTheirMessage) {
       {"radius -1", Stroked(MakePath({}, {}, Args(3)), -1.0), {"Illegal radius"}},
       {"radius NaN", Stroked(MakePath({}, {}, Args(3)), nan), {"Illegal radius"}},
       {"radius 1e300", Stroked(MakePath({}, {}, Args(3)), 1e300), {"Illegal radius"}},
+      {"radius too large to pack", Stroked(MakePath({}, {}, Args(3)), 1e25),
+       {"mesh too large to pack"}},
       {"only single-point sub-paths", Stroked(MakePath({1, 1}, {1, 1}, {0, 0, 50, 50})),
        {"Attempted to stroke with <2 vertices", "Attempted to stroke with <2 vertices",
         "Degenerate path"}},

@@ -1,6 +1,7 @@
 #include "engine/processing/element_converters/line_converter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,15 @@ template <typename T>
 void Reserve(std::vector<T>* list, size_t more) {
   const size_t needed = list->size() + more;
   if (needed > list->capacity()) list->reserve(std::max(needed, 2 * list->capacity()));
+}
+
+bool IsFinite(const glm::mat4& m) {
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) {
+      if (!std::isfinite(m[c][r])) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -77,6 +87,12 @@ std::unique_ptr<ProcessedLine> LineConverter::Convert(ElementId id) {
   // Inverted in double precision: the determinant of a matrix of very large or very
   // small scale leaves the single-precision range.
   const glm::mat4 inverse(glm::inverse(glm::dmat4(line->meshes[0]->object_matrix)));
+  if (!IsFinite(line->meshes[0]->object_matrix) || !IsFinite(inverse)) {
+    // An outline of astronomic extent (a huge radius) cannot be packed into the
+    // mesh format's coordinates; such an element would be drawn and stored broken.
+    SLOG(kLogError, "mesh too large to pack");
+    return nullptr;
+  }
   line->input_points = *input_points_;
   line->input_points.Transform(inverse);
   line->outline = LinesToOutline(lines_, inverse);
