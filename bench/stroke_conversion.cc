@@ -24,10 +24,10 @@ std::vector<FatLine> ExtrudeStroke(int points) {
   for (int start = 0; start < points; start += kSegmentPoints) {
     segments.emplace_back(glm::vec2(6, 6), 20, kRoundTip);
     FatLine& line = segments.back();
-    line.set_vertex_modifier([](const vertex& input, float, double, float, vertex* v,
-                                std::vector<vertex>*) {
-      v->color = glm::vec4(0.5f + 0.5f * std::sin(input.position.x * 0.01f), 0.2f, 0.6f, 1.0f);
-    });
+    line.set_vertex_modifier(
+        [](const vertex& input, float, double, float, vertex* v, std::vector<vertex>*) {
+          v->color = glm::vec4(0.5f + 0.5f * std::sin(input.position.x * 0.01f), 0.2f, 0.6f, 1.0f);
+        });
     const int first = start == 0 ? 0 : start - 1;  // Segments share their joint.
     for (int i = first; i < start + kSegmentPoints && i < points; ++i) {
       const float t = static_cast<float>(i);
@@ -44,16 +44,16 @@ void BM_ConvertStroke(benchmark::State& state) {
   const LineConversionFlags flags{true, true, false};
   for (auto _ : state) {
     std::vector<FatLine> lines = ExtrudeStroke(points);
-    LineConverter converter(lines, glm::mat4(1.0f), std::make_unique<InputPoints>(),
-                            VertexColored, flags);
+    LineConverter converter(lines, glm::mat4(1.0f), std::make_unique<InputPoints>(), VertexColored,
+                            flags);
     std::unique_ptr<ProcessedLine> line = converter.Convert(ElementId(ElementId::kPoly, 1));
     if (line == nullptr) state.SkipWithError("conversion failed");
     benchmark::DoNotOptimize(line);
   }
   state.SetItemsProcessed(state.iterations() * points);
   state.counters["ns_per_point"] = benchmark::Counter(
-      static_cast<double>(points), benchmark::Counter::kIsIterationInvariantRate |
-                                       benchmark::Counter::kInvert);
+      static_cast<double>(points),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ConvertStroke)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -62,8 +62,8 @@ void BM_ConvertExtrudedStroke(benchmark::State& state) {
   const int points = static_cast<int>(state.range(0));
   const std::vector<FatLine> lines = ExtrudeStroke(points);
   for (auto _ : state) {
-    LineConverter converter(lines, glm::mat4(1.0f), std::make_unique<InputPoints>(),
-                            VertexColored, LineConversionFlags{true, true, false});
+    LineConverter converter(lines, glm::mat4(1.0f), std::make_unique<InputPoints>(), VertexColored,
+                            LineConversionFlags{true, true, false});
     benchmark::DoNotOptimize(converter.Convert(ElementId(ElementId::kPoly, 1)));
   }
   state.SetItemsProcessed(state.iterations() * points);

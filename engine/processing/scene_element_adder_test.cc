@@ -49,9 +49,9 @@ class SceneElementAdderTest : public ::testing::Test {
 
   std::shared_ptr<SceneElementAdder> Push(const std::string& uuid, bool yields = true,
                                           ElementId below = ElementId()) {
-    auto adder = std::make_shared<SceneElementAdder>(
-        std::make_unique<FakeConverter>(yields, &converts_), graph_, SourceDetails::FromEngine(),
-        uuid, below);
+    auto adder =
+        std::make_shared<SceneElementAdder>(std::make_unique<FakeConverter>(yields, &converts_),
+                                            graph_, SourceDetails::FromEngine(), uuid, below);
     runner_.PushTask(adder);
     return adder;
   }

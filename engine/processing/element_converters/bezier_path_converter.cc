@@ -195,14 +195,13 @@ std::unique_ptr<ProcessedLine> BuildLine(ElementId id, const Bezier& bezier,
     SLOG(kLogError, "Degenerate path");
     return nullptr;
   }
-  LineConverter converter(lines, object_matrix, std::make_unique<InputPoints>(),
-                          kPathShaderType, LineConversionFlags{false, false, true});
+  LineConverter converter(lines, object_matrix, std::make_unique<InputPoints>(), kPathShaderType,
+                          LineConversionFlags{false, false, true});
   return converter.Convert(id);
 }
 
 std::unique_ptr<ProcessedLine> BuildFill(ElementId id, const Bezier& bezier,
-                                         const glm::mat4& object_matrix,
-                                         const proto::Path& path) {
+                                         const glm::mat4& object_matrix, const proto::Path& path) {
   std::vector<std::vector<vertex>> contours;
   for (std::vector<vertex>& polyline : bezier.GetVertices()) {
     if (!polyline.empty()) contours.push_back(std::move(polyline));
@@ -288,8 +287,8 @@ std::unique_ptr<ProcessedLine> BezierPathConverter::Convert(ElementId id) {
   // overflows single precision.
   const float max = GetMaxCoordinateForFormat(VertFormat::uncompressed);
   glm::mat4 object_matrix = glm::translate(glm::mat4(1.0f), glm::vec3(square.Center(), 0));
-  object_matrix = glm::scale(object_matrix,
-                             glm::vec3(square.Width() / max, square.Height() / max, 1));
+  object_matrix =
+      glm::scale(object_matrix, glm::vec3(square.Width() / max, square.Height() / max, 1));
   object_matrix = glm::translate(object_matrix, glm::vec3(-max / 2, -max / 2, 0));
   if (!IsFinite(packing) || !IsFinite(object_matrix)) {
     SLOG(kLogError, "Invalid path: all points coincide");

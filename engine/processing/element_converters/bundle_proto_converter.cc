@@ -18,8 +18,7 @@ void ReadAttributes(const proto::ElementAttributes& message, ElementAttributes* 
 
 }  // namespace
 
-BundleProtoConverter::BundleProtoConverter(const proto::ElementBundle& bundle)
-    : bundle_(bundle) {}
+BundleProtoConverter::BundleProtoConverter(const proto::ElementBundle& bundle) : bundle_(bundle) {}
 
 std::unique_ptr<ProcessedLine> BundleProtoConverter::Convert(ElementId id) {
   ElementBundle record;

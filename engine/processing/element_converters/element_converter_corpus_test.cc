@@ -31,8 +31,8 @@ TEST(ElementConverterCorpusTest, EverySeedKeepsThePromises) {
     const std::string bytes = ReadFile(entry.path());
     ++seeds;
     bool converted = false;
-    EXPECT_TRUE(testing::ConvertElementKeepsPromises(
-        reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &converted))
+    EXPECT_TRUE(testing::ConvertElementKeepsPromises(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                     bytes.size(), &converted))
         << name;
     // Seeds named for a fault are refused; the others convert.
     const bool refused = name.rfind("damaged_", 0) == 0 || name == "path_bad_coordinate" ||

@@ -37,8 +37,8 @@ FatLine Segment(glm::vec2 from, int n, glm::vec4 color = glm::vec4(1, 0, 0, 1)) 
   line.set_vertex_modifier([color](const vertex&, float, double, float, vertex* v,
                                    std::vector<vertex>*) { v->color = color; });
   for (int i = 0; i < n; ++i) {
-    line.Extrude(vertex(from.x + 10.0f * static_cast<float>(i), from.y + 2.0f * (i % 2)),
-                 0.01 * i, false, false);
+    line.Extrude(vertex(from.x + 10.0f * static_cast<float>(i), from.y + 2.0f * (i % 2)), 0.01 * i,
+                 false, false);
   }
   line.BuildEndCap();
   return line;
@@ -91,8 +91,8 @@ TEST(MeshConverterDeathTest, MeshWithoutVerticesIsABrokenInvariant) {
 TEST(LineConverterTest, ThreeSegmentsBecomeOneLevelWithPointsAndOutlineInPackedSpace) {
   const std::vector<FatLine> lines = ThreeSegments();
   // The stroke's mesh lives in a frame scaled by 2 and moved by (100, 50) from world.
-  const glm::mat4 matrix = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(100, 50, 0)),
-                                      glm::vec3(2, 2, 1));
+  const glm::mat4 matrix =
+      glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(100, 50, 0)), glm::vec3(2, 2, 1));
   auto points = std::make_unique<InputPoints>();
   for (int i = 0; i < 12; ++i) {
     points->AddInputSample(glm::vec2(10.0f * i, 1.0f), 0.01 * i);
@@ -236,28 +236,35 @@ TEST(BezierPathConverterTest, MalformedPathsAreRefusedWithTheirMessage) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::vector<PathCase> cases = {
-      {"no arguments", Stroked(MakePath({1}, {1}, {})),
+      {"no arguments",
+       Stroked(MakePath({1}, {1}, {})),
        {"Path proto did not specify anything to add."}},
-      {"no colour", MakePath({1, 2}, {1, 1}, {0, 0, 10, 10}),
+      {"no colour",
+       MakePath({1, 2}, {1, 1}, {0, 0, 10, 10}),
        {"Path proto did not specify anything to add."}},
-      {"20002 arguments", Stroked(MakePath({}, {}, Args(10001))),
+      {"20002 arguments",
+       Stroked(MakePath({}, {}, Args(10001))),
        {"Invalid path: suspiciously large"}},
-      {"20001 types", Stroked(MakePath(std::vector<int>(20001, 2),
-                                       std::vector<uint32_t>(20000, 1), Args(2))),
+      {"20001 types",
+       Stroked(MakePath(std::vector<int>(20001, 2), std::vector<uint32_t>(20000, 1), Args(2))),
        {"Invalid path: suspiciously large"}},
-      {"20001 counts", Stroked(MakePath(std::vector<int>(20000, 2),
-                                        std::vector<uint32_t>(20001, 1), Args(2))),
+      {"20001 counts",
+       Stroked(MakePath(std::vector<int>(20000, 2), std::vector<uint32_t>(20001, 1), Args(2))),
        {"Invalid path: suspiciously large"}},
-      {"odd arguments", Stroked(MakePath({}, {}, {1, 2, 3})),
+      {"odd arguments",
+       Stroked(MakePath({}, {}, {1, 2, 3})),
        {"Invalid path: Odd number of segment arguments."}},
-      {"size mismatch", Stroked(MakePath({1, 2}, {1}, Args(2))),
+      {"size mismatch",
+       Stroked(MakePath({1, 2}, {1}, Args(2))),
        {"Invalid path: Segment types size does not match segment counts size"}},
-      {"type 0 with count 0", Stroked(MakePath({1, 0, 2}, {1, 0, 1}, Args(2))),
+      {"type 0 with count 0",
+       Stroked(MakePath({1, 0, 2}, {1, 0, 1}, Args(2))),
        {"Invalid path: Unknown path segment type"}},
       {"1e36", Stroked(MakePath({}, {}, {0, 0, 1e36, 0})), {"Invalid path: bad coordinate"}},
       {"infinity", Stroked(MakePath({}, {}, {0, 0, 1, inf})), {"Invalid path: bad coordinate"}},
       {"NaN", Stroked(MakePath({}, {}, {nan, 0, 1, 1})), {"Invalid path: bad coordinate"}},
-      {"double beyond float", Stroked(MakePath({}, {}, {0, 0, -1e300, 1})),
+      {"double beyond float",
+       Stroked(MakePath({}, {}, {0, 0, -1e300, 1})),
        {"Invalid path: bad coordinate"}},
       {"line lacks its point", Stroked(MakePath({1, 2}, {1, 2}, Args(2))), {}},
       {"unread point", Stroked(MakePath({1}, {1}, Args(2))), {}},
@@ -266,16 +273,21 @@ TEST(BezierPathConverterTest, MalformedPathsAreRefusedWithTheirMessage) {
       {"radius -1", Stroked(MakePath({}, {}, Args(3)), -1.0), {"Illegal radius"}},
       {"radius NaN", Stroked(MakePath({}, {}, Args(3)), nan), {"Illegal radius"}},
       {"radius 1e300", Stroked(MakePath({}, {}, Args(3)), 1e300), {"Illegal radius"}},
-      {"radius too large to pack", Stroked(MakePath({}, {}, Args(3)), 1e25),
+      {"radius too large to pack",
+       Stroked(MakePath({}, {}, Args(3)), 1e25),
        {"mesh too large to pack"}},
-      {"only single-point sub-paths", Stroked(MakePath({1, 1}, {1, 1}, {0, 0, 50, 50})),
+      {"only single-point sub-paths",
+       Stroked(MakePath({1, 1}, {1, 1}, {0, 0, 50, 50})),
        {"Attempted to stroke with <2 vertices", "Attempted to stroke with <2 vertices",
         "Degenerate path"}},
-      {"all points coincide", Stroked(MakePath({}, {}, {3, 4, 3, 4, 3, 4})),
+      {"all points coincide",
+       Stroked(MakePath({}, {}, {3, 4, 3, 4, 3, 4})),
        {"Invalid path: all points coincide"}},
-      {"collinear fill", Filled(MakePath({}, {}, {0, 0, 10, 10, 20, 20})),
+      {"collinear fill",
+       Filled(MakePath({}, {}, {0, 0, 10, 10, 20, 20})),
        {"attempted to build a fill with no vertices, skipping."}},
-      {"close repeated 10^9 times", Stroked(MakePath({1, 2, 5}, {1, 1, 1000000000u}, Args(2))),
+      {"close repeated 10^9 times",
+       Stroked(MakePath({1, 2, 5}, {1, 1, 1000000000u}, Args(2))),
        {"Invalid path: more than 65535 points after flattening"}},
       {"5000 quadratics fill",
        Filled(MakePath({1, 4}, {1, 4999}, Args(9999))),
@@ -367,9 +379,8 @@ TEST(BezierPathConverterTest, StrokeFollowsThePathInItsOwnUnits) {
 // Bundle converter
 
 proto::ElementBundle StrokeBundle(const std::string& uuid, const ElementAttributes& attributes) {
-  std::unique_ptr<ProcessedLine> line = MeshConverter(SolidColored, testing::Ribbon(6),
-                                                      attributes)
-                                            .Convert(kId);
+  std::unique_ptr<ProcessedLine> line =
+      MeshConverter(SolidColored, testing::Ribbon(6), attributes).Convert(kId);
   CallbackFlags flags;
   flags.any = flags.flag_1 = true;
   SerializedElement serialized(uuid, kId, SourceDetails::FromEngine(), flags);
@@ -418,10 +429,16 @@ TEST(BundleProtoConverterTest, StrokeFirstThenPath) {
       {"good stroke", good, true, false, {}},
       {"good stroke and a path", good_with_path, true, false, {}},
       {"bad stroke with a path", bad_stroke_with_path, true, true, {"couldn't deserialize mesh 0"}},
-      {"bad stroke alone", bad_stroke, false, false,
+      {"bad stroke alone",
+       bad_stroke,
+       false,
+       false,
        {"couldn't deserialize mesh 0", "Failed to deserialize bundle"}},
       {"bad uuid", bad_uuid, false, false, {"Failed to deserialize bundle"}},
-      {"rejected path", rejected_path, false, false,
+      {"rejected path",
+       rejected_path,
+       false,
+       false,
        {"Invalid path: Odd number of segment arguments.",
         "Failed to create processed line from path"}},
       {"neither stroke nor path", neither, false, false, {"Failed to deserialize bundle"}},
@@ -432,9 +449,9 @@ TEST(BundleProtoConverterTest, StrokeFirstThenPath) {
     std::unique_ptr<ProcessedLine> line = BundleProtoConverter(c.bundle).Convert(kId);
     const Strings errors = capture.Messages(orel::base::kError);
     ASSERT_GE(errors.size(), c.last_errors.size());
-    EXPECT_EQ(Strings(errors.end() - static_cast<std::ptrdiff_t>(c.last_errors.size()),
-                      errors.end()),
-              c.last_errors);
+    EXPECT_EQ(
+        Strings(errors.end() - static_cast<std::ptrdiff_t>(c.last_errors.size()), errors.end()),
+        c.last_errors);
     if (!c.converts) {
       EXPECT_EQ(line, nullptr);
       EXPECT_FALSE(errors.empty());

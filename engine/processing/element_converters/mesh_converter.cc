@@ -4,8 +4,7 @@
 
 namespace corvane {
 
-MeshConverter::MeshConverter(ShaderType shader_type, const Mesh& mesh,
-                             ElementAttributes attributes)
+MeshConverter::MeshConverter(ShaderType shader_type, const Mesh& mesh, ElementAttributes attributes)
     : shader_type_(shader_type), mesh_(mesh), attributes_(attributes) {
   Expect(!mesh_.verts.empty(), "!mesh_.verts.empty()", "MeshConverter", __FILE__, __LINE__);
 }
