@@ -353,6 +353,21 @@ TEST(BezierPathConverterTest, SquareWithAnInnerSquareFillsWithAHole) {
   EXPECT_NEAR(line->meshes[0]->color.r, 0.0f, 1e-2f);
 }
 
+TEST(BezierPathConverterTest, CurvesFlattenIntoTwentySamples) {
+  // A move and one cubic: the move point and 20 samples, a convex outline of 21 points.
+  std::unique_ptr<ProcessedLine> line =
+      BezierPathConverter(Filled(MakePath({1, 3}, {1, 1}, {0, 0, 0, 100, 100, 100, 100, 0})))
+          .Convert(kId);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->meshes[0]->verts.size(), 21u);
+  EXPECT_EQ(line->meshes[0]->idx.size(), 3u * 19u);
+  // A first curve starts at the origin of the normalised frame, which is not one of its
+  // points: 20 samples only.
+  line = BezierPathConverter(Filled(MakePath({4}, {1}, {50, 100, 100, 0}))).Convert(kId);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->meshes[0]->verts.size(), 20u);
+}
+
 TEST(BezierPathConverterTest, StrokeFollowsThePathInItsOwnUnits) {
   // Two sub-paths, the second a cubic curve, in units far from the origin.
   proto::Path path = Stroked(MakePath({1, 2, 1, 3}, {1, 1, 1, 1},
