@@ -10,6 +10,14 @@
 
 namespace corvane {
 namespace {
+// The source lines that the fatal reports of the contract checks name.
+constexpr int kExtendLineCheckLine = 307;
+constexpr int kBuildStartCapCheckLine = 286;
+constexpr int kBuildEndCapCheckLine = 144;
+constexpr int kClearedFwdCheckLine = 193;
+constexpr int kClearedBackCheckLine = 194;
+constexpr int kClearedPtsCheckLine = 195;
+
 
 constexpr size_t kReservedPoints = 500;
 constexpr size_t kReservedEndCap = 20;
@@ -132,7 +140,7 @@ bool FatLine::Extrude(vertex v, double time, bool force, bool simplify) {
 
 void FatLine::ExtendLine() {
   const size_t n_points = pts_.size();
-  CV_EXPECT(n_points >= 3);
+  Expect(n_points >= 3, "n_points >= 3", "ExtendLine", __FILE__, kExtendLineCheckLine);
   ExtendTurn(pts_[n_points - 3], pts_[n_points - 2], pts_[n_points - 1]);
 }
 
@@ -151,7 +159,7 @@ void FatLine::AddVertex(std::vector<vertex>* side, vertex v) {
 }
 
 void FatLine::BuildStartCap() {
-  CV_EXPECT(pts_.size() >= 2);
+  Expect(pts_.size() >= 2, "pts_.size() >= 2", "BuildStartCap", __FILE__, kBuildStartCapCheckLine);
   fwd_.clear();
   back_.clear();
   const std::vector<vertex> cap = tip_model_->StartCap(pts_[0], pts_[1], arc_segments_);
@@ -192,7 +200,7 @@ void FatLine::Simplify(const SimplifyParams& params, std::vector<vertex>* side) 
 }
 
 void FatLine::BuildEndCap() {
-  CV_EXPECT(!pts_.empty());
+  Expect(!pts_.empty(), "!pts_.empty()", "BuildEndCap", __FILE__, kBuildEndCapCheckLine);
   std::vector<vertex> cap;
   const size_t n = pts_.size();
   if (n == 1) {
@@ -208,9 +216,9 @@ void FatLine::BuildEndCap() {
 
 bool FatLine::SetStartCapToLineBack(const FatLine& other) {
   if (other.fwd_.empty() || other.back_.empty() || other.pts_.empty()) return false;
-  CV_EXPECT(fwd_.empty());
-  CV_EXPECT(back_.empty());
-  CV_EXPECT(pts_.empty());
+  Expect(fwd_.empty(), "fwd_.empty()", "SetStartCapToLineBack", __FILE__, kClearedFwdCheckLine);
+  Expect(back_.empty(), "back_.empty()", "SetStartCapToLineBack", __FILE__, kClearedBackCheckLine);
+  Expect(pts_.empty(), "pts_.empty()", "SetStartCapToLineBack", __FILE__, kClearedPtsCheckLine);
   start_from_line_back_ = true;
   // A line that holds a single point (itself just continued from another line) has
   // no second-to-last point: its one point stands in.

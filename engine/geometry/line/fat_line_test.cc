@@ -415,23 +415,26 @@ TEST(FatLineTest, StraightStrokeSidesSitOneRadiusOff) {
 }
 
 TEST(FatLineDeathTest, ContractChecksAreFatal) {
-  EXPECT_EXPECT_FAILS(FatLine().BuildEndCap(), "!pts_.empty()");
-  EXPECT_EXPECT_FAILS(
+  EXPECT_FATAL(FatLine().BuildEndCap(),
+               ::corvane::testing::Literal(
+                   "expected !pts_.empty() in BuildEndCap at fat_line.cc:144"));
+  EXPECT_FATAL(
       {
         FatLine line;
         line.Extrude(V(0, 0), 0, false, false);
         line.Extrude(V(5, 0), 0, false, false);
         line.ExtendLine();
       },
-      "n_points >= 3");
-  EXPECT_EXPECT_FAILS(
+      ::corvane::testing::Literal("expected n_points >= 3 in ExtendLine at fat_line.cc:307"));
+  EXPECT_FATAL(
       {
         FatLine line;
         line.Extrude(V(0, 0), 0, false, false);
         line.BuildStartCap();
       },
-      "pts_.size() >= 2");
-  EXPECT_EXPECT_FAILS(
+      ::corvane::testing::Literal(
+          "expected pts_.size() >= 2 in BuildStartCap at fat_line.cc:286"));
+  EXPECT_FATAL(
       {
         FatLine other;
         other.Extrude(V(0, 0), 0, false, false);
@@ -441,8 +444,11 @@ TEST(FatLineDeathTest, ContractChecksAreFatal) {
         line.Extrude(V(5, 0), 0, false, false);
         line.SetStartCapToLineBack(other);
       },
-      "fwd_.empty()");
-  EXPECT_EXPECT_FAILS(FatLine(glm::vec2(1, 1), 20, 7), "false");
+      ::corvane::testing::Literal(
+          "expected fwd_.empty() in SetStartCapToLineBack at fat_line.cc:193"));
+  EXPECT_FATAL(FatLine(glm::vec2(1, 1), 20, 7),
+               ::corvane::testing::Literal(
+                   "expected false in CreateTipModel at tip_model_factory.cc:21"));
 }
 
 // Three-point lines of the round tip to continue from.

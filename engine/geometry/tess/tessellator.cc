@@ -20,11 +20,24 @@ uint32_t CoordinateHash(float c) {
   return bits;
 }
 
-bool HasNaN(const std::vector<vertex>& list) {
+enum class Coordinates { kFinite, kNaN, kInfinite };
+
+// NaN wins over an infinity anywhere in the list.
+Coordinates Classify(const std::vector<vertex>& list) {
+  Coordinates worst = Coordinates::kFinite;
   for (const vertex& v : list) {
-    if (std::isnan(v.position.x) || std::isnan(v.position.y)) return true;
+    if (std::isnan(v.position.x) || std::isnan(v.position.y)) return Coordinates::kNaN;
+    if (!std::isfinite(v.position.x) || !std::isfinite(v.position.y)) {
+      worst = Coordinates::kInfinite;
+    }
   }
-  return false;
+  return worst;
+}
+
+Coordinates Worse(Coordinates a, Coordinates b) {
+  if (a == Coordinates::kNaN || b == Coordinates::kNaN) return Coordinates::kNaN;
+  if (a == Coordinates::kInfinite || b == Coordinates::kInfinite) return Coordinates::kInfinite;
+  return Coordinates::kFinite;
 }
 
 template <typename F>
@@ -99,19 +112,24 @@ void Tessellator::AddVertices(It begin, It end) {
   }
 }
 
-bool Tessellator::RefuseNaN() {
-  // The GLU sweep cannot order a point that is not a number (it crashes); such an
-  // outline is refused before it reaches it.
-  SLOG(kLogError, "tessellation error: NaN coordinate");
+bool Tessellator::RefuseNonFinite(bool nan) {
+  // The GLU sweep cannot order a point that is not a number (it crashes), and an
+  // infinite one makes it emit points that are not numbers; such an outline is refused
+  // before it reaches the sweep.
+  if (nan) {
+    SLOG(kLogError, "tessellation error: NaN coordinate");
+  } else {
+    SLOG(kLogError, "tessellation error: infinite coordinate");
+  }
   failed_ = true;
   return false;
 }
 
 bool Tessellator::Tessellate(const FatLine& line, bool with_end_cap) {
-  if (HasNaN(line.start_cap()) || HasNaN(line.fwd()) || (with_end_cap && HasNaN(line.end_cap())) ||
-      HasNaN(line.back())) {
-    return RefuseNaN();
-  }
+  Coordinates c = Worse(Classify(line.start_cap()), Classify(line.fwd()));
+  if (with_end_cap) c = Worse(c, Classify(line.end_cap()));
+  c = Worse(c, Classify(line.back()));
+  if (c != Coordinates::kFinite) return RefuseNonFinite(c == Coordinates::kNaN);
   BeginCall(GLU_TESS_WINDING_NONZERO);
   NoteInput(line.start_cap());
   NoteInput(line.fwd());
@@ -127,7 +145,8 @@ bool Tessellator::Tessellate(const FatLine& line, bool with_end_cap) {
 }
 
 bool Tessellator::Tessellate(const std::vector<vertex>& contour) {
-  if (HasNaN(contour)) return RefuseNaN();
+  const Coordinates c = Classify(contour);
+  if (c != Coordinates::kFinite) return RefuseNonFinite(c == Coordinates::kNaN);
   BeginCall(GLU_TESS_WINDING_NONZERO);
   NoteInput(contour);
   gluTessBeginContour(glu_tess_);
@@ -137,9 +156,9 @@ bool Tessellator::Tessellate(const std::vector<vertex>& contour) {
 }
 
 bool Tessellator::Tessellate(const std::vector<std::vector<vertex>>& contours) {
-  for (const std::vector<vertex>& contour : contours) {
-    if (HasNaN(contour)) return RefuseNaN();
-  }
+  Coordinates c = Coordinates::kFinite;
+  for (const std::vector<vertex>& contour : contours) c = Worse(c, Classify(contour));
+  if (c != Coordinates::kFinite) return RefuseNonFinite(c == Coordinates::kNaN);
   BeginCall(GLU_TESS_WINDING_ODD);
   for (const std::vector<vertex>& contour : contours) NoteInput(contour);
   for (const std::vector<vertex>& contour : contours) {
@@ -227,6 +246,16 @@ vertex* Tessellator::NewCombineVertex() {
 
 int32_t Tessellator::AddVertex(const vertex& v) {
   if (out_of_indices_) return kNoIndex;
+  if (!std::isfinite(v.position.x) || !std::isfinite(v.position.y)) {
+    // A finite outline can still overflow inside the sweep. Such a vertex never reaches
+    // the position table (NaN matches no slot, so every one would pile onto one probe
+    // chain): the call fails and the rest of it is ignored.
+    if (!failed_) SLOG(kLogError, "tessellation error: non-finite vertex");
+    failed_ = true;
+    out_of_indices_ = true;
+    mesh_.idx.resize(mesh_.idx.size() - mesh_.idx.size() % 3);
+    return kNoIndex;
+  }
   Slot* found = FindSlot(v.position.x, v.position.y);
   if (found != nullptr && found->index != kNoIndex) {
     mesh_.idx.push_back(static_cast<uint16_t>(found->index));
@@ -280,7 +309,11 @@ void Tessellator::OnCombine(double coords[3], void* vertex_data[4], float weight
     if (vertex_data[i] == nullptr) continue;
     *made = *made + *static_cast<const vertex*>(vertex_data[i]) * weight[i];
   }
-  tess->FindOrAddSlot(static_cast<float>(coords[0]), static_cast<float>(coords[1])).combined = true;
+  const float x = static_cast<float>(coords[0]);
+  const float y = static_cast<float>(coords[1]);
+  // A point that is not finite never enters the position table; AddVertex fails the call
+  // when the sweep hands it back.
+  if (std::isfinite(x) && std::isfinite(y)) tess->FindOrAddSlot(x, y).combined = true;
   *out_data = made;
 }
 

@@ -28,7 +28,8 @@ class FatLine;
 //
 // A result holds at most 65536 distinct positions (16-bit indices): a call that would
 // need more fails, and its result must be dropped. An outline with a coordinate that is
-// not a number is refused (false, nothing added).
+// not finite is refused (false, nothing added), and so is a call in which the GLU
+// tessellator makes a vertex that is not finite.
 //
 // Used by one thread at a time; instances share nothing.
 class Tessellator {
@@ -74,7 +75,8 @@ class Tessellator {
 
  private:
   void Setup();
-  bool RefuseNaN();
+  // Logs the refusal of an outline with a coordinate that is not finite; false.
+  bool RefuseNonFinite(bool nan);
   void BeginCall(unsigned winding_rule);
   bool EndCall();
   template <typename It>

@@ -211,33 +211,89 @@ TEST(TessellatorTest, CallsWithoutClearShareVerticesByPosition) {
   EXPECT_DOUBLE_EQ(MeshArea(mesh), 2);
 }
 
-TEST(TessellatorTest, GluErrorFailsOnlyItsOwnCall) {
+TEST(TessellatorTest, RefusedCallFailsOnlyItself) {
   testing::LogCapture capture;
   Tessellator tess;
   Contour bad = Polygon({{0, 0}, {1, 0}, {1, 1}});
   bad[1].position.x = std::numeric_limits<float>::infinity();
   EXPECT_FALSE(tess.Tessellate(bad));
-  EXPECT_TRUE(capture.Contains("tessellation error: 0x1873b"));
+  EXPECT_TRUE(capture.Contains("tessellation error: infinite coordinate"));
   tess.Clear();
   EXPECT_TRUE(tess.Tessellate(Polygon({{0, 0}, {1, 0}, {1, 1}})));
   EXPECT_EQ(tess.mesh().idx.size(), 3u);
 }
 
-TEST(TessellatorTest, NaNCoordinatesAreRefusedBeforeTheSweep) {
-  testing::LogCapture capture;
+TEST(TessellatorTest, NonFiniteCoordinatesAreRefusedBeforeTheSweep) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  Tessellator tess;
-  ASSERT_TRUE(tess.Tessellate(Polygon({{0, 0}, {1, 0}, {1, 1}})));
-  for (int i = 0; i < 5; ++i) {
-    Contour c = Polygon({{0, 0}, {10, 0}, {10, 10}, {5, 12}, {0, 10}});
-    (i % 2 ? c[i].position.y : c[i].position.x) = nan;
-    EXPECT_FALSE(tess.Tessellate(c)) << i;
-    EXPECT_FALSE(tess.Tessellate(std::vector<Contour>{Polygon({{0, 0}, {1, 0}, {1, 1}}), c}));
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float bad : {nan, inf, -inf}) {
+    testing::LogCapture capture;
+    Tessellator tess;
+    ASSERT_TRUE(tess.Tessellate(Polygon({{0, 0}, {1, 0}, {1, 1}})));
+    for (int i = 0; i < 5; ++i) {
+      Contour c = Polygon({{0, 0}, {10, 0}, {10, 10}, {5, 12}, {0, 10}});
+      (i % 2 ? c[i].position.y : c[i].position.x) = bad;
+      EXPECT_FALSE(tess.Tessellate(c)) << bad << " " << i;
+      EXPECT_FALSE(tess.Tessellate(std::vector<Contour>{Polygon({{0, 0}, {1, 0}, {1, 1}}), c}));
+    }
+    EXPECT_TRUE(capture.Contains(std::isnan(bad) ? "tessellation error: NaN coordinate"
+                                                 : "tessellation error: infinite coordinate"))
+        << bad;
+    // The earlier result is untouched.
+    EXPECT_EQ(tess.mesh().verts.size(), 3u);
+    EXPECT_EQ(tess.mesh().idx.size(), 3u);
   }
-  EXPECT_TRUE(capture.Contains("tessellation error: NaN coordinate"));
-  // The earlier result is untouched.
-  EXPECT_EQ(tess.mesh().verts.size(), 3u);
-  EXPECT_EQ(tess.mesh().idx.size(), 3u);
+}
+
+TEST(TessellatorTest, StoredOutlineWithAnInfinityFailsAtOnce) {
+  // A long stored outline with one infinite coordinate is refused before the sweep, so
+  // no vertex that is not a number can pile up in the position table.
+  testing::LogCapture capture;
+  Contour outline;
+  for (int i = 0; i < 20000; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / 20000.0f;
+    outline.push_back(V(1000.0f * std::cos(a), 1000.0f * std::sin(a)));
+  }
+  outline[777].position.x = std::numeric_limits<float>::infinity();
+  Tessellator tess;
+  EXPECT_FALSE(tess.Tessellate(outline));
+  EXPECT_FALSE(tess.Tessellate(std::vector<Contour>{outline}));
+  EXPECT_TRUE(tess.mesh().verts.empty());
+  EXPECT_TRUE(capture.Contains("tessellation error: infinite coordinate"));
+}
+
+TEST(TessellatorTest, StrokesOfHugeRadiusKeepOnlyFiniteVertices) {
+  // Radius 3e38: near the origin the outline stays finite; 1e38 further on its far side
+  // overflows to infinity. Either way no vertex that is not finite is kept, and a failed
+  // call says why.
+  for (float offset : {0.0f, 1e38f}) {
+    testing::LogCapture capture;
+    FatLine line(glm::vec2(3e38f, 3e38f), 20, 1);
+    line.set_min_dist(0.0f);
+    for (int i = 0; i < 200; ++i) {
+      line.Extrude(
+          vertex(offset + static_cast<float>(i) * 10.0f, static_cast<float>(i % 7) * 10.0f),
+          0.01 * i, true, false);
+    }
+    line.BuildEndCap();
+    Tessellator tess;
+    const bool ok = tess.Tessellate(line, true);
+    if (offset != 0.0f) {
+      EXPECT_FALSE(ok);
+      EXPECT_TRUE(capture.Contains("tessellation error: infinite coordinate") ||
+                  capture.Contains("tessellation error: NaN coordinate"));
+    }
+    if (!ok) {
+      EXPECT_FALSE(capture.Messages().empty()) << offset;
+    }
+    for (const vertex& v : tess.mesh().verts) {
+      EXPECT_TRUE(std::isfinite(v.position.x) && std::isfinite(v.position.y)) << offset;
+    }
+    // The instance is still good for the next outline.
+    tess.Clear();
+    EXPECT_TRUE(tess.Tessellate(Polygon({{0, 0}, {1, 0}, {1, 1}})));
+    EXPECT_EQ(tess.mesh().idx.size(), 3u);
+  }
 }
 
 TEST(TessellatorTest, ZeroSignsAreOneKeyAndNoPositionIsRepeated) {

@@ -11,6 +11,11 @@
 
 namespace corvane {
 namespace {
+// The source line that the fatal report of a missing output names.
+constexpr int kCommonTangentsCheckLine = 217;
+}  // namespace
+
+namespace {
 
 namespace bg = boost::geometry;
 using BgPoint = bg::model::d2::point_xy<float>;
@@ -30,7 +35,7 @@ vertex AtAngle(glm::vec2 centre, float r, float angle) {
 }  // namespace
 
 bool CommonTangents(glm::vec2 a, float ra, glm::vec2 b, float rb, TangentPair* out, float eps) {
-  CV_EXPECT_NOT_NULL(out);
+  ExpectNotNull(out, "out", "CommonTangents", __FILE__, kCommonTangentsCheckLine);
   const float theta = std::atan2(b.y - a.y, b.x - a.x);
   const double dx = static_cast<double>(b.x) - static_cast<double>(a.x);
   const double dy = static_cast<double>(b.y) - static_cast<double>(a.y);

@@ -76,7 +76,9 @@ TEST(CommonTangentsTest, RefusesWhereNoOuterTangentsExistAndLeavesOutputAlone) {
 }
 
 TEST(CommonTangentsDeathTest, NullOutputIsFatal) {
-  EXPECT_EXPECT_FAILS(CommonTangents({0, 0}, 1, {1, 0}, 1, nullptr, kEps), "out");
+  EXPECT_FATAL(
+      CommonTangents({0, 0}, 1, {1, 0}, 1, nullptr, kEps),
+      ::corvane::testing::Literal("expected out in CommonTangents at geo_utils.cc:217"));
 }
 
 TEST(FirstSegmentIntersectionTest, Cases) {

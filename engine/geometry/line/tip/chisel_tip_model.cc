@@ -7,6 +7,11 @@
 
 namespace corvane {
 namespace {
+// The source line that the fatal report of a negative corner radius names.
+constexpr int kPushCheckLine = 66;
+}  // namespace
+
+namespace {
 
 using NibPoint = ChiselTipModel::NibPoint;
 using NibHistory = ChiselTipModel::NibHistory;
@@ -22,7 +27,7 @@ NibPoint MakeNib(const vertex& v, float radius) {
 }
 
 void Push(NibHistory& history, const NibPoint& point) {
-  CV_EXPECT(point.radius >= 0);
+  Expect(point.radius >= 0, "point.radius >= 0", "Push", __FILE__, kPushCheckLine);
   history.slots[1] = history.slots[0];
   history.slots[0] = point;
 }

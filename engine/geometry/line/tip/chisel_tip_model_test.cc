@@ -176,9 +176,10 @@ TEST(ChiselTipModelDeathTest, NegativeOrNanCornerRadiusIsFatal) {
   for (float cr : {-0.5f, std::numeric_limits<float>::quiet_NaN()}) {
     ChiselTipModel model;
     Sinks sinks;
-    EXPECT_EXPECT_FAILS(model.ExtendTurn(Pt(0, 0, 2, cr), Pt(10, 0, 2, cr), Pt(20, 0, 2, cr), 20,
-                                         sinks.Forward(), sinks.Backward()),
-                        "point.radius >= 0");
+    EXPECT_FATAL(model.ExtendTurn(Pt(0, 0, 2, cr), Pt(10, 0, 2, cr), Pt(20, 0, 2, cr), 20,
+                                  sinks.Forward(), sinks.Backward()),
+                 ::corvane::testing::Literal(
+                     "expected point.radius >= 0 in Push at chisel_tip_model.cc:66"));
   }
 }
 

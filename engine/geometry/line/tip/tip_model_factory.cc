@@ -6,6 +6,11 @@
 #include "engine/util/dbg/errors.h"
 
 namespace corvane {
+namespace {
+// The source line that the fatal report of an unknown tip type names.
+constexpr int kUnknownTipCheckLine = 21;
+}  // namespace
+
 
 std::unique_ptr<TipModel> CreateTipModel(int tip_type) {
   switch (tip_type) {
@@ -19,7 +24,7 @@ std::unique_ptr<TipModel> CreateTipModel(int tip_type) {
       return chisel;
     }
     default:
-      CV_EXPECT(false);
+      Expect(false, "false", "CreateTipModel", __FILE__, kUnknownTipCheckLine);
       return nullptr;
   }
 }

@@ -41,7 +41,8 @@ TEST(CreateTipModelTest, KnownTypesReportTheirNumber) {
 }
 
 TEST(CreateTipModelDeathTest, UnknownTypeIsFatal) {
-  EXPECT_EXPECT_FAILS(CreateTipModel(0), "false");
+  EXPECT_FATAL(CreateTipModel(0), ::corvane::testing::Literal(
+                                    "expected false in CreateTipModel at tip_model_factory.cc:21"));
   EXPECT_EXPECT_FAILS(CreateTipModel(4), "false");
 }
 

@@ -1,0 +1,25 @@
+#ifndef CORVANE_ENGINE_PROCESSING_ELEMENT_CONVERTERS_BUNDLE_PROTO_CONVERTER_H_
+#define CORVANE_ENGINE_PROCESSING_ELEMENT_CONVERTERS_BUNDLE_PROTO_CONVERTER_H_
+
+#include <memory>
+
+#include "engine/processing/element_converters/element_converter.h"
+#include "proto/elements.pb.h"
+
+namespace corvane {
+
+// A stored element bundle back into an element: the stored stroke as it was saved, or,
+// when there is no usable stroke, the element's path converted anew.
+class BundleProtoConverter : public IElementConverter {
+ public:
+  explicit BundleProtoConverter(const proto::ElementBundle& bundle);
+
+  std::unique_ptr<ProcessedLine> Convert(ElementId id) override;
+
+ private:
+  proto::ElementBundle bundle_;
+};
+
+}  // namespace corvane
+
+#endif  // CORVANE_ENGINE_PROCESSING_ELEMENT_CONVERTERS_BUNDLE_PROTO_CONVERTER_H_

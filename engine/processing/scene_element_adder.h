@@ -1,0 +1,56 @@
+#ifndef CORVANE_ENGINE_PROCESSING_SCENE_ELEMENT_ADDER_H_
+#define CORVANE_ENGINE_PROCESSING_SCENE_ELEMENT_ADDER_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/processing/element_converters/element_converter.h"
+#include "engine/processing/runner/task_runner.h"
+#include "engine/scene/data/common/processed_line.h"
+#include "engine/scene/data/common/serialized_element.h"
+#include "engine/scene/graph/scene_graph_listener.h"
+#include "engine/scene/types/source_details.h"
+#include "engine/util/element_id.h"
+
+namespace corvane {
+
+class SceneGraph;
+
+// Carries one new element from its source form into the scene: the id and the uuid
+// mapping are reserved at construction (main thread), the source is converted and
+// serialized on the worker, and the result is added on the main thread. The element
+// may be removed while it is pending; the adder then drops it. When there is no element
+// to add (the conversion failed), the reservation is released again, which also tells
+// a placeholder drawing the element to go.
+class SceneElementAdder : public SceneGraphListener, public Task {
+ public:
+  SceneElementAdder(std::unique_ptr<IElementConverter> converter,
+                    const std::shared_ptr<SceneGraph>& scene_graph, const SourceDetails& source,
+                    const std::string& uuid, ElementId below_id);
+  ~SceneElementAdder() override;
+
+  void OnElementAdded(SceneGraph* graph, ElementId id) override;
+  void OnElementsRemoved(SceneGraph* graph, const std::vector<ElementId>& removed) override;
+  void OnElementsMutated(SceneGraph* graph,
+                         const std::vector<ElementMutationInfo>& mutations) override;
+
+  void Execute() override;
+  void OnPostExecute() override;
+
+  // The reserved id; the invalid id when none could be reserved (the uuid was mapped).
+  ElementId element_id() const { return element_id_; }
+
+ private:
+  std::unique_ptr<IElementConverter> converter_;
+  std::weak_ptr<SceneGraph> scene_graph_;
+  std::unique_ptr<ProcessedLine> processed_line_;
+  ElementId element_id_;
+  ElementId below_id_;
+  std::unique_ptr<SerializedElement> serialized_element_;
+  bool dead_ = false;
+};
+
+}  // namespace corvane
+
+#endif  // CORVANE_ENGINE_PROCESSING_SCENE_ELEMENT_ADDER_H_
