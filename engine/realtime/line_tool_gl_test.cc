@@ -1,9 +1,11 @@
 #include "engine/realtime/line_tool.h"
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "engine/input/input_dispatch.h"
 #include "engine/input/input_predictor.h"
 #include "engine/input/physics_input_modeler.h"
+#include "engine/processing/runner/task_runner.h"
 #include "engine/realtime/line_tool_data_sink.h"
 #include "engine/rendering/particle_manager.h"
 #include "engine/rendering/renderers/direct_renderer.h"
@@ -437,7 +440,9 @@ TEST_F(LineToolGlTest, TheFirstFrameAfterPenDownGivesTheStrokeItsShader) {
     const ShaderMetadata& m = tool_->segments_mesh().shader_metadata;
     EXPECT_EQ(m.is_animated, c.animated);
     EXPECT_EQ(m.is_eraser, c.eraser);
-    if (c.animated) EXPECT_EQ(m.init_time, 7.5);
+    if (c.animated) {
+      EXPECT_EQ(m.init_time, 7.5);
+    }
     EXPECT_EQ(tool_->main_builder().live_line().shader_metadata().is_animated, c.animated);
     EXPECT_EQ(tool_->prediction_builder().live_line().shader_metadata().is_eraser, c.eraser);
     Send(1, kUp, 70, 35);
@@ -517,6 +522,75 @@ TEST_F(LineToolGlTest, AStrokeWithoutAnyExtrudedPointIsNotHandedOver) {
   tool_->SetBrushParams(brush);
   Stroke(10, 40, 20, 8);
   EXPECT_EQ(sink_->strokes.size(), 1u);
+}
+
+// The whole road of a pen stroke on real GL: 100 pen samples through the input
+// dispatch into the line tool, drawn live every few samples; at pen-up the stroke goes
+// to the data sink, the task runner's worker converts it, and a later frame adds one
+// element, which the scene renderer draws where the pen went.
+TEST_F(LineToolGlTest, APenStrokeBecomesOneElementDrawnWhereThePenWent) {
+  auto runner = std::make_shared<TaskRunner>(frame_state_);
+  MakeTool(runner);
+  DirectRenderer renderer(graph_, frame_state_, gl_);
+  auto path = [](int i) {
+    const float t = static_cast<float>(i) / 99;
+    return glm::vec2(8 + 48 * t, 32 + 12 * std::sin(6.2831855f * t));
+  };
+  auto blue = [this](glm::vec2 p) {
+    const Rgba px = Pixel(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
+    return px[2] > 200 && px[0] < 60 && px[1] < 60 && px[3] > 200;
+  };
+  auto frame = [&](double time) {
+    frame_state_->FrameStart(time);
+    runner->ServiceMainThreadTasks();
+    graph_->Update(camera_);
+    tool_->Update(camera_, time);
+    ResetScreen();
+    renderer.Draw(camera_, time);
+    tool_->Draw(camera_, time);
+    frame_state_->FrameEnd(camera_);
+  };
+
+  for (int i = 0; i < 100; ++i) {
+    uint32_t flags = input::InContact;
+    if (i == 0) flags |= input::TDown;
+    if (i == 99) flags = input::TUp;
+    InputData d = Sample(1, flags, path(i).x, path(i).y);
+    d.flags &= ~static_cast<uint32_t>(input::Primary);
+    dispatch_->Dispatch(camera_, d);
+    if (i % 10 == 9 && i < 99) frame(d.time);
+    if (i == 59) {
+      // Live: the part drawn so far is on the screen, the rest not yet.
+      EXPECT_TRUE(blue(path(20)));
+      EXPECT_TRUE(blue(path(40)));
+      EXPECT_FALSE(blue(path(95)));
+    }
+  }
+  ASSERT_EQ(sink_->strokes.size(), 1u);
+  EXPECT_FALSE(tool_->line_active());
+
+  // Frames until the worker's result has been added (bounded: a lost task fails here).
+  std::vector<ElementId> ids;
+  for (int n = 0; n < 5000 && ids.empty(); ++n) {
+    frame(time_ + 0.01 * n);
+    graph_->GetElementIds(kVisibilityAll, &ids);
+    if (ids.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(ids.size(), 1u);
+  EXPECT_TRUE(graph_->IsElementInScene(ids[0]));
+  EXPECT_EQ(element_listener_->added.size(), 1u);
+  EXPECT_TRUE(graph_->GetDrawables().empty());
+
+  // Only the scene now: the element is drawn along the path and nowhere far from it.
+  ResetScreen();
+  renderer.Draw(camera_, time_ + 60);
+  for (int i : {5, 25, 50, 75, 95}) {
+    EXPECT_TRUE(blue(path(i))) << i;
+    EXPECT_FALSE(blue(path(i) + glm::vec2(0, 9))) << i;
+    EXPECT_FALSE(blue(path(i) - glm::vec2(0, 9))) << i;
+  }
+  EXPECT_FALSE(blue(glm::vec2(2, 32)));
+  EXPECT_FALSE(blue(glm::vec2(62, 32)));
 }
 
 }  // namespace
