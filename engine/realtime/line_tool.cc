@@ -243,9 +243,8 @@ void LineTool::Finalize() {
   const rect bounds = WorldBounds(*mesh);
   bool on_page = true;
   if (page_bounds_->HasBounds()) {
-    const rect crop = page_bounds_->CropDisplayBounds();
-    const rect page = crop.Width() != 0 ? crop : page_bounds_->Bounds();
-    on_page = rect::Intersects(page, bounds);
+    // The crop area while one is being cropped, otherwise the page.
+    on_page = rect::Intersects(page_bounds_->DisplayBounds(), bounds);
   }
   if (on_page) {
     data_sink_->Accept(segments_, std::move(input_points_), std::move(mesh),

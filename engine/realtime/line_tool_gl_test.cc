@@ -524,6 +524,31 @@ TEST_F(LineToolGlTest, AStrokeWithoutAnyExtrudedPointIsNotHandedOver) {
   EXPECT_EQ(sink_->strokes.size(), 1u);
 }
 
+TEST_F(LineToolGlTest, ABrushWithParticlesCommitsOneSquarePerModelledSampleAtPenUp) {
+  auto particles = registry_->Get<ParticleManager>();
+  BrushParams brush = tool_->brush();
+  brush.particles = true;
+  tool_->SetBrushParams(brush);
+  // A dropped stroke leaves its particles uncommitted.
+  Send(1, kDown, 10, 10);
+  tool_->Update(camera_, 2.0);
+  Send(1, kMove, 20, 12);
+  Send(1, kMove | input::Cancel | input::TUp, 20, 12);
+  EXPECT_TRUE(particles->live_meshes().empty());
+  // The modeller's output of the dropped stroke stays in the tool's memory-only list.
+  const size_t earlier = tool_->input_points().modeled_points.size();
+
+  Stroke(10, 50, 30, 12);
+  ASSERT_EQ(particles->live_meshes().size(), 1u);
+  ASSERT_EQ(sink_->strokes.size(), 1u);
+  const Mesh& mesh = *particles->live_meshes()[0].second;
+  ASSERT_GT(sink_->strokes[0].modeled_points, earlier);
+  EXPECT_EQ(mesh.verts.size(), 4 * (sink_->strokes[0].modeled_points - earlier));
+  EXPECT_TRUE(mesh.shader_metadata.is_particle);
+  // The particles take the colour the tool had at pen-down.
+  EXPECT_EQ(mesh.verts[0].color_from, glm::vec4(0, 0, 1, 1));
+}
+
 // The whole road of a pen stroke on real GL: 100 pen samples through the input
 // dispatch into the line tool, drawn live every few samples; at pen-up the stroke goes
 // to the data sink, the task runner's worker converts it, and a later frame adds one
