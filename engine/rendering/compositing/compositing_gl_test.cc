@@ -287,6 +287,23 @@ TEST_F(TripleBufferedGlTest, NoBudgetBeforeTheFirstFrameEndUsesTheCameraItself) 
   EXPECT_EQ(Pixel(10, 10), kRedPx);
 }
 
+TEST_F(TripleBufferedGlTest, NothingIsDrawnBeforeTheFirstResize) {
+  AddRect("red", rect(0, 0, 20, 20), kRed);
+  TripleBufferedRenderer unsized(frame_state_, gl_, nullptr, graph_, clock_);
+  frame_state_->FrameStart(1);
+  unsized.Update(Deadline::FromNow(clock_, 1.0), camera_, 1);
+  unsized.SyncPoint(camera_, 1);
+  ResetScreen();
+  unsized.Draw(camera_, 1);
+  EXPECT_EQ(Pixel(10, 10), kNone);
+  EXPECT_FALSE(unsized.front_valid());
+
+  SinglePartitionRenderer partition(clock_, gl_);
+  partition.AssignPartition(PartitionData{1, {}});
+  partition.Update(Deadline::FromNow(clock_, 1.0), camera_, *graph_, 0);
+  EXPECT_EQ(partition.GetState(), kInvalid);
+}
+
 TEST_F(TripleBufferedGlTest, SyncPointFinishesTheBackAtOnce) {
   AddRect("red", rect(0, 0, 20, 20), kRed);
   AddRect("blue", rect(30, 30, 50, 50), kBlue);

@@ -55,6 +55,9 @@ void SinglePartitionRenderer::Invalidate() {
 void SinglePartitionRenderer::Update(const Deadline& deadline, const Camera& camera,
                                      const SceneGraph& scene_graph, double time) {
   if (partition_.id == 0) return;
+  // Nothing to draw into before the first Resize.
+  const glm::ivec2 size = double_buffer_.GetSize();
+  if (size.x <= 0 || size.y <= 0) return;
   const rect window = camera.WorldWindow();
   const rect back_bounds = double_buffer_.BackWorldBounds();
   if (window != back_bounds) {

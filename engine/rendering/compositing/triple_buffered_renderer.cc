@@ -136,6 +136,9 @@ void TripleBufferedRenderer::Update(const Deadline& deadline, const Camera& came
 
 void TripleBufferedRenderer::UpdateBackBuffer(double time, const Deadline& deadline,
                                               const Camera& camera) {
+  // Before the first Resize (or after one to an empty size) there is nothing to draw into.
+  const glm::ivec2 size = double_buffer_.GetSize();
+  if (size.x <= 0 || size.y <= 0) return;
   const rect window = camera.WorldWindow();
   const rect back_bounds = double_buffer_.BackWorldBounds();
   if (window != back_bounds) {
