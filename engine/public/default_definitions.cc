@@ -15,6 +15,8 @@
 #include "engine/processing/runner/task_runner.h"
 #include "engine/public/host/iplatform.h"
 #include "engine/public/host/public_events.h"
+#include "engine/realtime/line_tool_data_sink.h"
+#include "engine/rendering/compositing/triple_buffered_renderer.h"
 #include "engine/rendering/gl_managers/gl_resource_manager.h"
 #include "engine/rendering/grid_manager.h"
 #include "engine/rendering/particle_manager.h"
@@ -54,6 +56,8 @@ std::unique_ptr<service::DefinitionList> MakeDefaultDefinitionList(int32_t rende
   list->Define<AnimationController, AnimationController, FrameState>();
   list->Define<SceneGraph, SceneGraph, GLResourceManager, IElementListener,
                spatial::SpatialIndexFactoryInterface>();
+  list->Define<LineToolDataSink, LineToolDataSink, SceneGraph, GLResourceManager, FrameState,
+               ITaskRunner>();
   list->Define<PanHandler, DefaultPanHandler, input::InputDispatch, Camera, settings::Flags,
                CameraController>();
   list->Define<input::InputPredictor, input::RepeatPredictor>();
@@ -69,6 +73,9 @@ std::unique_ptr<service::DefinitionList> MakeDefaultDefinitionList(int32_t rende
 
   if (renderer_kind == kDirectRendererKind) {
     list->Define<SceneGraphRenderer, DirectRenderer, SceneGraph, FrameState, GLResourceManager>();
+  } else {
+    list->Define<SceneGraphRenderer, TripleBufferedRenderer, FrameState, GLResourceManager,
+                 input::InputDispatch, SceneGraph, WallClockInterface>();
   }
 
   list->Define<ITaskRunner, TaskRunner, FrameState>();
