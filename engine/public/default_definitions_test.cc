@@ -23,6 +23,8 @@
 #include "engine/public/host/iplatform.h"
 #include "engine/public/host/public_events.h"
 #include "engine/realtime/line_tool_data_sink.h"
+#include "engine/realtime/magic_eraser.h"
+#include "engine/realtime/tool_controller.h"
 #include "engine/rendering/compositing/triple_buffered_renderer.h"
 #include "engine/rendering/gl_managers/gl_resource_manager.h"
 #include "engine/rendering/grid_manager.h"
@@ -36,6 +38,7 @@
 #include "engine/scene/page/page_bounds.h"
 #include "engine/scene/page/page_properties_notifier.h"
 #include "engine/service/registry.h"
+#include "engine/scene/update_loop.h"
 #include "engine/settings/flags.h"
 #include "engine/util/animation/animation_controller.h"
 #include "engine/util/time/wall_clock.h"
@@ -83,6 +86,9 @@ std::vector<Row> ExpectedDefinitions(int kind) {
           "LineToolDataSink"),
       MakeRow<PanHandler, input::InputDispatch, Camera, settings::Flags, CameraController>(
           "PanHandler"),
+      MakeRow<ToolController, PanHandler, settings::Flags>("ToolController"),
+      MakeRow<MagicEraserStylusHandler, settings::Flags, input::InputDispatch, SceneGraph>(
+          "MagicEraserStylusHandler"),
       MakeRow<input::InputPredictor>("input::InputPredictor"),
       MakeRow<input::InputModeler, input::InputPredictor>("input::InputModeler"),
       MakeRow<LineModifierFactory, GLResourceManager, PageBounds>("LineModifierFactory"),
@@ -90,6 +96,8 @@ std::vector<Row> ExpectedDefinitions(int kind) {
       MakeRow<spatial::SpatialIndexFactoryInterface, settings::Flags, ITaskRunner,
               GLResourceManager>("spatial::SpatialIndexFactoryInterface"),
       MakeRow<ElementAnimationController, AnimationController>("ElementAnimationController"),
+      MakeRow<UpdateLoop, AnimationController, ITaskRunner, SceneGraph, ToolController,
+              SceneGraphRenderer, Camera, WallClockInterface, ParticleManager>("UpdateLoop"),
       MakeRow<GridManager, GLResourceManager>("GridManager"),
       MakeRow<ParticleManager, GLResourceManager, FrameState>("ParticleManager"),
       MakeRow<PageBorder, GLResourceManager, PageBounds>("PageBorder"),
