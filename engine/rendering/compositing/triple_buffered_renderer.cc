@@ -25,7 +25,8 @@ float OverlapOf(const rect& of, const rect& other) {
   return Area(both) / area;
 }
 
-bool ViewMatrixEquals(const Camera& a, const Camera& b) { return a.View() == b.View(); }
+// All 16 values of the world-to-NDC matrices equal (a NaN makes them differ).
+bool ViewMatrixEquals(const Camera& a, const Camera& b) { return a.WorldToNdc() == b.WorldToNdc(); }
 
 // Whether a back in progress for an old view should be dropped for a new one: only
 // while little of an average whole back has been spent on it.
