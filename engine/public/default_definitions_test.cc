@@ -31,6 +31,7 @@
 #include "engine/rendering/particle_manager.h"
 #include "engine/rendering/renderers/direct_renderer.h"
 #include "engine/rendering/renderers/scene_graph_renderer.h"
+#include "engine/rendering/root_renderer.h"
 #include "engine/scene/element_animation/element_animation_controller.h"
 #include "engine/scene/frame_state/frame_state.h"
 #include "engine/scene/graph/scene_graph.h"
@@ -92,6 +93,8 @@ std::vector<Row> ExpectedDefinitions(int kind) {
       MakeRow<input::InputPredictor>("input::InputPredictor"),
       MakeRow<input::InputModeler, input::InputPredictor>("input::InputModeler"),
       MakeRow<LineModifierFactory, GLResourceManager, PageBounds>("LineModifierFactory"),
+      MakeRow<RootRenderer, GLResourceManager, Camera, IPlatform, PageBounds, ToolController,
+              SceneGraphRenderer, GridManager, ParticleManager, PageBorder>("RootRenderer"),
       MakeRow<WallClockInterface>("WallClockInterface"),
       MakeRow<spatial::SpatialIndexFactoryInterface, settings::Flags, ITaskRunner,
               GLResourceManager>("spatial::SpatialIndexFactoryInterface"),
