@@ -276,9 +276,10 @@ TEST_F(DefaultRegistryTest, PredictorWallClockAndSpatialIndexFactory) {
   }
   {
     std::unique_ptr<service::Registry> registry = Build(0, /*swappable_predictor=*/true);
-    EXPECT_NE(
-        dynamic_cast<input::SwappablePredictor*>(registry->Get<input::InputPredictor>().get()),
-        nullptr);
+    std::shared_ptr<input::InputPredictor> predictor = registry->Get<input::InputPredictor>();
+    EXPECT_NE(dynamic_cast<input::SwappablePredictor*>(predictor.get()), nullptr);
+    // Held by the registry, the modeller made from it, and here: no other predictor.
+    EXPECT_EQ(predictor.use_count(), 3);
   }
 }
 
