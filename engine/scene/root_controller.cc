@@ -160,9 +160,11 @@ void RootController::SetToolParams(const proto::ToolParams& params) {
     return;
   }
   tool_controller_->SetToolType(static_cast<ToolType>(tool));
-  // A number without a tool leaves the choice as it was; its colour goes nowhere.
+  // A number without a tool leaves the earlier choice; its colour is not given to that.
   Tool* chosen = tool_controller_->ChosenTool();
-  if (chosen != nullptr) chosen->SetColor(UintToVec4RGBA(params.rgba()));
+  if (chosen != nullptr && tool_controller_->chosen_type() == static_cast<ToolType>(tool)) {
+    chosen->SetColor(UintToVec4RGBA(params.rgba()));
+  }
 
   if (tool == static_cast<int32_t>(ToolType::Line)) {
     if (!params.has_brush_type()) {

@@ -315,6 +315,42 @@ TEST_F(RootControllerTest, SetToolParamsChoosesTheToolAndAppliesColourAndBrush) 
   EXPECT_EQ(line->brush().size_units, expected.size_units);
 }
 
+// A tool that keeps the colour it is given.
+class ColourTool : public Tool {
+ public:
+  ColourTool() : Tool(0) {}
+  void Draw(const Camera&, double) override {}
+  void Enable(bool on) override { Tool::Enable(on); }
+  input::CaptureResult OnInput(const InputData&, const Camera&) override {
+    return input::CaptureResult::kNone;
+  }
+  void SetColor(const glm::vec4& color) override { colours.push_back(color); }
+  std::vector<glm::vec4> colours;
+};
+
+TEST_F(RootControllerTest, SetToolParamsGivesTheColourToTheChosenToolOnly) {
+  Make();
+  // A tool number whose tool is not there keeps the line tool chosen, uncoloured.
+  auto edit = std::make_unique<ColourTool>();
+  ColourTool* edit_tool = edit.get();
+  root_->SetToolParams(Params(2, 0x11223344));
+  EXPECT_EQ(tools()->chosen_type(), ToolType::Line);
+
+  tools()->AddTool(ToolType::Edit, std::move(edit));
+  root_->SetToolParams(Params(2, 0xff8000cc));
+  EXPECT_EQ(tools()->chosen_type(), ToolType::Edit);
+  ASSERT_EQ(edit_tool->colours.size(), 1u);
+  EXPECT_EQ(edit_tool->colours[0], glm::vec4(1.0f, 128 / 255.0f, 0.0f, 204 / 255.0f));
+
+  // Without a colour the tool is given (0, 0, 0, 0).
+  proto::ToolParams no_colour;
+  no_colour.set_tool(proto::ToolParams::EDIT);
+  root_->SetToolParams(no_colour);
+  ASSERT_EQ(edit_tool->colours.size(), 2u);
+  EXPECT_EQ(edit_tool->colours[1], glm::vec4(0, 0, 0, 0));
+  EXPECT_EQ(root_->tool_params().SerializeAsString(), no_colour.SerializeAsString());
+}
+
 TEST_F(RootControllerTest, SetToolParamsFailuresOfTheLineToolKeepTheStoredParameters) {
   Make();
   root_->SetToolParams(Params(4));
