@@ -190,5 +190,23 @@ TEST_F(UndoManagerTest, UnknownEntriesAreSkippedAndTheLowestMemberWins) {
   EXPECT_TRUE(manager_.CanUndo());
 }
 
+TEST_F(UndoManagerTest, EntriesThatCannotBeRestoredAreDropped) {
+  testing::LogCapture logs;
+  proto::Snapshot snapshot;
+  snapshot.add_undo_actions()->mutable_add_action()->set_uuid("a");
+  // One uuid without its was-below entry: the remove action cannot be restored and would
+  // save back to an entry without any action.
+  snapshot.add_undo_actions()->mutable_remove_action()->add_uuids("a");
+  snapshot.add_redo_actions()->mutable_remove_action()->add_uuids("a");
+  manager_.ReadFromSnapshot(snapshot);
+  EXPECT_EQ(manager_.undo_size(), 1u);
+  EXPECT_EQ(manager_.redo_size(), 0u);
+  proto::Snapshot written;
+  manager_.WriteToSnapshot(&written);
+  ASSERT_EQ(written.undo_actions_size(), 1);
+  EXPECT_TRUE(written.undo_actions(0).has_add_action());
+  EXPECT_FALSE(logs.Messages(orel::base::kError).empty());
+}
+
 }  // namespace
 }  // namespace corvane
