@@ -541,6 +541,10 @@ TEST_F(HeadlessHostTest, RecordsTextInputFullscreenAndConsole) {
 }
 
 TEST(HeadlessHostDeathTest, EventsPostedBeforeTheProcessEndsAreWrittenOut) {
+  // The emulator of the x86-32 build cannot start the program again (only fork).
+  if (std::getenv("CORVANE_DEATH_TEST_STYLE") != nullptr) {
+    GTEST_SKIP() << "needs a fresh process, which this build's emulator cannot start";
+  }
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_EXIT(
       {

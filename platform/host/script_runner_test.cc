@@ -407,6 +407,10 @@ using ScriptRunnerDeathTest = ScriptRunnerTest;
 
 TEST_F(ScriptRunnerDeathTest, EventsBeforeAFatalEndAreKept) {
   // A fresh process: a forked one would inherit the GL driver's threads stopped.
+  // The emulator of the x86-32 build cannot start the program again (only fork).
+  if (std::getenv("CORVANE_DEATH_TEST_STYLE") != nullptr) {
+    GTEST_SKIP() << "needs a fresh process, which this build's emulator cannot start";
+  }
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
   fs::create_directories(dir_);
   const std::string events_path = (dir_ / "events.jsonl").string();

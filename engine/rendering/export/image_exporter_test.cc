@@ -75,7 +75,7 @@ TEST_F(ImageExporterTest, SizeFollowsTheBoundsAspectWithinTheLimits) {
       {64, rect(0, 0, 200, 100), 64, 32, false},
       {64, rect(0, 0, 100, 200), 32, 64, false},
       {48, rect(0, 0, 10, 10), 48, 48, false},
-      {1000, rect(0, 0, 3, 1), 1000, 333, false},
+      {100, rect(0, 0, 3, 1), 100, 33, false},  // 33.33 truncated
       {5000, rect(0, 0, 1024, 1), 4096, 4, true},
   };
   for (const Case& c : cases) {
