@@ -197,6 +197,25 @@ TEST_F(TripleBufferedGlTest, PanBlursUntilTheViewStopsAndThenShowsTheNewView) {
   EXPECT_FALSE(UpdateLockHeld());
 }
 
+TEST_F(TripleBufferedGlTest, UpsideDownFramesOfAStillViewAreNotMovement) {
+  AddRect("red", rect(0, 0, 20, 20), kRed);
+  Frame(camera_);
+  for (int i = 0; i < 3; ++i) {
+    // As the root controller draws a y-flipped page: flipped for the draw only.
+    frame_state_->FrameStart(++time_);
+    renderer_->Update(Deadline::FromNow(clock_, 1.0), camera_, time_);
+    Camera flipped = camera_;
+    flipped.FlipY();
+    ResetScreen();
+    renderer_->Draw(flipped, time_);
+    frame_state_->FrameEnd(camera_);
+  }
+  EXPECT_EQ(renderer_->blur_lock(), nullptr);
+  EXPECT_FALSE(UpdateLockHeld());
+  EXPECT_EQ(frame_state_->GetMinFramerate(), 0u);
+  EXPECT_EQ(Pixel(10, 53), kRedPx) << "drawn upside down";
+}
+
 TEST_F(TripleBufferedGlTest, ElementAddedOnTopIsAbsorbedWithoutRestartingTheBack) {
   AddRect("red", rect(0, 0, 20, 20), kRed);
   Frame(camera_);

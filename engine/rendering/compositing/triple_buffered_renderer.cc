@@ -85,9 +85,17 @@ void TripleBufferedRenderer::Draw(const Camera& camera, double time) {
   SLOG(kLogRendering, "triple buffer draw request blitting to window: %s",
        camera.WorldWindow().ToString().c_str());
   const Camera* last = frame_state_->GetLastFrameCamera();
+  // The frame may be drawn upside down (single-buffered pages) while the frame state keeps
+  // the upright camera: only a change of view counts as movement, not the flip.
+  bool moved = false;
+  if (last != nullptr) {
+    Camera previous = *last;
+    if (previous.IsYFlipped() != camera.IsYFlipped()) previous.FlipY();
+    moved = !ViewMatrixEquals(previous, camera);
+  }
   if (!front_valid_) {
     // Nothing finished to show yet (first frames, or just resized).
-  } else if (last != nullptr && !ViewMatrixEquals(*last, camera)) {
+  } else if (moved) {
     if (blur_lock_ == nullptr) blur_lock_ = frame_state_->AcquireFramerateLock(kLockRate, "blurring");
     MotionBlurEffect blur;
     blur.transform = RectToRectTransform(camera.WorldWindow(), last->WorldWindow());
