@@ -325,6 +325,248 @@ TEST_F(OrvInstanceTest, MessagesGoToTheEngine) {
   EXPECT_EQ(Journal().messages, 1);
 }
 
+// --- Input translation ------------------------------------------------------------
+
+// One event of an input script and what it must give.
+struct InputStep {
+  const char* what;
+  kx::InputEvent event;
+  bool handled;
+  std::vector<testing::DispatchedSample> samples;  // appended by this event
+};
+
+testing::DispatchedSample Mouse(uint32_t id, uint32_t flags, float x, float y, double t) {
+  return {1, id, flags, t, x, y, 0.0f, -1.0f, false};
+}
+testing::DispatchedSample Wheel(uint32_t id, uint32_t flags, float x, float y, float delta,
+                                double t) {
+  return {1, id, flags, t, x, y, delta, -1.0f, true};
+}
+testing::DispatchedSample Touch(int32_t type, uint32_t id, uint32_t flags, float x, float y,
+                                float pressure, double t) {
+  return {type, id, flags, t, x, y, 0.0f, pressure, true};
+}
+
+void RunInputScript(HeadlessHost* host, KX_Instance handle, const std::vector<InputStep>& steps) {
+  for (const InputStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    const size_t before = Journal().samples.size();
+    EXPECT_EQ(host->SendInputEvent(handle, step.event), step.handled);
+    ASSERT_EQ(Journal().samples.size() - before, step.samples.size());
+    for (size_t i = 0; i < step.samples.size(); ++i) {
+      const testing::DispatchedSample& got = Journal().samples[before + i];
+      const testing::DispatchedSample& want = step.samples[i];
+      EXPECT_EQ(got.type, want.type);
+      EXPECT_EQ(got.id, want.id);
+      EXPECT_EQ(got.flags, want.flags) << std::hex << got.flags;
+      EXPECT_DOUBLE_EQ(got.time, want.time);
+      EXPECT_FLOAT_EQ(got.x, want.x);
+      EXPECT_FLOAT_EQ(got.y, want.y);
+      EXPECT_FLOAT_EQ(got.wheel_delta, want.wheel_delta);
+      EXPECT_FLOAT_EQ(got.pressure, want.pressure);
+      EXPECT_EQ(got.with_pressure, want.with_pressure);
+    }
+  }
+}
+
+constexpr auto kDown = KX_INPUTEVENT_TYPE_MOUSEDOWN;
+constexpr auto kUp = KX_INPUTEVENT_TYPE_MOUSEUP;
+constexpr auto kMove = KX_INPUTEVENT_TYPE_MOUSEMOVE;
+constexpr auto kLeave = KX_INPUTEVENT_TYPE_MOUSELEAVE;
+constexpr auto kLeft = KX_INPUTEVENT_MOUSEBUTTON_LEFT;
+constexpr auto kRight = KX_INPUTEVENT_MOUSEBUTTON_RIGHT;
+constexpr auto kMiddle = KX_INPUTEVENT_MOUSEBUTTON_MIDDLE;
+constexpr auto kNone = KX_INPUTEVENT_MOUSEBUTTON_NONE;
+
+TEST_F(OrvInstanceTest, MouseAndWheelEventsBecomeSamplesOfTheHeldButton) {
+  const KX_Instance handle = Create();
+  host_.ChangeView(handle, 64, 48, 2.0f);
+  const std::vector<InputStep> script = {
+      {"left press", MakeMouseEvent(kDown, kLeft, 10, 20, 0, 1.0), true,
+       {Mouse(0x10001, 0xB, 20, 40, 1.0)}},
+      {"move", MakeMouseEvent(kMove, kLeft, 11, 20, 0, 1.1), true,
+       {Mouse(0x10001, 0x3, 22, 40, 1.1)}},
+      {"move", MakeMouseEvent(kMove, kLeft, 12, 21, 0, 1.2), true,
+       {Mouse(0x10001, 0x3, 24, 42, 1.2)}},
+      {"right press while left held", MakeMouseEvent(kDown, kRight, 12, 21, 0, 1.3), false, {}},
+      {"right release", MakeMouseEvent(kUp, kRight, 12, 21, 0, 1.35), false, {}},
+      {"left release", MakeMouseEvent(kUp, kLeft, 13, 21, 0, 1.4), true,
+       {Mouse(0x10001, 0x12, 26, 42, 1.4)}},
+      {"move with nothing held", MakeMouseEvent(kMove, kNone, 5, 6, 0, 1.5), false, {}},
+      {"wheel up", MakeWheelEvent(0, 3.0f, 0, 1.6), false,
+       {Wheel(0x10003, 0x20, 10, 12, 3.0f, 1.6)}},
+      {"wheel still", MakeWheelEvent(1.0f, 0.0f, 0, 1.7), false,
+       {Wheel(0x10004, 0x40, 10, 12, 0.0f, 1.7)}},
+      {"mouse enter", MakeMouseEvent(KX_INPUTEVENT_TYPE_MOUSEENTER, kLeft, 1, 1, 0, 1.8), false,
+       {}},
+      {"right press", MakeMouseEvent(kDown, kRight, 1, 2, 0, 2.0), true,
+       {Mouse(0x10002, 0xD, 2, 4, 2.0)}},
+      {"leave without a button", MakeMouseEvent(kLeave, kNone, 1, 2, 0, 2.1), false, {}},
+      {"left press while right held", MakeMouseEvent(kDown, kLeft, 1, 2, 0, 2.2), false, {}},
+      {"leave with the right button", MakeMouseEvent(kLeave, kRight, 3, 2, 0, 2.3), true,
+       {Mouse(0x10002, 0x14, 6, 4, 2.3)}},
+      {"middle press", MakeMouseEvent(kDown, kMiddle, 3, 3, 0, 3.0), false, {}},
+      {"left press while middle held", MakeMouseEvent(kDown, kLeft, 3, 3, 0, 3.1), false, {}},
+      {"middle release", MakeMouseEvent(kUp, kMiddle, 3, 3, 0, 3.2), false, {}},
+      {"left press after", MakeMouseEvent(kDown, kLeft, 3, 3, 0, 3.3), true,
+       {Mouse(0x10001, 0xB, 6, 6, 3.3)}},
+  };
+  RunInputScript(&host_, handle, script);
+  // A wheel delta that is not a number turns the wheel down.
+  const size_t before = Journal().samples.size();
+  EXPECT_FALSE(host_.SendInputEvent(handle, MakeWheelEvent(0, std::nanf(""), 0, 4.0)));
+  ASSERT_EQ(Journal().samples.size(), before + 1);
+  EXPECT_EQ(Journal().samples.back().flags, 0x40u);
+  EXPECT_EQ(Journal().samples.back().id, 0x10004u);
+  EXPECT_FLOAT_EQ(Journal().samples.back().x, 6.0f);
+}
+
+TEST_F(OrvInstanceTest, TouchesAreClassifiedAgainstTheTouchesThatAreDown) {
+  const KX_Instance handle = Create();
+  const auto start = KX_INPUTEVENT_TYPE_TOUCHSTART;
+  const auto move = KX_INPUTEVENT_TYPE_TOUCHMOVE;
+  const auto end = KX_INPUTEVENT_TYPE_TOUCHEND;
+  const auto cancel = KX_INPUTEVENT_TYPE_TOUCHCANCEL;
+  const kx::TouchPoint t7 = MakeTouchPoint(7, 1, 2, 0.25f);
+  const kx::TouchPoint t8 = MakeTouchPoint(8, 3, 4, 0.75f);
+  const kx::TouchPoint t9 = MakeTouchPoint(9, 5, 6);
+  const std::vector<InputStep> script = {
+      {"two new touches", MakeTouchEvent(start, {t7, t8}, {t7, t8}, 0, 1.0), true,
+       {Touch(2, 7, 0x9, 1, 2, -1, 1.0), Touch(2, 8, 0x9, 3, 4, -1, 1.0)}},
+      {"both move", MakeTouchEvent(move, {t7, t8}, {t7, t8}, 0, 1.1), true,
+       {Touch(2, 7, 0x1, 1, 2, -1, 1.1), Touch(2, 8, 0x1, 3, 4, -1, 1.1)}},
+      {"7 ends", MakeTouchEvent(end, {t8}, {t7, t8}, 0, 1.2), true,
+       {Touch(2, 7, 0x10, 1, 2, -1, 1.2), Touch(2, 8, 0x1, 3, 4, -1, 1.2)}},
+      {"8 is cancelled", MakeTouchEvent(cancel, {}, {t8}, 0, 1.3), true,
+       {Touch(2, 8, 0x90, 3, 4, -1, 1.3)}},
+      {"a new touch on a move", MakeTouchEvent(move, {t9}, {t9}, 0, 1.4), true,
+       {Touch(2, 9, 0x9, 5, 6, -1, 1.4)}},
+      {"a move that lost its touch", MakeTouchEvent(move, {}, {t9}, 0, 1.5), true,
+       {Touch(2, 9, 0x90, 5, 6, -1, 1.5)}},
+      {"7 starts again", MakeTouchEvent(start, {t7}, {t7}, 0, 1.6), true,
+       {Touch(2, 7, 0x9, 1, 2, -1, 1.6)}},
+      {"pen", MakeTouchEvent(move, {t7}, {t7}, 0x2000, 1.7), true,
+       {Touch(3, 7, 0x1, 1, 2, 0.25f, 1.7)}},
+      {"eraser", MakeTouchEvent(move, {t7, t8}, {t7, t8}, 0x4000, 1.8), true,
+       {Touch(3, 7, 0x401, 1, 2, 0.25f, 1.8), Touch(3, 8, 0x409, 3, 4, 0.75f, 1.8)}},
+      {"keyboard", kx::InputEvent(), false, {}},
+  };
+  RunInputScript(&host_, handle, script);
+}
+
+TEST_F(OrvInstanceTest, SingleBufferModeMirrorsInputAndPostsOneRedrawAtATime) {
+  const KX_Instance handle =
+      Create({{"width", "80"}, {"height", "60"}, {"use_single_buffer", "true"}});
+  host_.RunUntilIdle();
+  // A 600 device pixel high view: y 100 becomes 500 before the engine's own flip.
+  host_.ChangeView(handle, 80, 600, 1.0f);
+  RunInputScript(&host_, handle,
+                 {{"press", MakeMouseEvent(kDown, kLeft, 10, 100, 0, 1.0), true,
+                   {Mouse(0x10001, 0xB, 10, 500, 1.0)}}});
+  host_.RunUntilIdle();
+  FatLinePoint point;
+  point.vertex.position = glm::vec2(10, 10);
+  point.radius = glm::vec2(2, 0);
+  point.time = 1.0;
+  Script().current = {point};
+  // A burst of moves posts one redraw; it draws once.
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(host_.SendInputEvent(handle, MakeMouseEvent(kMove, kLeft, 10, 100 + i)));
+  }
+  EXPECT_EQ(host_.pending_tasks(), 1u);
+  host_.RunUntilIdle();
+  EXPECT_EQ(Journal().scene_redraws, 1);
+  EXPECT_EQ(Journal().background_draws, 1);
+  // Nothing newer: the next redraw runs but draws nothing.
+  EXPECT_TRUE(host_.SendInputEvent(handle, MakeMouseEvent(kMove, kLeft, 11, 100)));
+  host_.RunUntilIdle();
+  EXPECT_EQ(Journal().scene_redraws, 1);
+  // A newer point is drawn by the next one.
+  point.time = 2.0;
+  Script().current.push_back(point);
+  EXPECT_TRUE(host_.SendInputEvent(handle, MakeMouseEvent(kMove, kLeft, 12, 100)));
+  host_.RunUntilIdle();
+  EXPECT_EQ(Journal().scene_redraws, 2);
+  // Unhandled events post nothing.
+  EXPECT_FALSE(host_.SendInputEvent(handle, MakeMouseEvent(kDown, kRight, 12, 100)));
+  EXPECT_EQ(host_.pending_tasks(), 0u);
+}
+
+TEST_F(OrvInstanceTest, TheDirtyRegionRedrawPaintsOnlyTheNewestPartOfTheStroke) {
+  Script().clear_color = glm::vec4(0, 1, 0, 1);
+  Script().redraw_color = glm::vec4(0, 0, 1, 1);
+  const KX_Instance handle =
+      Create({{"width", "64"}, {"height", "48"}, {"use_single_buffer", "true"}});
+  host_.RunUntilIdle();
+  host_.ChangeView(handle, 64, 48, 1.0f);
+  Get(handle)->DrawFrame();
+  host_.RunUntilIdle();
+  FatLinePoint first;
+  first.vertex.position = glm::vec2(10, 10);
+  first.radius = glm::vec2(1, 0);
+  first.time = 1.0;
+  FatLinePoint current = first;
+  current.vertex.position = glm::vec2(11, 11);
+  current.time = 1.5;
+  FatLinePoint predicted = first;
+  predicted.vertex.position = glm::vec2(12, 12);
+  predicted.radius = glm::vec2(2, 0);
+  predicted.time = 0.5;  // prediction times are not tested
+  Script().first_segment = {first};
+  Script().current = {current};
+  Script().prediction = {predicted};
+  ASSERT_TRUE(host_.SendInputEvent(handle, MakeMouseEvent(kDown, kLeft, 1, 1)));
+  host_.RunUntilIdle();
+  ASSERT_EQ(Journal().scene_redraws, 1);
+  // Dirty rectangle (8, 8)-(14, 14); scissor y = 48 - 8 - 6 = 34, i.e. rows 8 to 13 from
+  // the top.
+  kxhost::Frame frame;
+  ASSERT_TRUE(host_.ReadPresentedPixels(handle, &frame));
+  EXPECT_EQ(frame.PixelAt(8, 8), 0x0000FFFFu);
+  EXPECT_EQ(frame.PixelAt(13, 13), 0x0000FFFFu);
+  EXPECT_EQ(frame.PixelAt(14, 13), 0x00FF00FFu);
+  EXPECT_EQ(frame.PixelAt(8, 14), 0x00FF00FFu);
+  EXPECT_EQ(frame.PixelAt(7, 7), 0x00FF00FFu);
+  EXPECT_EQ(frame.PixelAt(40, 30), 0x00FF00FFu);
+  // The scissor is off again and the camera is not flipped.
+  OrvInstance* instance = Get(handle);
+  EXPECT_FALSE(instance->engine()->camera().IsYFlipped());
+  glSetCurrentContextKXAPI(host_.bound_context(handle));
+  EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
+TEST_F(OrvInstanceTest, NewPointsOutsideThePageAreCountedAsDrawn) {
+  const KX_Instance handle =
+      Create({{"width", "64"}, {"height", "48"}, {"use_single_buffer", "true"}});
+  host_.RunUntilIdle();
+  // The world origin is the screen's centre: this page covers screen (0, 0)-(10, 10).
+  Script().page = rect(-32, -24, -22, -14);
+  FatLinePoint point;
+  point.vertex.position = glm::vec2(40, 40);
+  point.radius = glm::vec2(1, 0);
+  point.time = 1.0;
+  Script().current = {point};
+  ASSERT_TRUE(host_.SendInputEvent(handle, MakeMouseEvent(kDown, kLeft, 1, 1)));
+  host_.RunUntilIdle();
+  EXPECT_EQ(Journal().scene_redraws, 0);
+  // The page grows to cover the point, but the point was already counted.
+  Script().page = rect(-32, -24, 32, 24);
+  ASSERT_TRUE(host_.SendInputEvent(handle, MakeMouseEvent(kMove, kLeft, 1, 1)));
+  host_.RunUntilIdle();
+  EXPECT_EQ(Journal().scene_redraws, 0);
+  // Without a line tool nothing is drawn either.
+  Script().has_line_tool = false;
+  point.time = 2.0;
+  Script().current = {point};
+  ASSERT_TRUE(host_.SendInputEvent(handle, MakeMouseEvent(kMove, kLeft, 1, 1)));
+  host_.RunUntilIdle();
+  EXPECT_EQ(Journal().scene_redraws, 0);
+  Script().has_line_tool = true;
+  ASSERT_TRUE(host_.SendInputEvent(handle, MakeMouseEvent(kMove, kLeft, 1, 1)));
+  host_.RunUntilIdle();
+  EXPECT_EQ(Journal().scene_redraws, 1);
+}
+
 // --- Fatal paths -------------------------------------------------------------------
 
 // Runs `body` in a fresh process with a host whose events are written to stderr.
