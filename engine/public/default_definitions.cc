@@ -15,6 +15,10 @@
 #include "engine/processing/runner/task_runner.h"
 #include "engine/public/host/iplatform.h"
 #include "engine/public/host/public_events.h"
+#include "engine/realtime/line_tool_data_sink.h"
+#include "engine/realtime/magic_eraser.h"
+#include "engine/realtime/tool_controller.h"
+#include "engine/rendering/compositing/triple_buffered_renderer.h"
 #include "engine/rendering/gl_managers/gl_resource_manager.h"
 #include "engine/rendering/grid_manager.h"
 #include "engine/rendering/particle_manager.h"
@@ -26,6 +30,7 @@
 #include "engine/scene/page/page_border.h"
 #include "engine/scene/page/page_bounds.h"
 #include "engine/scene/page/page_properties_notifier.h"
+#include "engine/scene/update_loop.h"
 #include "engine/settings/flags.h"
 #include "engine/util/animation/animation_controller.h"
 #include "engine/util/time/wall_clock.h"
@@ -54,8 +59,13 @@ std::unique_ptr<service::DefinitionList> MakeDefaultDefinitionList(int32_t rende
   list->Define<AnimationController, AnimationController, FrameState>();
   list->Define<SceneGraph, SceneGraph, GLResourceManager, IElementListener,
                spatial::SpatialIndexFactoryInterface>();
+  list->Define<LineToolDataSink, LineToolDataSink, SceneGraph, GLResourceManager, FrameState,
+               ITaskRunner>();
   list->Define<PanHandler, DefaultPanHandler, input::InputDispatch, Camera, settings::Flags,
                CameraController>();
+  list->Define<ToolController, ToolController, PanHandler, settings::Flags>();
+  list->Define<MagicEraserStylusHandler, MagicEraserStylusHandler, settings::Flags,
+               input::InputDispatch, SceneGraph>();
   list->Define<input::InputPredictor, input::RepeatPredictor>();
   list->Define<input::InputModeler, input::PhysicsInputModeler, input::InputPredictor>();
   list->Define<LineModifierFactory, LineModifierFactory, GLResourceManager, PageBounds>();
@@ -63,12 +73,18 @@ std::unique_ptr<service::DefinitionList> MakeDefaultDefinitionList(int32_t rende
   list->Define<spatial::SpatialIndexFactoryInterface, spatial::SpatialIndexFactory,
                settings::Flags, ITaskRunner, GLResourceManager>();
   list->Define<ElementAnimationController, ElementAnimationController, AnimationController>();
+  list->Define<UpdateLoop, DefaultUpdateLoop, AnimationController, ITaskRunner, SceneGraph,
+               ToolController, SceneGraphRenderer, Camera, WallClockInterface,
+               ParticleManager>();
   list->Define<GridManager, GridManager, GLResourceManager>();
   list->Define<ParticleManager, ParticleManager, GLResourceManager, FrameState>();
   list->Define<PageBorder, PageBorder, GLResourceManager, PageBounds>();
 
   if (renderer_kind == kDirectRendererKind) {
     list->Define<SceneGraphRenderer, DirectRenderer, SceneGraph, FrameState, GLResourceManager>();
+  } else {
+    list->Define<SceneGraphRenderer, TripleBufferedRenderer, FrameState, GLResourceManager,
+                 input::InputDispatch, SceneGraph, WallClockInterface>();
   }
 
   list->Define<ITaskRunner, TaskRunner, FrameState>();
