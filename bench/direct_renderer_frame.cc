@@ -63,7 +63,8 @@ Mesh Ribbon(uint32_t* seed) {
     }
   }
   for (uint16_t i = 0; i + 2u < mesh.verts.size(); ++i) {
-    mesh.idx.insert(mesh.idx.end(), {i, static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 2)});
+    mesh.idx.insert(mesh.idx.end(),
+                    {i, static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 2)});
   }
   return mesh;
 }
@@ -74,8 +75,8 @@ struct Scene {
   testing::ScopedGlContext context{kSize, kSize};
   std::shared_ptr<testing::FakePlatform> platform = std::make_shared<testing::FakePlatform>();
   std::shared_ptr<GLResourceManager> gl = testing::MakeGlResources(platform);
-  std::shared_ptr<FrameState> frame_state = std::make_shared<FrameState>(
-      platform, std::make_shared<testing::RecordingEngineListener>());
+  std::shared_ptr<FrameState> frame_state =
+      std::make_shared<FrameState>(platform, std::make_shared<testing::RecordingEngineListener>());
   std::shared_ptr<testing::FakeSpatialIndexFactory> factory =
       std::make_shared<testing::FakeSpatialIndexFactory>();
   std::shared_ptr<SceneGraph> graph = std::make_shared<SceneGraph>(

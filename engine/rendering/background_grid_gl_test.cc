@@ -203,7 +203,7 @@ TEST_F(GridGlTest, ClearKeepsValuesButDrawsNothingAndANewGridStartsAtTheOrigin) 
   grid_->SetGrid(Info(0xFFFFFFFF, 16, false));
   EXPECT_EQ(grid_->origin(), glm::vec2(0, 0));
   Draw();
-  EXPECT_EQ(Pixel(2, 10), kRedPx);   // Cell (0, 0): red in x [0, 8), y [8, 16).
+  EXPECT_EQ(Pixel(2, 10), kRedPx);  // Cell (0, 0): red in x [0, 8), y [8, 16).
   EXPECT_EQ(Pixel(4, 17), kNone);
 }
 

@@ -18,9 +18,9 @@ namespace {
 class ParticleManagerTest : public ::testing::Test {
  protected:
   ParticleManagerTest()
-      : frame_state_(std::make_shared<FrameState>(
-            std::make_shared<testing::FakePlatform>(),
-            std::make_shared<testing::RecordingEngineListener>())),
+      : frame_state_(
+            std::make_shared<FrameState>(std::make_shared<testing::FakePlatform>(),
+                                         std::make_shared<testing::RecordingEngineListener>())),
         manager_(nullptr, frame_state_) {}
 
   // Starts and commits a mesh with one vertex marked by its x.
@@ -31,7 +31,8 @@ class ParticleManagerTest : public ::testing::Test {
   }
   std::vector<float> Live() const {
     std::vector<float> marks;
-    for (const auto& entry : manager_.live_meshes()) marks.push_back(entry.second->verts[0].position.x);
+    for (const auto& entry : manager_.live_meshes())
+      marks.push_back(entry.second->verts[0].position.x);
     return marks;
   }
   uint32_t Rate() const { return frame_state_->GetMinFramerate(); }

@@ -15,9 +15,8 @@ std::shared_ptr<MeshSceneDrawable> MeshSceneDrawable::Create(
     ElementId id, const Mesh& mesh, std::shared_ptr<SceneGraph> scene_graph,
     std::shared_ptr<GLResourceManager> gl_resources, std::shared_ptr<FrameState> frame_state) {
   SLOG(kLogInfo, "scene drawable constructed to render id %s", id.ToString().c_str());
-  auto drawable = std::make_shared<MeshSceneDrawable>(id, mesh, scene_graph,
-                                                      std::move(gl_resources),
-                                                      std::move(frame_state));
+  auto drawable = std::make_shared<MeshSceneDrawable>(
+      id, mesh, scene_graph, std::move(gl_resources), std::move(frame_state));
   scene_graph->AddDrawable(drawable);
   scene_graph->AddListener(drawable.get());
   scene_graph->AddUpdateListener(drawable.get());
@@ -55,8 +54,7 @@ MeshSceneDrawable::~MeshSceneDrawable() {
   if (std::shared_ptr<SceneGraph> graph = scene_graph_.lock()) {
     // Only the value this drawable set is taken back: another component (the eraser,
     // the manipulation tool) may have set its own meanwhile.
-    if (graph->IsKnownId(id_) &&
-        graph->GetElementMetadata(id_).visibility == kVisibilityDrawable) {
+    if (graph->IsKnownId(id_) && graph->GetElementMetadata(id_).visibility == kVisibilityDrawable) {
       graph->SetElementVisibility(id_, kVisibilityAll);
     }
   }

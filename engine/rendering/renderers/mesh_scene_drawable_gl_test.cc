@@ -140,6 +140,9 @@ TEST_F(MeshSceneDrawableGlTest, OnlyItsOwnHiddenValueIsTakenBack) {
 TEST_F(MeshSceneDrawableGlTest, OutlivingTheSceneGraphIsHarmless) {
   testing::LogCapture logs;
   auto drawable = Create(testing::RectMesh(rect(0, 0, 8, 8), glm::vec4(0, 0, 1, 1)));
+  // A second one, owned by the scene graph alone, goes with it.
+  MeshSceneDrawable::Create(Reserve("other"), testing::RectMesh(rect(0, 0, 4, 4), glm::vec4(1)),
+                            graph_, gl_, frame_state_);
   graph_.reset();
   drawable->Update(camera_);
   drawable->RemoveFromScene();

@@ -39,8 +39,7 @@ TEST_F(ElementRendererGlTest, DrawsAtTheElementTransformMovedByTheExtraTransform
   ResetScreen();
   const glm::mat4 shift = glm::translate(glm::mat4(1.0f), glm::vec3(24, 0, 0));
   ASSERT_TRUE(renderer.Draw(id, *graph_, camera_, shift, 0.0));
-  ASSERT_TRUE(renderer.Draw(id, *graph_, camera_, glm::translate(shift, glm::vec3(0, 24, 0)),
-                            0.0));
+  ASSERT_TRUE(renderer.Draw(id, *graph_, camera_, glm::translate(shift, glm::vec3(0, 24, 0)), 0.0));
   EXPECT_EQ(Pixel(12, 12), kNone);
   EXPECT_EQ(Pixel(36, 12), kRedPx);
   EXPECT_EQ(Pixel(36, 36), kRedPx);

@@ -46,8 +46,7 @@ void PageBorder::Draw(const Camera& camera, double time) {
   NinePatchGrid grid(info);
   // World units per bitmap pixel: one screen pixel in world units, times the scale.
   const glm::vec2 scale =
-      camera.ConvertPoint(glm::vec2(1, 1), CoordType::kScreenDistance,
-                          CoordType::kWorldDistance) *
+      camera.ConvertPoint(glm::vec2(1, 1), CoordType::kScreenDistance, CoordType::kWorldDistance) *
       scale_;
   const rect page = page_bounds_->DisplayBounds();
   const std::vector<rect> world_rects = grid.WorldRects(scale, page);

@@ -34,9 +34,7 @@ class PageBounds {
     return crop_display_bounds_.Width() != 0 ? crop_display_bounds_ : bounds_;
   }
   // The bounds or else the crop display rectangle have a non-zero area.
-  bool HasBounds() const {
-    return bounds_.Area() != 0 || crop_display_bounds_.Area() != 0;
-  }
+  bool HasBounds() const { return bounds_.Area() != 0 || crop_display_bounds_.Area() != 0; }
 
  protected:
   std::shared_ptr<PagePropertiesNotifier> notifier_;

@@ -1,7 +1,8 @@
+#include "engine/scene/page/page_bounds.h"
+
 #include <memory>
 #include <vector>
 
-#include "engine/scene/page/page_bounds.h"
 #include "engine/scene/page/page_properties_notifier.h"
 #include "gtest/gtest.h"
 #include "proto/elements.pb.h"
@@ -50,8 +51,7 @@ TEST_F(PageBoundsTest, EngineInternalChangesArePassedOnLikeEngineOnes) {
   internal.hostData = 9;
   notifier_->PageBoundsChanged(rect(0, 0, 5, 5), internal);
   ASSERT_EQ(listener_->bounds_changes.size(), 1u);
-  EXPECT_EQ(listener_->bounds_changes[0].source.origin(),
-            proto::SourceDetails::ENGINE_INTERNAL);
+  EXPECT_EQ(listener_->bounds_changes[0].source.origin(), proto::SourceDetails::ENGINE_INTERNAL);
   EXPECT_EQ(listener_->bounds_changes[0].source.host_data(), 9u);
 }
 
