@@ -1,5 +1,7 @@
 #include "engine/geometry/primitives/rect_proto.h"
 
+#include <cmath>
+
 namespace corvane {
 namespace util {
 
@@ -12,7 +14,10 @@ void WriteToProto(proto::Rect* out, const rect& r) {
 
 bool ReadFromProto(const proto::Rect& in, rect* out) {
   *out = rect::FromSides(in.min_x(), in.min_y(), in.max_x(), in.max_y());
-  return out->IsValid();
+  // Every reader of a page rectangle needs finite sides: an infinite page, camera
+  // window or image rectangle breaks the matrices made from it.
+  return std::isfinite(in.min_x()) && std::isfinite(in.min_y()) && std::isfinite(in.max_x()) &&
+         std::isfinite(in.max_y()) && out->IsValid();
 }
 
 }  // namespace util

@@ -9,6 +9,7 @@ namespace corvane {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
 
 TEST(RectProtoTest, WriteSetsAllFourFieldsEvenWhenZero) {
   proto::Rect message;
@@ -38,6 +39,9 @@ TEST(RectProtoTest, ReadKeepsTheValuesAsStoredAndReportsValidity) {
       {"y inverted", 0, 1, 3, 2, true, false},
       {"degenerate", 1, 1, 2, 2, true, true},
       {"NaN", kNaN, 1, 0, 1, true, false},
+      {"infinite max x", 0, kInf, 0, 1, true, false},
+      {"infinite min y", 0, 1, -kInf, 1, true, false},
+      {"all infinite", -kInf, kInf, -kInf, kInf, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
