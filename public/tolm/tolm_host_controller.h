@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/public/host/host.h"
+#include "engine/public/host/ihost.h"
 #include "platform/kx/var.h"
 
 namespace corvane {
