@@ -24,6 +24,7 @@
 #include "engine/rendering/particle_manager.h"
 #include "engine/rendering/renderers/direct_renderer.h"
 #include "engine/rendering/renderers/scene_graph_renderer.h"
+#include "engine/rendering/root_renderer.h"
 #include "engine/scene/element_animation/element_animation_controller.h"
 #include "engine/scene/frame_state/frame_state.h"
 #include "engine/scene/graph/scene_graph.h"
@@ -69,6 +70,8 @@ std::unique_ptr<service::DefinitionList> MakeDefaultDefinitionList(int32_t rende
   list->Define<input::InputPredictor, input::RepeatPredictor>();
   list->Define<input::InputModeler, input::PhysicsInputModeler, input::InputPredictor>();
   list->Define<LineModifierFactory, LineModifierFactory, GLResourceManager, PageBounds>();
+  list->Define<RootRenderer, RootRenderer, GLResourceManager, Camera, IPlatform, PageBounds,
+               ToolController, SceneGraphRenderer, GridManager, ParticleManager, PageBorder>();
   list->Define<WallClockInterface, WallClock>();
   list->Define<spatial::SpatialIndexFactoryInterface, spatial::SpatialIndexFactory,
                settings::Flags, ITaskRunner, GLResourceManager>();

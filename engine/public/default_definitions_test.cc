@@ -31,6 +31,7 @@
 #include "engine/rendering/particle_manager.h"
 #include "engine/rendering/renderers/direct_renderer.h"
 #include "engine/rendering/renderers/scene_graph_renderer.h"
+#include "engine/rendering/root_renderer.h"
 #include "engine/scene/element_animation/element_animation_controller.h"
 #include "engine/scene/frame_state/frame_state.h"
 #include "engine/scene/graph/scene_graph.h"
@@ -92,6 +93,8 @@ std::vector<Row> ExpectedDefinitions(int kind) {
       MakeRow<input::InputPredictor>("input::InputPredictor"),
       MakeRow<input::InputModeler, input::InputPredictor>("input::InputModeler"),
       MakeRow<LineModifierFactory, GLResourceManager, PageBounds>("LineModifierFactory"),
+      MakeRow<RootRenderer, GLResourceManager, Camera, IPlatform, PageBounds, ToolController,
+              SceneGraphRenderer, GridManager, ParticleManager, PageBorder>("RootRenderer"),
       MakeRow<WallClockInterface>("WallClockInterface"),
       MakeRow<spatial::SpatialIndexFactoryInterface, settings::Flags, ITaskRunner,
               GLResourceManager>("spatial::SpatialIndexFactoryInterface"),
@@ -121,16 +124,18 @@ const std::vector<TypeKey>& HubKeys() {
   return keys;
 }
 
-// The longest chain of dependencies from `key` down, counting `key`; -1 on a cycle.
+// The longest chain of defined services from `key` down, counting `key`; provided keys
+// (in `memo` as 0 already) count nothing; -1 on a cycle.
 int LongestChain(const service::DefinitionList& list, TypeKey key,
                  std::unordered_map<TypeKey, int>* memo) {
+  constexpr int kOnPath = -2;
   auto found = memo->find(key);
-  if (found != memo->end()) return found->second;  // 0 marks a type on the current path.
-  (*memo)[key] = 0;
+  if (found != memo->end()) return found->second == kOnPath ? -1 : found->second;
+  (*memo)[key] = kOnPath;
   int longest = 0;
   for (const TypeKey& dependency : list.GetDirectDependencies(key)) {
     const int chain = LongestChain(list, dependency, memo);
-    if (chain <= 0) return (*memo)[key] = -1;
+    if (chain < 0) return (*memo)[key] = -1;
     longest = std::max(longest, chain);
   }
   return (*memo)[key] = longest + 1;
@@ -161,7 +166,8 @@ TEST(DefaultDefinitionsTest, EveryDependencyIsDefinedOrProvidedAndNoneFormsACycl
   const std::vector<TypeKey> types = list->GetDefinedTypes();
   const TypeKeySet known(types.begin(), types.end());
   std::unordered_map<TypeKey, int> memo;
-  memo[KeyOf<IPlatform>()] = 1;  // The root controller provides the host.
+  memo[KeyOf<IPlatform>()] = 0;  // The root controller provides the host.
+  for (const TypeKey& key : HubKeys()) memo[key] = 0;
   int longest = 0;
   for (const TypeKey& type : types) {
     for (const TypeKey& dependency : list->GetDirectDependencies(type)) {
@@ -169,10 +175,12 @@ TEST(DefaultDefinitionsTest, EveryDependencyIsDefinedOrProvidedAndNoneFormsACycl
           << type.name() << " needs " << dependency.name();
     }
     const int chain = LongestChain(*list, type, &memo);
-    EXPECT_GT(chain, 0) << type.name() << " is on a dependency cycle";
+    EXPECT_GE(chain, 0) << type.name() << " is on a dependency cycle";
     longest = std::max(longest, chain);
   }
-  EXPECT_GE(longest, 3);
+  // For example RootRenderer over ToolController, PanHandler, CameraController,
+  // AnimationController and FrameState.
+  EXPECT_EQ(longest, 6);
 }
 
 TEST(DefaultDefinitionsTest, ProvidingAndDefiningReplaceEntries) {
