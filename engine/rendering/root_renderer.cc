@@ -20,6 +20,20 @@
 
 namespace corvane {
 
+namespace {
+
+// Truncation toward zero. The page's bounds come from outside and a deep zoom can put
+// them far off screen: values beyond what an int holds are clamped first, which a float
+// to int conversion would leave undefined.
+GLint ToScissorInt(float v) {
+  constexpr float kLimit = 1073741824.0f;  // 2^30
+  if (!(v > -kLimit)) return static_cast<GLint>(-kLimit);
+  if (!(v < kLimit)) return static_cast<GLint>(kLimit);
+  return static_cast<GLint>(v);
+}
+
+}  // namespace
+
 RootRenderer::RootRenderer(std::shared_ptr<GLResourceManager> gl_resources,
                            std::shared_ptr<Camera> camera, std::shared_ptr<IPlatform> platform,
                            std::shared_ptr<PageBounds> page_bounds,
@@ -67,7 +81,7 @@ void RootRenderer::Draw(double time) {
   if (page_bounds_->HasBounds()) {
     rect screen = camera.ConvertRect(page_bounds_->DisplayBounds(), CoordType::kWorldPosition,
                                      CoordType::kScreenPosition);
-    float left = screen.Leftbottom().x;
+    const float left = screen.Leftbottom().x;
     float bottom = screen.Leftbottom().y;
     const float width = screen.Width();
     const float height = screen.Height();
@@ -76,8 +90,8 @@ void RootRenderer::Draw(double time) {
       bottom = screen_height - bottom - height;
     }
     gm->Enable(GL_SCISSOR_TEST);
-    gm->Scissor(static_cast<GLint>(left), static_cast<GLint>(bottom), static_cast<GLsizei>(width),
-                static_cast<GLsizei>(height));
+    gm->Scissor(ToScissorInt(left), ToScissorInt(bottom), ToScissorInt(width),
+                ToScissorInt(height));
   }
 
   DrawLayer(kRenderLayer1, camera, time);

@@ -217,6 +217,8 @@ TEST_F(RootRendererRecordingTest, ScissorIsTruncatedAndMirroredWhenTheFrameIsUps
       // The crop display rectangle wins over the page bounds.
       {rect(0, 0, 200, 100), rect(50, 10, 60, 30), false, "Scissor(50, 10, 10, 20)"},
       {rect(0, 0, 200, 100), rect(50, 10, 60, 30), true, "Scissor(50, 70, 10, 20)"},
+      // Far beyond the range of an int on screen: clamped, not undefined.
+      {rect(-3e9f, 20, 3e9f, 50), rect(), false, "Scissor(-1073741824, 20, 1073741824, 30)"},
       // Bounds of zero area: no scissor at all.
       {rect(10, 10, 10, 90), rect(), false, ""},
   };

@@ -23,8 +23,7 @@ DirectRenderer::~DirectRenderer() { scene_graph_->RemoveListener(this); }
 void DirectRenderer::Draw(const Camera& camera, double time) {
   ids_.clear();
   // The view window, with the visibility that on-screen drawing asks for (3 and 4 match).
-  RegionQuery query;
-  query.region = camera.WorldWindow();
+  RegionQuery query = RegionQuery::ViewWindow(camera);
   query.visibility = kVisibilityRenderer;
   scene_graph_->ElementsInRegion(query, &ids_);
   for (ElementId id : ids_) element_renderer_.Draw(id, *scene_graph_, camera, time);
