@@ -549,6 +549,12 @@ std::string VEngine::AddImageRect(const proto::ImageRect& message) {
     SLOG(kLogError, "Garbage addImageRect bounds.");
     return std::string();
   }
+  // A rotation that is not finite would give the element a transform that cannot be
+  // stored or read back.
+  if (!std::isfinite(message.rotation())) {
+    SLOG(kLogError, "Garbage addImageRect rotation.");
+    return std::string();
+  }
   ElementAttributes attributes;
   util::ReadFromProto(message.attributes(), &attributes);
   return root_controller_->AddImageRect(bounds, message.uri(), attributes, message.rotation());

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "engine/camera_controller/camera_controller.h"
 #include "engine/colors/colors.h"
 #include "engine/geometry/primitives/rect.h"
@@ -40,6 +42,15 @@ bool ReadSource(const proto::SourceDetails& proto_source, SourceDetails* source)
   return false;
 }
 
+bool IsFinite(const glm::mat4& m) {
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) {
+      if (!std::isfinite(m[c][r])) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ReadElementTransform(const proto::AffineTransform& transform, glm::mat4* matrix) {
@@ -52,15 +63,12 @@ bool ReadElementTransform(const proto::AffineTransform& transform, glm::mat4* ma
     }
   }
   if (!util::ReadFromProto(transform, matrix)) return false;
-  // Large finite values can still overflow into the matrix.
-  for (int c = 0; c < 4; ++c) {
-    for (int r = 0; r < 4; ++r) {
-      if (!std::isfinite((*matrix)[c][r])) {
-        SLOG(kLogError, "Rejecting transform with a value that is not finite.");
-        *matrix = glm::mat4(1.0f);
-        return false;
-      }
-    }
+  // Large finite values can still overflow into the matrix or its inverse, which hit
+  // tests and bounds need.
+  if (!IsFinite(*matrix) || !IsFinite(glm::inverse(*matrix))) {
+    SLOG(kLogError, "Rejecting transform with a value that is not finite.");
+    *matrix = glm::mat4(1.0f);
+    return false;
   }
   return true;
 }

@@ -1,0 +1,106 @@
+// The example page scripts stay valid: every line parses, every message is one the
+// module takes. With the module in the tree, each example also runs to its end on the
+// headless host and leaves its files and events.
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/host/script_line.h"
+#include "platform/host/script_runner.h"
+#include "platform/kx/module.h"
+
+namespace kxhost {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ExamplesDir() { return fs::path(__FILE__).parent_path() / ".." / ".." / "examples"; }
+
+std::vector<fs::path> Examples() {
+  std::vector<fs::path> paths;
+  if (!fs::is_directory(ExamplesDir())) return paths;
+  for (const fs::directory_entry& entry : fs::directory_iterator(ExamplesDir())) {
+    if (entry.path().extension() == ".jsonl") paths.push_back(entry.path());
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+TEST(ExamplesTest, EveryLineParsesAndNamesAMessageTheModuleTakes) {
+  const std::set<std::string> messages = {
+      "handleCommand", "addElementToEngine", "addElementToEngineBelow", "setElementTransforms",
+      "updateBrush", "clear", "removeAll", "fullscreen", "removeElement", "addImageData", "poke",
+      "getSnapshot", "loadFromSnapshot", "convertZarnElements", "snapshotHasPendingMutations",
+      "extractMutationPacket", "clearPendingMutations"};
+  const std::vector<fs::path> examples = Examples();
+  ASSERT_GE(examples.size(), 4u) << ExamplesDir();
+  for (const fs::path& path : examples) {
+    std::ifstream in(path);
+    std::string text;
+    int number = 0;
+    int commands = 0;
+    while (std::getline(in, text)) {
+      ++number;
+      ScriptLine line;
+      std::string error;
+      ASSERT_TRUE(ParseScriptLine(text, &line, &error))
+          << path.filename() << " line " << number << ": " << error;
+      if (line.command == ScriptCommand::kNone) continue;
+      ++commands;
+      if (line.command == ScriptCommand::kMessage && line.message.is_array() &&
+          !line.message.empty()) {
+        EXPECT_EQ(messages.count(line.message[0].get<std::string>()), 1u)
+            << path.filename() << " line " << number;
+      }
+    }
+    EXPECT_GT(commands, 5) << path.filename();
+  }
+}
+
+#ifdef CORVANE_HAVE_MODULE
+
+TEST(ExamplesTest, EachExampleRunsToItsEndAndWritesItsFiles) {
+  for (const fs::path& path : Examples()) {
+    const fs::path out = fs::path(::testing::TempDir()) / ("example_" + path.stem().string());
+    fs::remove_all(out);
+    ScriptRunnerOptions options;
+    options.output_dir = out.string();
+    std::FILE* events = std::tmpfile();
+    options.events = events;
+    ScriptRunResult result;
+    {
+      PageScriptRunner runner(&kx::CreateModule, options);
+      std::ifstream in(path);
+      result = runner.Run(in);
+    }
+    std::string event_text;
+    if (events != nullptr) {
+      std::rewind(events);
+      char buffer[4096];
+      size_t n;
+      while ((n = std::fread(buffer, 1, sizeof(buffer), events)) > 0) event_text.append(buffer, n);
+      std::fclose(events);
+    }
+    EXPECT_TRUE(result.ok()) << path.filename() << ": "
+                             << (result.errors.empty() ? "" : result.errors[0]);
+    EXPECT_FALSE(result.stopped) << path.filename();
+    EXPECT_FALSE(result.written.empty()) << path.filename();
+    for (const std::string& file : result.written) EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_EQ(event_text.find("\"event_type\":\"exit\""), std::string::npos) << path.filename();
+    EXPECT_NE(event_text.find("\"event_type\":\"element_added\""), std::string::npos)
+        << path.filename();
+    fs::remove_all(out);
+  }
+}
+
+#endif  // CORVANE_HAVE_MODULE
+
+}  // namespace
+}  // namespace kxhost
