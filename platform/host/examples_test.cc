@@ -64,7 +64,16 @@ TEST(ExamplesTest, EveryLineParsesAndNamesAMessageTheModuleTakes) {
   }
 }
 
-#ifdef CORVANE_HAVE_MODULE
+// The module composes a real engine only once the engine facade, its definitions, the
+// tools, the renderers and the documents are all in the tree.
+#if defined(CORVANE_HAVE_MODULE) && __has_include("engine/public/vengine.h") &&   \
+    __has_include("engine/public/default_definitions.h") &&                       \
+    __has_include("engine/realtime/line_tool.h") &&                               \
+    __has_include("engine/realtime/tool_controller.h") &&                         \
+    __has_include("engine/rendering/background_renderer.h") &&                    \
+    __has_include("engine/rendering/renderers/scene_graph_renderer.h") &&         \
+    __has_include("public/document/passthrough_document.h") &&                    \
+    __has_include("public/document/single_user_document.h")
 
 TEST(ExamplesTest, EachExampleRunsToItsEndAndWritesItsFiles) {
   for (const fs::path& path : Examples()) {
@@ -100,7 +109,7 @@ TEST(ExamplesTest, EachExampleRunsToItsEndAndWritesItsFiles) {
   }
 }
 
-#endif  // CORVANE_HAVE_MODULE
+#endif
 
 }  // namespace
 }  // namespace kxhost
