@@ -7,13 +7,7 @@
 
 namespace corvane {
 
-void Fingerprinter::Feed(const void* data, size_t size) {
-  const unsigned char* bytes = static_cast<const unsigned char*>(data);
-  for (size_t i = 0; i < size; ++i) {
-    state_ ^= bytes[i];
-    state_ *= 0x100000001b3ull;
-  }
-}
+void Fingerprinter::Feed(const void* data, size_t size) { md5_.Update(data, size); }
 
 void Fingerprinter::Add(const proto::ElementBundle& bundle) {
   glm::mat4 matrix(1.0f);
@@ -43,7 +37,16 @@ void Fingerprinter::Add(const std::string& uuid, const glm::mat4& matrix) {
   }
 }
 
-uint64_t Fingerprinter::GetFingerprint() const { return state_; }
+uint64_t Fingerprinter::GetFingerprint() const {
+  const Md5::Digest digest = md5_.Finish();
+  uint64_t high = 0;
+  uint64_t low = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    high = (high << 8) | digest[i];
+    low = (low << 8) | digest[i + 8];
+  }
+  return high ^ low;
+}
 
 uint64_t GetFingerprint(const proto::Snapshot& snapshot) {
   Fingerprinter fingerprinter;

@@ -7,10 +7,15 @@
 #include "glm/glm.hpp"
 #include "proto/document.pb.h"
 #include "proto/elements.pb.h"
+#include "public/fingerprint/md5.h"
 
 namespace corvane {
 
-// An incremental 64-bit fingerprint of live elements (uuid and transform, in order).
+// An incremental 64-bit fingerprint of live elements: the MD5 digest of each element's
+// uuid bytes followed by its 16 matrix entries (column by column, each times 1000,
+// rounded half away from zero, as a little-endian 32-bit integer; out of range or NaN
+// gives -2147483648), in the order added; the two big-endian halves of the digest are
+// combined by exclusive or.
 class Fingerprinter {
  public:
   Fingerprinter() = default;
@@ -26,7 +31,7 @@ class Fingerprinter {
  private:
   void Feed(const void* data, size_t size);
 
-  uint64_t state_ = 0xcbf29ce484222325ull;
+  Md5 md5_;
 };
 
 // The fingerprint of the snapshot's live bundles in their stored order.

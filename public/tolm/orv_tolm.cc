@@ -91,8 +91,6 @@ Camera PixelCamera(glm::vec2 size) {
 
 // --- OrvModule ----------------------------------------------------------------------
 
-OrvModule::OrvModule() : OrvModule(&ComposeDefaultEngine) {}
-
 OrvModule::OrvModule(EngineComposer composer) : composer_(std::move(composer)) {}
 
 OrvModule::~OrvModule() = default;
@@ -535,9 +533,3 @@ glm::vec2 OrvInstance::ToEngineScreenPosition(float x, float y) const {
 }
 
 }  // namespace corvane
-
-namespace kx {
-
-Module* CreateModule() { return new corvane::OrvModule(); }
-
-}  // namespace kx

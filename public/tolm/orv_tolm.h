@@ -25,6 +25,7 @@ class RenderTarget;
 // makes each instance's engine (`ComposeDefaultEngine` unless told otherwise).
 class OrvModule : public kx::Module {
  public:
+  // Composes the whole engine (kx::CreateModule makes this one).
   OrvModule();
   explicit OrvModule(EngineComposer composer);
   ~OrvModule() override;
@@ -63,7 +64,8 @@ class OrvInstance : public kx::Instance {
   bool Init(uint32_t argc, const char* argn[], const char* argv[]) override;
   void DidChangeView(const kx::View& view) override;
   bool HandleInputEvent(const kx::InputEvent& event) override;
-  // Hands the message to the page message protocol through the engine's host side.
+  // Hands the message to the page message protocol over the engine; dropped before
+  // Init.
   void HandleMessage(const kx::Var& message) override;
 
   // --- Frames -----------------------------------------------------------------------

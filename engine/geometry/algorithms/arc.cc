@@ -7,13 +7,13 @@ namespace corvane {
 uint32_t ArcPointCount(float start_angle, float end_angle, uint32_t points_per_turn) {
   const float product = static_cast<float>(points_per_turn) * std::fabs(end_angle - start_angle);
   const float turns = static_cast<float>(static_cast<double>(product) / (2.0 * M_PI));
-  const float rounded = std::round(turns);
-  double count = rounded;
-  // Clamped before any conversion to an integer; NaN fails the first test.
+  if (!std::isfinite(start_angle) || !std::isfinite(end_angle) || !std::isfinite(turns)) {
+    return 2;
+  }
+  // Clamped before any conversion to an integer.
+  const double count = std::round(turns);
   if (!(count > 2.0)) return 2;
-  count = std::min(count, static_cast<double>(points_per_turn) + 2.0);
-  count = std::min(count, 4294967295.0);
-  return static_cast<uint32_t>(count);
+  return static_cast<uint32_t>(std::min(count, static_cast<double>(kMaxArcPoints)));
 }
 
 std::vector<vertex> BuildArc(float radius, float start_angle, float end_angle,

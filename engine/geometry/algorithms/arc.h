@@ -13,9 +13,11 @@ namespace corvane {
 
 // The number of points of an arc over |end - start| radians at `points_per_turn`
 // points per full turn: max(2, round(points_per_turn * |end - start| / 2pi)), the
-// product in float, the division in double, rounded half away from zero. A NaN sweep
-// gives 2, and the count never exceeds points_per_turn + 2 (what one full turn can
-// round to), so a huge or infinite sweep cannot ask for a huge list.
+// product in float, the division in double, rounded half away from zero. Sweeps of
+// several turns get their full count; a sweep that is not finite gives 2, and no arc
+// has more than kMaxArcPoints points (a mesh's whole vertex range), so an absurd sweep
+// or resolution cannot ask for a huge list.
+constexpr uint32_t kMaxArcPoints = 65536;
 uint32_t ArcPointCount(float start_angle, float end_angle, uint32_t points_per_turn);
 
 // Calls emit(vertex) for each point of the arc of BuildArc, in order, without

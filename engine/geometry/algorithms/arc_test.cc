@@ -34,9 +34,12 @@ TEST(ArcPointCountTest, FollowsTheRoundedShareOfATurn) {
       {"zero points per turn", 0, kTwoPi, 0, 2},
       {"NaN sweep", 0, nan, 40, 2},
       {"NaN start", nan, 1, 40, 2},
-      {"infinite sweep is clamped", 0, inf, 40, 42},
-      {"huge sweep is clamped", -1e30f, 1e30f, 20, 22},
-      {"huge sweep at the largest count", 0, 1e30f, 4294967295u, 4294967295u},
+      {"two turns keep every point", 0, 2 * kTwoPi, 20, 40},
+      {"three turns backwards", 3 * kTwoPi, 0, 20, 60},
+      {"infinite sweep", 0, inf, 40, 2},
+      {"infinite start", -inf, 0, 40, 2},
+      {"huge sweep is capped", -1e30f, 1e30f, 20, kMaxArcPoints},
+      {"huge resolution is capped", 0, kTwoPi, 4294967295u, kMaxArcPoints},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ArcPointCount(c.start, c.end, c.per_turn), c.expected) << c.name;

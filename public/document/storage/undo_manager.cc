@@ -5,6 +5,24 @@
 #include "engine/util/dbg/log.h"
 
 namespace corvane {
+namespace {
+
+bool HasKnownMember(const proto::StorageAction& action) {
+  return action.has_add_action() || action.has_remove_action() || action.has_clear_action() ||
+         action.has_replace_action() || action.has_set_transform_action() ||
+         action.has_set_page_bounds_action();
+}
+
+// An action whose data could not be restored (the action logged why) saves back to an
+// entry without any member: it would be skipped at the next load anyway, so it is
+// dropped now and the history reads the same after every save and load.
+bool Restored(const StorageAction& action) {
+  proto::StorageAction saved;
+  action.SaveToProto(&saved);
+  return HasKnownMember(saved);
+}
+
+}  // namespace
 
 UndoManager::UndoManager(
     std::shared_ptr<EventDispatch<IDocumentListener>> document_listeners,
@@ -82,6 +100,7 @@ void UndoManager::ReadFromSnapshot(const proto::Snapshot& snapshot) {
     std::unique_ptr<StorageAction> action = ActionFromProto(entry);
     if (!action) continue;
     action->RestoreFromProto(entry, StorageAction::kApplied);
+    if (!Restored(*action)) continue;
     undo_stack_.push_back(std::move(action));
   }
   for (const proto::StorageAction& entry : snapshot.redo_actions()) {
@@ -89,6 +108,7 @@ void UndoManager::ReadFromSnapshot(const proto::Snapshot& snapshot) {
     std::unique_ptr<StorageAction> action = ActionFromProto(entry);
     if (!action) continue;
     action->RestoreFromProto(entry, StorageAction::kUndone);
+    if (!Restored(*action)) continue;
     redo_stack_.push_back(std::move(action));
   }
   UpdateState();

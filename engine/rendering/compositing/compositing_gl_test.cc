@@ -1,0 +1,302 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/input/input_dispatch.h"
+#include "engine/rendering/compositing/single_partition_renderer.h"
+#include "engine/rendering/compositing/triple_buffered_renderer.h"
+#include "engine/rendering/renderers/direct_renderer.h"
+#include "engine/scene/graph/scene_graph.h"
+#include "glm/gtc/matrix_transform.hpp"
+#include "gtest/gtest.h"
+#include "test_support/fake_clock.h"
+#include "test_support/scene_builders.h"
+#include "test_support/scene_rendering_testing.h"
+
+namespace corvane {
+namespace {
+
+using testing::Rgba;
+
+const glm::vec4 kRed(1, 0, 0, 1);
+const glm::vec4 kGreen(0, 1, 0, 1);
+const glm::vec4 kBlue(0, 0, 1, 1);
+const Rgba kNone = {0, 0, 0, 0};
+const Rgba kRedPx = {255, 0, 0, 255};
+const Rgba kGreenPx = {0, 255, 0, 255};
+const Rgba kBluePx = {0, 0, 255, 255};
+
+// ---- Single-partition renderer
+
+class SinglePartitionGlTest : public testing::SceneGlTest {
+ protected:
+  void SetUp() override {
+    SceneGlTest::SetUp();
+    clock_ = std::make_shared<testing::FakeClock>(100.0);
+    renderer_ = std::make_unique<SinglePartitionRenderer>(clock_, gl_);
+  }
+  void TearDown() override {
+    renderer_.reset();
+    SceneGlTest::TearDown();
+  }
+  void UpdateOnce(const Camera& camera) {
+    renderer_->Update(Deadline::FromNow(clock_, 1.0), camera, *graph_, 0.0);
+  }
+  void Show(const Camera& camera, const glm::mat4& transform = glm::mat4(1.0f)) {
+    ResetScreen();
+    renderer_->DrawTransformed(camera, TextureFilter(kFilterPlain), transform);
+  }
+
+  std::shared_ptr<testing::FakeClock> clock_;
+  std::unique_ptr<SinglePartitionRenderer> renderer_;
+};
+
+TEST_F(SinglePartitionGlTest, NoPartitionDoesNothingAndDrawsNothing) {
+  AddRect("a", rect(0, 0, 64, 64), kRed);
+  renderer_->Resize(glm::ivec2(64, 64));
+  UpdateOnce(camera_);
+  EXPECT_EQ(renderer_->GetState(), kInvalid);
+  Show(camera_);
+  EXPECT_EQ(Pixel(30, 30), kNone);
+}
+
+TEST_F(SinglePartitionGlTest, EmptyPartitionCompletesTransparent) {
+  AddRect("a", rect(0, 0, 64, 64), kRed);
+  renderer_->AssignPartition(PartitionData{7, {}});
+  renderer_->Resize(glm::ivec2(64, 64));
+  UpdateOnce(camera_);
+  EXPECT_EQ(renderer_->GetState(), kComplete);
+  Show(camera_);
+  EXPECT_EQ(Pixel(30, 30), kNone);
+}
+
+TEST_F(SinglePartitionGlTest, DrawsThePartitionInOrderAndShowsItMoved) {
+  const ElementId red = AddRect("red", rect(0, 0, 20, 20), kRed);
+  const ElementId blue = AddRect("blue", rect(10, 10, 30, 30), kBlue);
+  AddRect("green", rect(40, 40, 60, 60), kGreen);  // Not in the partition.
+  // Blue given first: red is drawn over it.
+  renderer_->AssignPartition(PartitionData{1, {blue, red}});
+  renderer_->Resize(glm::ivec2(64, 64));
+  UpdateOnce(camera_);
+  ASSERT_EQ(renderer_->GetState(), kComplete);
+  Show(camera_);
+  EXPECT_EQ(Pixel(15, 15), kRedPx);
+  EXPECT_EQ(Pixel(25, 25), kBluePx);
+  EXPECT_EQ(Pixel(50, 50), kNone);
+
+  Show(camera_, glm::translate(glm::mat4(1.0f), glm::vec3(32, 0, 0)));
+  EXPECT_EQ(Pixel(5, 5), kNone);
+  EXPECT_EQ(Pixel(37, 5), kRedPx);
+}
+
+TEST_F(SinglePartitionGlTest, ViewChangeKeepsTheOldPictureUntilTheNewOneIsCopied) {
+  AddRect("red", rect(0, 0, 20, 20), kRed);
+  std::vector<ElementId> ids;
+  graph_->GetElementIds(kVisibilityAll, &ids);
+  renderer_->AssignPartition(PartitionData{1, ids});
+  renderer_->Resize(glm::ivec2(64, 64));
+  UpdateOnce(camera_);
+  ASSERT_EQ(renderer_->GetState(), kComplete);
+
+  Camera moved = camera_;
+  moved.SetWorldWindow(rect(-32, 0, 32, 64));
+  UpdateOnce(moved);  // The back restarts and completes for the new view at once.
+  EXPECT_EQ(renderer_->GetState(), kComplete);
+  Show(moved);
+  EXPECT_EQ(Pixel(40, 10), kRedPx) << "red at world x 8 is screen x 40 in the moved view";
+}
+
+TEST_F(SinglePartitionGlTest, HoldsItsFramerateLockExactlyWhileIncomplete) {
+  AddRect("red", rect(0, 0, 20, 20), kRed);
+  renderer_->EnableFramerateLocks(frame_state_);
+  EXPECT_FALSE(renderer_->HoldsFramerateLock()) << "no partition";
+  renderer_->AssignPartition(PartitionData{3, {}});
+  EXPECT_TRUE(renderer_->HoldsFramerateLock());
+  EXPECT_EQ(frame_state_->GetMinFramerate(), 30u);
+  renderer_->Resize(glm::ivec2(64, 64));
+  UpdateOnce(camera_);
+  EXPECT_FALSE(renderer_->HoldsFramerateLock());
+  renderer_->Invalidate();
+  EXPECT_TRUE(renderer_->HoldsFramerateLock());
+  renderer_->DisableFramerateLocks();
+  EXPECT_FALSE(renderer_->HoldsFramerateLock());
+  EXPECT_EQ(frame_state_->GetMinFramerate(), 0u);
+}
+
+// ---- Triple-buffered renderer
+
+class TripleBufferedGlTest : public testing::SceneGlTest {
+ protected:
+  void SetUp() override {
+    SceneGlTest::SetUp();
+    clock_ = std::make_shared<testing::FakeClock>(100.0);
+    renderer_ = std::make_shared<TripleBufferedRenderer>(frame_state_, gl_, nullptr, graph_,
+                                                         clock_);
+    renderer_->Resize(glm::ivec2(kSize, kSize));
+  }
+  void TearDown() override {
+    renderer_.reset();
+    SceneGlTest::TearDown();
+  }
+  // One frame: start, update with a generous budget, draw, end.
+  void Frame(const Camera& camera, double budget = 1.0) {
+    frame_state_->FrameStart(++time_);
+    renderer_->Update(Deadline::FromNow(clock_, budget), camera, time_);
+    ResetScreen();
+    renderer_->Draw(camera, time_);
+    frame_state_->FrameEnd(camera);
+  }
+  bool UpdateLockHeld() const { return renderer_->update_lock() != nullptr; }
+
+  std::shared_ptr<testing::FakeClock> clock_;
+  std::shared_ptr<TripleBufferedRenderer> renderer_;
+  double time_ = 0;
+};
+
+TEST_F(TripleBufferedGlTest, StillSceneConvergesToTheDirectPictureAndReleasesItsLocks) {
+  AddRect("red", rect(0, 0, 40, 40), kRed);
+  const ElementId green = AddRect("green", rect(10, 10, 50, 50), kGreen);
+  AddRect("blue", rect(20, 20, 60, 60), kBlue);
+  graph_->SetElementVisibility(green, kVisibilityDrawable);
+
+  Frame(camera_);
+  EXPECT_TRUE(renderer_->front_valid());
+  EXPECT_FALSE(UpdateLockHeld());
+  std::vector<Rgba> tbr;
+  const int points[][2] = {{5, 5}, {15, 15}, {30, 30}, {45, 45}, {62, 2}};
+  for (const auto& p : points) tbr.push_back(Pixel(p[0], p[1]));
+
+  DirectRenderer direct(graph_, frame_state_, gl_);
+  ResetScreen();
+  direct.Draw(camera_, time_);
+  for (size_t i = 0; i < tbr.size(); ++i) {
+    EXPECT_EQ(tbr[i], Pixel(points[i][0], points[i][1])) << i;
+  }
+  EXPECT_EQ(tbr[1], kRedPx) << "green is hidden from screen drawing";
+
+  // Nothing changes: the next frames keep the picture and take no lock.
+  Frame(camera_);
+  Frame(camera_);
+  EXPECT_FALSE(UpdateLockHeld());
+  EXPECT_EQ(renderer_->blur_lock(), nullptr);
+  EXPECT_EQ(Pixel(30, 30), kBluePx);
+  EXPECT_EQ(frame_state_->GetMinFramerate(), 0u);
+}
+
+TEST_F(TripleBufferedGlTest, PanBlursUntilTheViewStopsAndThenShowsTheNewView) {
+  AddRect("red", rect(0, 0, 20, 20), kRed);
+  Frame(camera_);
+  Camera panned = camera_;
+  panned.SetWorldWindow(rect(-10, 0, 54, 64));
+  Frame(panned);
+  EXPECT_NE(renderer_->blur_lock(), nullptr) << "the view moved since the last frame";
+  Frame(panned);
+  EXPECT_EQ(renderer_->blur_lock(), nullptr);
+  EXPECT_EQ(Pixel(15, 10), kRedPx) << "red at world x 5 is screen x 15 after the pan";
+  EXPECT_EQ(Pixel(5, 10), kNone);
+  EXPECT_FALSE(UpdateLockHeld());
+}
+
+TEST_F(TripleBufferedGlTest, ElementAddedOnTopIsAbsorbedWithoutRestartingTheBack) {
+  AddRect("red", rect(0, 0, 20, 20), kRed);
+  Frame(camera_);
+  const ElementId blue = AddRect("blue", rect(10, 10, 30, 30), kBlue);
+  EXPECT_EQ(renderer_->new_elements().count(blue), 1u);
+  EXPECT_TRUE(UpdateLockHeld());
+  // Drawn over the front before the back takes it.
+  ResetScreen();
+  renderer_->Draw(camera_, time_);
+  EXPECT_EQ(Pixel(25, 25), kBluePx);
+
+  Frame(camera_);
+  EXPECT_TRUE(renderer_->new_elements().empty());
+  EXPECT_EQ(renderer_->back_ids().size(), 2u);
+  EXPECT_EQ(renderer_->back_ids().back(), blue) << "transferred, not relisted";
+  EXPECT_EQ(Pixel(15, 15), kBluePx);
+  EXPECT_FALSE(UpdateLockHeld());
+}
+
+TEST_F(TripleBufferedGlTest, ElementAddedBelowTheCompositedOnesRestartsTheBack) {
+  AddRect("red", rect(0, 0, 20, 20), kRed);
+  const ElementId top = AddRect("blue", rect(10, 10, 30, 30), kBlue);
+  Frame(camera_);
+  // Green goes in below blue, under content the back has already drawn.
+  const ElementId below = Reserve("green");
+  auto line = std::make_unique<ProcessedLine>(below);
+  line->AddLod(testing::RectMesh(rect(5, 5, 15, 15), kGreen), VertexColored, 1.0f);
+  factory_->SetShape(below, rect(5, 5, 15, 15).Transform(glm::inverse(line->transform)));
+  graph_->AddStroke(std::move(line), testing::MakeSerialized("green", below), top);
+  EXPECT_TRUE(UpdateLockHeld());
+  Frame(camera_);
+  EXPECT_EQ(Pixel(12, 12), kBluePx);
+  EXPECT_EQ(Pixel(7, 7), kGreenPx);
+}
+
+TEST_F(TripleBufferedGlTest, RemovalsRestartOnlyWhenTheBackHoldsTheElement) {
+  AddRect("red", rect(0, 0, 20, 20), kRed);
+  Frame(camera_);
+  const ElementId fresh = AddRect("blue", rect(30, 30, 40, 40), kBlue);
+  graph_->RemoveElements(fresh, SourceDetails::FromHost(0));
+  EXPECT_TRUE(renderer_->new_elements().empty());
+  Frame(camera_);
+  EXPECT_EQ(Pixel(35, 35), kNone);
+
+  const ElementId red = renderer_->back_ids().front();
+  graph_->RemoveElements(red, SourceDetails::FromHost(0));
+  EXPECT_TRUE(UpdateLockHeld());
+  Frame(camera_);
+  EXPECT_EQ(Pixel(10, 10), kNone) << "the back was drawn again without red";
+}
+
+TEST_F(TripleBufferedGlTest, ElementRemovedWhileBothNewAndListedLeavesThePicture) {
+  AddRect("red", rect(0, 0, 20, 20), kRed);
+  Frame(camera_);
+  const ElementId blue = AddRect("blue", rect(30, 30, 40, 40), kBlue);
+  // A restart lists blue in the new back while it is still a new element.
+  renderer_->Invalidate();
+  Frame(camera_, -1.0);  // The budget is gone: the back stops after its listing.
+  graph_->RemoveElements(blue, SourceDetails::FromHost(0));
+  Frame(camera_);
+  Frame(camera_);
+  EXPECT_EQ(Pixel(35, 35), kNone);
+  EXPECT_EQ(Pixel(10, 10), kRedPx);
+  // A later addition compares with the last listed id without asking for a removed one.
+  AddRect("green", rect(50, 50, 60, 60), kGreen);
+  Frame(camera_);
+  EXPECT_EQ(Pixel(55, 55), kGreenPx);
+}
+
+TEST_F(TripleBufferedGlTest, MovingACompositedElementRedrawsTheBack) {
+  const ElementId red = AddRect("red", rect(0, 0, 20, 20), kRed);
+  Frame(camera_);
+  graph_->TransformElements(std::vector<ElementId>{red}, std::vector<glm::mat4>{glm::translate(glm::mat4(1.0f), glm::vec3(30, 30, 0))},
+                               SourceDetails::FromHost(0));
+  EXPECT_TRUE(UpdateLockHeld());
+  Frame(camera_);
+  EXPECT_EQ(Pixel(10, 10), kNone);
+  EXPECT_EQ(Pixel(40, 40), kRedPx);
+}
+
+TEST_F(TripleBufferedGlTest, NoBudgetBeforeTheFirstFrameEndUsesTheCameraItself) {
+  AddRect("red", rect(0, 0, 20, 20), kRed);
+  ASSERT_EQ(frame_state_->GetLastFrameCamera(), nullptr);
+  frame_state_->FrameStart(1);
+  renderer_->Update(Deadline::FromNow(clock_, -1.0), camera_, 1);
+  ResetScreen();
+  renderer_->Draw(camera_, 1);
+  EXPECT_EQ(Pixel(10, 10), kRedPx);
+}
+
+TEST_F(TripleBufferedGlTest, SyncPointFinishesTheBackAtOnce) {
+  AddRect("red", rect(0, 0, 20, 20), kRed);
+  AddRect("blue", rect(30, 30, 50, 50), kBlue);
+  renderer_->SyncPoint(camera_, 0);
+  EXPECT_TRUE(renderer_->front_valid());
+  EXPECT_TRUE(renderer_->back_complete());
+  ResetScreen();
+  renderer_->Draw(camera_, 0);
+  EXPECT_EQ(Pixel(40, 40), kBluePx);
+}
+
+}  // namespace
+}  // namespace corvane

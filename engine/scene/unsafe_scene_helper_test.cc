@@ -1,0 +1,330 @@
+#include "engine/scene/unsafe_scene_helper.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/camera/camera.h"
+#include "engine/rendering/gl_managers/background_state.h"
+#include "engine/rendering/gl_managers/gl_resource_manager.h"
+#include "engine/rendering/grid_manager.h"
+#include "engine/scene/graph/scene_graph.h"
+#include "engine/scene/page/page_border.h"
+#include "engine/scene/page/page_bounds.h"
+#include "engine/scene/root_controller.h"
+#include "engine/util/proto/serialize.h"
+#include "proto/document.pb.h"
+#include "test_support/engine_fixture.h"
+#include "test_support/log_capture.h"
+
+namespace corvane {
+namespace {
+
+using testing::EngineFixture;
+using testing::LogCapture;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+proto::SourceDetails Source(proto::SourceDetails::Origin origin) {
+  proto::SourceDetails s;
+  s.set_origin(origin);
+  return s;
+}
+const proto::SourceDetails kHost = Source(proto::SourceDetails::HOST);
+const proto::SourceDetails kEngine = Source(proto::SourceDetails::ENGINE);
+
+proto::Rect Rect(float x0, float y0, float x1, float y1) {
+  proto::Rect r;
+  r.set_min_x(x0);
+  r.set_min_y(y0);
+  r.set_max_x(x1);
+  r.set_max_y(y1);
+  return r;
+}
+
+// Counts the removal reports of the scene.
+class RemovalCounter : public SceneGraphListener {
+ public:
+  void OnElementAdded(SceneGraph*, ElementId) override {}
+  void OnElementsRemoved(SceneGraph*, const std::vector<ElementId>& removed) override {
+    reports.push_back(removed.size());
+  }
+  void OnElementsMutated(SceneGraph*, const std::vector<ElementMutationInfo>&) override {}
+  std::vector<size_t> reports;
+};
+
+class UnsafeSceneHelperTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixture_ = std::make_unique<EngineFixture>(200, 150, 72);
+    ASSERT_TRUE(fixture_->IsValid());
+    helper_ = fixture_->engine().root_controller()->scene_helper();
+  }
+  void TearDown() override { fixture_.reset(); }
+
+  template <typename T>
+  std::shared_ptr<T> Get() {
+    return fixture_->engine().GetService<T>();
+  }
+  glm::mat4 TransformOf(const std::string& uuid) {
+    std::shared_ptr<SceneGraph> scene = Get<SceneGraph>();
+    return scene->GetElementMetadata(scene->UuidToElementId(uuid)).transform;
+  }
+
+  std::unique_ptr<EngineFixture> fixture_;
+  UnsafeSceneHelper* helper_ = nullptr;
+};
+
+TEST_F(UnsafeSceneHelperTest, ChangesOfTheEngineItselfAreIgnored) {
+  LogCapture log;
+  helper_->ElementAdded(testing::SquareBundle("aaaa-0001", 0, 0), "", kEngine);
+  helper_->PageBoundsChanged(Rect(0, 0, 100, 100), kEngine);
+  proto::GridInfo grid;
+  grid.set_uri("g");
+  helper_->GridChanged(grid, kEngine);
+  proto::Border border;
+  border.set_uri("b");
+  helper_->BorderChanged(border, kEngine);
+  EXPECT_TRUE(log.Messages().empty());
+  fixture_->DrawUntil([] { return false; }, 5);
+  EXPECT_EQ(fixture_->SceneElementCount(), 0u);
+  EXPECT_FALSE(Get<PageBounds>()->HasBounds());
+  EXPECT_FALSE(Get<GridManager>()->HasGrid());
+  EXPECT_FALSE(Get<PageBorder>()->HasBorder());
+}
+
+TEST_F(UnsafeSceneHelperTest, UnreadableSourceIsDroppedNotFatal) {
+  LogCapture log;
+  const proto::SourceDetails internal = Source(proto::SourceDetails::ENGINE_INTERNAL);
+  helper_->ElementAdded(testing::SquareBundle("aaaa-0001", 0, 0), "", internal);
+  helper_->PageBoundsChanged(Rect(0, 0, 100, 100), internal);
+  proto::ElementIdList removed;
+  removed.add_uuids("aaaa-0001");
+  helper_->ElementsRemoved(removed, internal);
+  EXPECT_TRUE(log.Contains(
+      "Dropping a document notification whose source details cannot be read."));
+  fixture_->DrawUntil([] { return false; }, 5);
+  EXPECT_EQ(fixture_->SceneElementCount(), 0u);
+  EXPECT_FALSE(Get<PageBounds>()->HasBounds());
+}
+
+TEST_F(UnsafeSceneHelperTest, AMutationWithOneUnreadableTransformAppliesNone) {
+  helper_->ElementAdded(testing::SquareBundle("aaaa-0001", 0, 0), "", kHost);
+  helper_->ElementAdded(testing::SquareBundle("aaaa-0002", 20, 0), "", kHost);
+  ASSERT_TRUE(fixture_->DrawUntilSceneHas(2));
+  const glm::mat4 first = TransformOf("aaaa-0001");
+  const glm::mat4 second = TransformOf("aaaa-0002");
+  for (float bad : {0.0f, kNaN, kInf}) {
+    SCOPED_TRACE(bad);
+    proto::ElementMutation m;
+    m.add_uuids("aaaa-0001");
+    proto::AffineTransform* moved = m.add_transforms();
+    moved->set_tx(5);
+    moved->set_scale_x(1);
+    moved->set_scale_y(1);
+    m.add_uuids("aaaa-0002");
+    proto::AffineTransform* broken = m.add_transforms();
+    broken->set_scale_x(bad);
+    broken->set_scale_y(1);
+    LogCapture log;
+    helper_->ElementsMutated(m, kHost);
+    EXPECT_TRUE(log.Contains("Failed to read transform from AffineTransform"));
+    EXPECT_EQ(TransformOf("aaaa-0001"), first);
+    EXPECT_EQ(TransformOf("aaaa-0002"), second);
+  }
+  proto::ElementMutation good;
+  good.add_uuids("aaaa-0002");
+  proto::AffineTransform* t = good.add_transforms();
+  t->set_tx(5);
+  t->set_scale_x(1);
+  t->set_scale_y(1);
+  helper_->ElementsMutated(good, kHost);
+  EXPECT_EQ(TransformOf("aaaa-0001"), first);
+  EXPECT_NE(TransformOf("aaaa-0002"), second);
+}
+
+TEST_F(UnsafeSceneHelperTest, AddAndRemoveOneByOne) {
+  LogCapture log;
+  proto::ElementBundle no_transform = testing::SquareBundle("aaaa-0003", 0, 0);
+  no_transform.clear_transform();
+  helper_->ElementAdded(no_transform, "", kHost);
+  EXPECT_TRUE(log.Contains("Unable to validate proto."));
+  helper_->ElementAdded(testing::SquareBundle("aaaa-0001", 0, 0), "", kHost);
+  helper_->ElementAdded(testing::SquareBundle("aaaa-0002", 20, 0), "", kHost);
+  ASSERT_TRUE(fixture_->DrawUntilSceneHas(2));
+  RemovalCounter counter;
+  Get<SceneGraph>()->AddListener(&counter);
+  proto::ElementIdList removed;
+  removed.add_uuids("aaaa-0001");
+  removed.add_uuids("aaaa-0002");
+  helper_->ElementsRemoved(removed, kHost);
+  EXPECT_EQ(counter.reports, (std::vector<size_t>{1, 1}));
+  EXPECT_EQ(fixture_->SceneElementCount(), 0u);
+  Get<SceneGraph>()->RemoveListener(&counter);
+}
+
+TEST_F(UnsafeSceneHelperTest, PageBounds) {
+  std::shared_ptr<Camera> camera = Get<Camera>();
+  const rect window = camera->WorldWindow();
+  {
+    LogCapture log;
+    helper_->PageBoundsChanged(Rect(0, 0, 50, 0), kHost);
+    EXPECT_EQ(Get<PageBounds>()->Bounds(), rect::FromSides(0, 0, 50, 0));
+    EXPECT_EQ(camera->WorldWindow(), window);
+    EXPECT_TRUE(log.Messages().empty());
+  }
+  for (const proto::Rect& bad : {Rect(10, 0, 5, 10), Rect(0, 0, kInf, 10), Rect(kNaN, 0, 1, 1)}) {
+    LogCapture log;
+    helper_->PageBoundsChanged(bad, kHost);
+    EXPECT_EQ(log.Messages(orel::base::kError), std::vector<std::string>{"malformed bounds"});
+    EXPECT_EQ(Get<PageBounds>()->Bounds(), rect::FromSides(0, 0, 50, 0));
+  }
+  helper_->PageBoundsChanged(Rect(0, 0, 400, 300), kHost);
+  EXPECT_EQ(Get<PageBounds>()->Bounds(), rect::FromSides(0, 0, 400, 300));
+  EXPECT_NE(camera->WorldWindow(), window);
+}
+
+TEST_F(UnsafeSceneHelperTest, BackgroundImageTakesThePageBoundsWhenItHasNone) {
+  std::shared_ptr<GLResourceManager> gl = Get<GLResourceManager>();
+  proto::BackgroundImageInfo image;
+  image.set_uri("bg");
+  helper_->BackgroundImageChanged(image, kHost);
+  BackgroundImage* bg = nullptr;
+  ASSERT_TRUE(gl->background_state->GetImage(&bg));
+  EXPECT_FALSE(bg->HasArea());
+  helper_->PageBoundsChanged(Rect(0, 0, 400, 300), kHost);
+  ASSERT_TRUE(gl->background_state->GetImage(&bg));
+  EXPECT_EQ(bg->Bounds(), rect::FromSides(0, 0, 400, 300));
+
+  *image.mutable_first_instance_bounds() = Rect(10, 10, 20, 20);
+  image.set_uri("bg2");
+  helper_->BackgroundImageChanged(image, kHost);
+  helper_->PageBoundsChanged(Rect(0, 0, 500, 300), kHost);
+  ASSERT_TRUE(gl->background_state->GetImage(&bg));
+  EXPECT_EQ(bg->Bounds(), rect::FromSides(10, 10, 20, 20));
+
+  LogCapture log;
+  *image.mutable_first_instance_bounds() = Rect(30, 10, 20, 20);
+  image.set_uri("bg3");
+  helper_->BackgroundImageChanged(image, kHost);
+  EXPECT_EQ(log.Messages(orel::base::kError),
+            std::vector<std::string>{"Malformed firstInstanceBounds"});
+  ASSERT_TRUE(gl->background_state->GetImage(&bg));
+  EXPECT_EQ(bg->TextureHandle().uri, "bg2");
+}
+
+TEST_F(UnsafeSceneHelperTest, BackgroundColorIsReadWithAlphaOnTop) {
+  proto::Color color;
+  color.set_argb(0xFF0000FF);
+  helper_->BackgroundColorChanged(color, kHost);
+  EXPECT_EQ(Get<GLResourceManager>()->background_state->Color(), glm::vec4(0, 0, 1, 1));
+  color.set_argb(0x80FF0000);
+  helper_->BackgroundColorChanged(color, kHost);
+  const glm::vec4 c = Get<GLResourceManager>()->background_state->Color();
+  EXPECT_NEAR(c.r, 128.0f / 255, 1e-6);  // premultiplied
+  EXPECT_EQ(c.g, 0);
+  EXPECT_NEAR(c.a, 128.0f / 255, 1e-6);
+}
+
+TEST_F(UnsafeSceneHelperTest, BorderTable) {
+  std::shared_ptr<PageBorder> page_border = Get<PageBorder>();
+  struct Case {
+    const char* name;
+    bool has_uri;
+    const char* uri;
+    float scale;
+    bool want_border;
+    float want_scale;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"set", true, "b", 2, true, 2, {}},
+      {"empty uri keeps the border", true, "", 3, true, 2,
+       {"could not set page border, missing param uri"}},
+      {"scale 0", true, "b", 0, true, 2,
+       {"0.00 not in [0.00, 10000.00]", "could not set page border, invalid scale (0.00)"}},
+      {"NaN scale", true, "b", kNaN, true, 2,
+       {"nan not in [0.00, 10000.00]", "could not set page border, invalid scale (nan)"}},
+      {"scale above", true, "b", 10001, true, 2,
+       {"10001.00 not in [0.00, 10000.00]",
+        "could not set page border, invalid scale (10001.00)"}},
+      {"smallest scale", true, "b", 0.00001f, true, 0.00001f, {}},
+      {"no uri clears", false, "", 1, false, 0.00001f, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    proto::Border border;
+    if (c.has_uri) border.set_uri(c.uri);
+    border.set_scale(c.scale);
+    LogCapture log;
+    helper_->BorderChanged(border, kHost);
+    EXPECT_EQ(log.Messages(), c.messages);
+    EXPECT_EQ(page_border->HasBorder(), c.want_border);
+    if (c.want_border) EXPECT_EQ(page_border->scale(), c.want_scale);
+  }
+}
+
+TEST_F(UnsafeSceneHelperTest, GridTable) {
+  std::shared_ptr<GridManager> grid_manager = Get<GridManager>();
+  struct Case {
+    const char* name;
+    const char* uri;
+    float size;
+    bool origin;
+    float x, y;
+    bool accepted;
+    std::string error;
+  } cases[] = {
+      {"smallest size", "g", 0.000244140625f, false, 0, 0, true, ""},
+      {"largest size", "g", 16777215, false, 0, 0, true, ""},
+      {"size 1e-4", "g", 1e-4f, false, 0, 0, false, "Could not set grid, invalid size (0.00)"},
+      {"size 0", "g", 0, false, 0, 0, false, "Could not set grid, invalid size (0.00)"},
+      {"NaN size", "g", kNaN, false, 0, 0, false, "Could not set grid, invalid size (nan)"},
+      {"size too big", "g", 16777216, false, 0, 0, false,
+       "Could not set grid, invalid size (16777216.00)"},
+      {"origin at the limits", "g", 50, true, -16777215, 16777215, true, ""},
+      {"origin x too far", "g", 50, true, -16777216, 0, false,
+       "Could not set grid, the absolute value of the origin is too large (-16777216.00, 0.00)"},
+      {"origin y NaN", "g", 50, true, 0, kNaN, false,
+       "Could not set grid, the absolute value of the origin is too large (0.00, nan)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid_manager->ClearGrid();
+    proto::GridInfo grid;
+    grid.set_uri(c.uri);
+    grid.set_size(c.size);
+    if (c.origin) {
+      grid.mutable_origin()->set_x(c.x);
+      grid.mutable_origin()->set_y(c.y);
+    }
+    LogCapture log;
+    helper_->GridChanged(grid, kHost);
+    EXPECT_EQ(grid_manager->HasGrid(), c.accepted);
+    const std::vector<std::string> errors = log.Messages(orel::base::kError);
+    if (c.accepted) {
+      EXPECT_TRUE(log.Messages().empty());
+    } else {
+      EXPECT_EQ(errors, std::vector<std::string>{c.error});
+      EXPECT_EQ(log.Messages(orel::base::kWarning).size(), 1u);
+    }
+  }
+  proto::GridInfo grid;
+  grid.set_uri("g");
+  helper_->GridChanged(grid, kHost);
+  ASSERT_TRUE(grid_manager->HasGrid());
+  LogCapture log;
+  grid.set_uri("");
+  helper_->GridChanged(grid, kHost);
+  EXPECT_FALSE(grid_manager->HasGrid());
+  helper_->GridChanged(grid, kHost);
+  helper_->GridChanged(proto::GridInfo(), kHost);
+  EXPECT_TRUE(log.Messages().empty());
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,76 @@
+// The instance over the whole engine, as the page meets it.
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "platform/host/headless_host.h"
+#include "platform/host/input_builders.h"
+#include "public/tolm/orv_tolm.h"
+
+namespace corvane {
+namespace {
+
+using kxhost::HeadlessHost;
+using kxhost::MakeMouseEvent;
+
+TEST(OrvInstanceEngineTest, AMouseStrokeIsDrawnPresentedAndReported) {
+  HeadlessHost host(&kx::CreateModule);
+  const KX_Instance handle = host.CreateInstance({{"width", "64"}, {"height", "48"}});
+  ASSERT_NE(handle, 0);
+  host.ChangeView(handle, 64, 48, 1.0f);
+  host.RunUntilIdle();
+  EXPECT_FALSE(host.step_limit_reached());
+  kxhost::Frame before;
+  ASSERT_TRUE(host.ReadPresentedPixels(handle, &before));
+  EXPECT_EQ(before.width, 64);
+  const uint32_t background = before.PixelAt(32, 24);
+  EXPECT_EQ(background & 0xFF, 0xFFu);  // opaque
+  EXPECT_EQ(before.PixelAt(10, 24), background);
+
+  double t = 1.0;
+  EXPECT_TRUE(host.SendInputEvent(
+      handle, MakeMouseEvent(KX_INPUTEVENT_TYPE_MOUSEDOWN, KX_INPUTEVENT_MOUSEBUTTON_LEFT, 8,
+                             24, 0, t)));
+  for (int x = 10; x <= 56; x += 2) {
+    t += 0.01;
+    EXPECT_TRUE(host.SendInputEvent(
+        handle, MakeMouseEvent(KX_INPUTEVENT_TYPE_MOUSEMOVE, KX_INPUTEVENT_MOUSEBUTTON_LEFT, x,
+                               24, 0, t)));
+    host.RunFrames(1);
+  }
+  EXPECT_TRUE(host.SendInputEvent(
+      handle, MakeMouseEvent(KX_INPUTEVENT_TYPE_MOUSEUP, KX_INPUTEVENT_MOUSEBUTTON_LEFT, 56, 24,
+                             0, t + 0.01)));
+  host.set_step_limit(2000);
+  host.RunUntilIdle();
+  EXPECT_EQ(host.FindEvents("element_added").size(), 1u);
+  kxhost::Frame after;
+  ASSERT_TRUE(host.ReadPresentedPixels(handle, &after));
+  EXPECT_NE(after.PixelAt(32, 24), background);
+  EXPECT_EQ(after.PixelAt(32, 5), background);
+  // The engine and its GL objects go with the instance, the context last.
+  host.DestroyInstance(handle);
+  host.RunUntilIdle();
+}
+
+TEST(OrvInstanceEngineTest, ASingleBufferedInstancePresentsThroughItsTarget) {
+  HeadlessHost host(&kx::CreateModule);
+  const KX_Instance handle = host.CreateInstance(
+      {{"width", "64"}, {"height", "48"}, {"use_single_buffer", "true"}});
+  ASSERT_NE(handle, 0);
+  EXPECT_EQ(host.FindEvents("single_buffer").size(), 1u);
+  ASSERT_EQ(host.FindEvents("flag_changed").size(), 1u);
+  EXPECT_EQ(host.FindEvents("flag_changed")[0]["which"], 9);
+  host.ChangeView(handle, 64, 48, 1.0f);
+  EXPECT_EQ(host.RunFrames(3), 3);
+  kxhost::Frame frame;
+  ASSERT_TRUE(host.ReadPresentedPixels(handle, &frame));
+  EXPECT_EQ(frame.PixelAt(32, 24) & 0xFF, 0xFFu);
+  host.DestroyInstance(handle);
+  host.RunUntilIdle();
+}
+
+}  // namespace
+}  // namespace corvane
