@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -64,7 +65,16 @@ TEST(ExamplesTest, EveryLineParsesAndNamesAMessageTheModuleTakes) {
   }
 }
 
-#ifdef CORVANE_HAVE_MODULE
+// The module composes a real engine only once the engine facade, its definitions, the
+// tools, the renderers and the documents are all in the tree.
+#if defined(CORVANE_HAVE_MODULE) && __has_include("engine/public/vengine.h") &&   \
+    __has_include("engine/public/default_definitions.h") &&                       \
+    __has_include("engine/realtime/line_tool.h") &&                               \
+    __has_include("engine/realtime/tool_controller.h") &&                         \
+    __has_include("engine/rendering/background_renderer.h") &&                    \
+    __has_include("engine/rendering/renderers/scene_graph_renderer.h") &&         \
+    __has_include("public/document/passthrough_document.h") &&                    \
+    __has_include("public/document/single_user_document.h")
 
 TEST(ExamplesTest, EachExampleRunsToItsEndAndWritesItsFiles) {
   for (const fs::path& path : Examples()) {
@@ -100,7 +110,80 @@ TEST(ExamplesTest, EachExampleRunsToItsEndAndWritesItsFiles) {
   }
 }
 
-#endif  // CORVANE_HAVE_MODULE
+std::string ReadBinary(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// getSnapshot, clear and loadFromSnapshot through the page protocol bring the scene and
+// the undo history back; bytes that are not a snapshot leave the scene as it was.
+TEST(ExamplesTest, SnapshotRoundTripThroughTheHostRestoresSceneAndUndo) {
+  const fs::path out = fs::path(::testing::TempDir()) / "snapshot_round_trip";
+  fs::remove_all(out);
+  const std::string script = R"(
+{"cmd":"attributes","values":[["width","200"],["height","150"]]}
+{"cmd":"view","width":200,"height":150}
+{"cmd":"message","name":"updateBrush","param":{"brush":1,"rgba":255,"stroke_width":0.6}}
+{"cmd":"pen","type":"start","x":20,"y":40}
+{"cmd":"pen","type":"move","x":100,"y":60}
+{"cmd":"pen","type":"move","x":180,"y":40}
+{"cmd":"pen","type":"end","x":180,"y":40}
+{"cmd":"pen","type":"start","x":20,"y":110}
+{"cmd":"pen","type":"move","x":180,"y":100}
+{"cmd":"pen","type":"end","x":180,"y":100}
+{"cmd":"frames","count":20}
+{"cmd":"save_frame","path":"drawn.png"}
+{"cmd":"message","name":"loadFromSnapshot","param":{"base64":"EgH/"}}
+{"cmd":"frames","count":5}
+{"cmd":"save_frame","path":"kept.png"}
+{"cmd":"message","name":"getSnapshot"}
+{"cmd":"message","name":"clear"}
+{"cmd":"frames","count":5}
+{"cmd":"save_frame","path":"cleared.png"}
+{"cmd":"message","name":"loadFromSnapshot","param":{"from_event":"snapshot_gotten","key":"snapshot"}}
+{"cmd":"frames","count":20}
+{"cmd":"save_frame","path":"reloaded.png"}
+)";
+  ScriptRunnerOptions options;
+  options.output_dir = out.string();
+  std::FILE* events = std::tmpfile();
+  ASSERT_NE(events, nullptr);
+  options.events = events;
+  ScriptRunResult result;
+  {
+    PageScriptRunner runner(&kx::CreateModule, options);
+    std::istringstream in(script);
+    result = runner.Run(in);
+  }
+  std::rewind(events);
+  std::vector<std::string> lines;
+  char line[1 << 16];
+  while (std::fgets(line, sizeof(line), events) != nullptr) lines.push_back(line);
+  std::fclose(events);
+  ASSERT_TRUE(result.ok()) << (result.errors.empty() ? "" : result.errors[0]);
+
+  const std::string drawn = ReadBinary(out / "drawn.png");
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(ReadBinary(out / "kept.png"), drawn) << "unparsable bytes changed the scene";
+  EXPECT_NE(ReadBinary(out / "cleared.png"), drawn);
+  EXPECT_EQ(ReadBinary(out / "reloaded.png"), drawn);
+
+  // The last undo state the page heard comes from the reloaded document: its history
+  // holds the two strokes.
+  std::string last_undo_state;
+  bool snapshot_seen = false;
+  for (const std::string& l : lines) {
+    if (l.find("\"snapshot_gotten\"") != std::string::npos) snapshot_seen = true;
+    if (snapshot_seen && l.find("\"undo_redo_state_changed\"") != std::string::npos) {
+      last_undo_state = l;
+    }
+  }
+  EXPECT_NE(last_undo_state.find("\"can_undo\":true"), std::string::npos) << last_undo_state;
+  fs::remove_all(out);
+}
+
+#endif
+
 
 }  // namespace
 }  // namespace kxhost
