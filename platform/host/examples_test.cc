@@ -65,17 +65,6 @@ TEST(ExamplesTest, EveryLineParsesAndNamesAMessageTheModuleTakes) {
   }
 }
 
-// The module composes a real engine only once the engine facade, its definitions, the
-// tools, the renderers and the documents are all in the tree.
-#if defined(CORVANE_HAVE_MODULE) && __has_include("engine/public/vengine.h") &&   \
-    __has_include("engine/public/default_definitions.h") &&                       \
-    __has_include("engine/realtime/line_tool.h") &&                               \
-    __has_include("engine/realtime/tool_controller.h") &&                         \
-    __has_include("engine/rendering/background_renderer.h") &&                    \
-    __has_include("engine/rendering/renderers/scene_graph_renderer.h") &&         \
-    __has_include("public/document/passthrough_document.h") &&                    \
-    __has_include("public/document/single_user_document.h")
-
 TEST(ExamplesTest, EachExampleRunsToItsEndAndWritesItsFiles) {
   for (const fs::path& path : Examples()) {
     const fs::path out = fs::path(::testing::TempDir()) / ("example_" + path.stem().string());
@@ -182,7 +171,6 @@ TEST(ExamplesTest, SnapshotRoundTripThroughTheHostRestoresSceneAndUndo) {
   fs::remove_all(out);
 }
 
-#endif
 
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The instance's engine: the VEngine with its host controller, service definitions and
-// document, and the page message target over them. The engine and its neighbours join
-// the tree separately; until all of them are there an instance cannot be composed.
+// document, and the page message target over them.
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,22 +10,6 @@
 #include "public/tolm/instance_engine.h"
 #include "public/tolm/orv_tolm.h"
 
-#if __has_include("engine/public/vengine.h") &&                         \
-    __has_include("engine/public/default_definitions.h") &&             \
-    __has_include("engine/realtime/line_tool.h") &&                     \
-    __has_include("engine/realtime/tool_controller.h") &&               \
-    __has_include("engine/rendering/background_renderer.h") &&          \
-    __has_include("engine/rendering/renderers/scene_graph_renderer.h") && \
-    __has_include("public/document/passthrough_document.h") &&          \
-    __has_include("public/document/single_user_document.h") &&          \
-    __has_include("public/tolm/page_messages.h") &&                     \
-    __has_include("public/tolm/tolm_host_controller.h")
-#define CORVANE_TOLM_COMPOSED_ENGINE 1
-#else
-#define CORVANE_TOLM_COMPOSED_ENGINE 0
-#endif
-
-#if CORVANE_TOLM_COMPOSED_ENGINE
 #include "engine/camera/camera.h"
 #include "engine/input/input_predictor.h"
 #include "engine/input/swappable_predictor.h"
@@ -47,11 +30,8 @@
 #include "public/mutations/mutations.h"
 #include "public/tolm/page_messages.h"
 #include "public/tolm/tolm_host_controller.h"
-#endif
 
 namespace corvane {
-
-#if CORVANE_TOLM_COMPOSED_ENGINE
 
 namespace {
 
@@ -229,14 +209,6 @@ std::unique_ptr<InstanceEngine> ComposeDefaultEngine(OrvInstance* instance,
   return std::make_unique<ComposedEngine>(instance, config);
 }
 
-#else
-
-std::unique_ptr<InstanceEngine> ComposeDefaultEngine(OrvInstance* /*instance*/,
-                                                     const EngineConfig& /*config*/) {
-  CV_RUNTIME_ERROR("The engine is not part of this build.");
-}
-
-#endif
 
 OrvModule::OrvModule() : OrvModule(&ComposeDefaultEngine) {}
 

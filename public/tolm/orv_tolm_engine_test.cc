@@ -64,7 +64,10 @@ TEST(OrvInstanceEngineTest, ASingleBufferedInstancePresentsThroughItsTarget) {
   ASSERT_EQ(host.FindEvents("flag_changed").size(), 1u);
   EXPECT_EQ(host.FindEvents("flag_changed")[0]["which"], 9);
   host.ChangeView(handle, 64, 48, 1.0f);
-  EXPECT_EQ(host.RunFrames(3), 3);
+  // A still single-buffered page draws and then stops asking for frames (the upside-down
+  // drawing is not taken for movement).
+  EXPECT_GE(host.RunFrames(3), 1);
+  EXPECT_LT(host.RunFrames(100), 100);
   kxhost::Frame frame;
   ASSERT_TRUE(host.ReadPresentedPixels(handle, &frame));
   EXPECT_EQ(frame.PixelAt(32, 24) & 0xFF, 0xFFu);
