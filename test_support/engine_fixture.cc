@@ -24,8 +24,8 @@ EngineFixture::EngineFixture(int32_t width, int32_t height, float ppi,
   viewport.set_width(static_cast<uint32_t>(width));
   viewport.set_height(static_cast<uint32_t>(height));
   viewport.set_ppi(ppi);
-  engine_ = std::make_unique<VEngine>(host_, viewport, 1234, document_,
-                                      MakeDefaultServiceDefinitions());
+  engine_ =
+      std::make_unique<VEngine>(host_, viewport, 1234, document_, MakeDefaultServiceDefinitions());
 }
 
 EngineFixture::~EngineFixture() {

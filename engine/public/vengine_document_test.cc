@@ -142,10 +142,9 @@ TEST_F(DocumentSwitchTest, PagePropertiesAreReplayedBoundsFirstThenElements) {
   LogCapture log;
   engine().SetDocument(next);
   EXPECT_EQ(log.Messages(orel::base::kError),
-            (std::vector<std::string>{"malformed bounds",
-                                      "could not set page border, missing param uri",
-                                      "Malformed firstInstanceBounds",
-                                      "Could not set grid, invalid size (0.00)"}));
+            (std::vector<std::string>{
+                "malformed bounds", "could not set page border, missing param uri",
+                "Malformed firstInstanceBounds", "Could not set grid, invalid size (0.00)"}));
   EXPECT_TRUE(fixture_->DrawUntilSceneHas(1));
 }
 
