@@ -283,7 +283,9 @@ TEST_F(UnsafeSceneHelperTest, BorderTable) {
     helper_->BorderChanged(border, kHost);
     EXPECT_EQ(log.Messages(), c.messages);
     EXPECT_EQ(page_border->HasBorder(), c.want_border);
-    if (c.want_border) EXPECT_EQ(page_border->scale(), c.want_scale);
+    if (c.want_border) {
+      EXPECT_EQ(page_border->scale(), c.want_scale);
+    }
   }
 }
 
