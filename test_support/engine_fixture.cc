@@ -4,17 +4,7 @@
 #include <thread>
 #include <utility>
 
-#include "engine/camera/camera.h"
 #include "engine/public/default_definitions.h"
-#include "engine/realtime/tool_controller.h"
-#include "engine/rendering/gl_managers/gl_resource_manager.h"
-#include "engine/rendering/grid_manager.h"
-#include "engine/rendering/particle_manager.h"
-#include "engine/rendering/renderers/scene_graph_renderer.h"
-#include "engine/rendering/root_renderer.h"
-#include "engine/scene/page/page_border.h"
-#include "engine/scene/page/page_bounds.h"
-#include "engine/service/definition_list.h"
 #include "engine/scene/graph/scene_graph.h"
 #include "engine/scene/types/element_bundle.h"
 #include "engine/util/proto/serialize.h"
@@ -34,12 +24,8 @@ EngineFixture::EngineFixture(int32_t width, int32_t height, float ppi,
   viewport.set_width(static_cast<uint32_t>(width));
   viewport.set_height(static_cast<uint32_t>(height));
   viewport.set_ppi(ppi);
-  std::unique_ptr<service::DefinitionList> definitions = MakeDefaultServiceDefinitions();
-  // Until the default definitions name the root renderer.
-  definitions->Define<RootRenderer, RootRenderer, GLResourceManager, Camera, IPlatform,
-                      PageBounds, ToolController, SceneGraphRenderer, GridManager,
-                      ParticleManager, PageBorder>();
-  engine_ = std::make_unique<VEngine>(host_, viewport, 1234, document_, std::move(definitions));
+  engine_ =
+      std::make_unique<VEngine>(host_, viewport, 1234, document_, MakeDefaultServiceDefinitions());
 }
 
 EngineFixture::~EngineFixture() {

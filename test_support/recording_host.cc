@@ -27,8 +27,7 @@ void RecordingHost::ElementsRemoved(const proto::ElementIdList& removed,
 }
 
 void RecordingHost::ImageExportComplete(int32_t width, int32_t height,
-                                        const std::vector<uint8_t>& pixels,
-                                        uint64_t fingerprint) {
+                                        const std::vector<uint8_t>& pixels, uint64_t fingerprint) {
   images.push_back(Image{width, height, pixels, fingerprint});
   log_.push_back(StringPrintf("ImageExportComplete(%d, %d)", width, height));
 }
@@ -42,8 +41,7 @@ void RecordingHost::SequencePointReached(int32_t id) {
 }
 
 void RecordingHost::UndoRedoStateChanged(bool can_undo, bool can_redo) {
-  log_.push_back(
-      StringPrintf("UndoRedoStateChanged(%d, %d)", can_undo ? 1 : 0, can_redo ? 1 : 0));
+  log_.push_back(StringPrintf("UndoRedoStateChanged(%d, %d)", can_undo ? 1 : 0, can_redo ? 1 : 0));
 }
 
 void RecordingHost::FlagChanged(const int32_t& which, bool enabled) {

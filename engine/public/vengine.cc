@@ -18,10 +18,10 @@
 #include "engine/public/vinput.h"
 #include "engine/rendering/baseGL/client_bitmap.h"
 #include "engine/rendering/baseGL/texture_params.h"
+#include "engine/rendering/export/image_exporter.h"
 #include "engine/rendering/gl_managers/gl_resource_manager.h"
 #include "engine/rendering/gl_managers/texture_info.h"
 #include "engine/rendering/gl_managers/texture_manager.h"
-#include "engine/rendering/export/image_exporter.h"
 #include "engine/rendering/renderers/scene_graph_renderer.h"
 #include "engine/scene/element_animation/element_animation.h"
 #include "engine/scene/element_animation/element_animation_controller.h"
@@ -249,8 +249,7 @@ void VEngine::DispatchInputStream(proto::VInputStream stream) {
   const glm::ivec2 screen = camera->ScreenDim();
   const glm::mat4 m = RectToRectTransform(
       rect(glm::vec2(0, 0), glm::vec2(static_cast<float>(width), static_cast<float>(height))),
-      rect(glm::vec2(0, 0),
-           glm::vec2(static_cast<float>(screen.x), static_cast<float>(screen.y))));
+      rect(glm::vec2(0, 0), glm::vec2(static_cast<float>(screen.x), static_cast<float>(screen.y))));
   const float scale = GetAverageScale(m);
   const float saved_ppi = camera->GetPpi();
   root_controller_->SetPPI(static_cast<float>(ppi) * scale);
@@ -424,8 +423,8 @@ void VEngine::AddImageData(const proto::ImageInfo& info, const ClientBitmap& bit
   }
   if (info.asset_type() == proto::ImageInfo::GRID) {
     const ImageSize size = bitmap.sizeInPx();
-    const bool power_of_two_square = size.width == size.height && size.width > 0 &&
-                                     (size.width & (size.width - 1)) == 0;
+    const bool power_of_two_square =
+        size.width == size.height && size.width > 0 && (size.width & (size.width - 1)) == 0;
     if (!power_of_two_square) {
       SLOG(kLogError,
            "Could not add image data: grid textures must be squares whose width is a power "

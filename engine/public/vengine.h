@@ -35,8 +35,7 @@ class VEngine : public IDocumentListener {
   // host to the public event hub (element, engine, page-property events), applies the
   // viewport and attaches the document.
   VEngine(std::shared_ptr<Host> host, const proto::Viewport& viewport, uint64_t seed,
-          std::shared_ptr<Document> document,
-          std::unique_ptr<service::DefinitionList> definitions);
+          std::shared_ptr<Document> document, std::unique_ptr<service::DefinitionList> definitions);
   ~VEngine() override;
   VEngine(const VEngine&) = delete;
   VEngine& operator=(const VEngine&) = delete;
@@ -60,8 +59,8 @@ class VEngine : public IDocumentListener {
   // The same without pressure: wheel delta 0, pressure -1, tilt 0, orientation 0.
   void DispatchInput(input::InputType type, uint32_t id, uint32_t flags, double time, float x,
                      float y);
-  void DispatchInputWithoutPressure(input::InputType type, uint32_t id, uint32_t flags,
-                                    double time, float x, float y) {
+  void DispatchInputWithoutPressure(input::InputType type, uint32_t id, uint32_t flags, double time,
+                                    float x, float y) {
     DispatchInput(type, id, flags, time, x, y);
   }
   // Replays a batch of samples captured on another screen on this one.

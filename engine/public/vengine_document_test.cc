@@ -17,6 +17,7 @@
 #include "engine/scene/page/page_bounds.h"
 #include "engine/scene/root_controller.h"
 #include "proto/document.pb.h"
+#include "public/document/passthrough_document.h"
 #include "test_support/engine_fixture.h"
 #include "test_support/log_capture.h"
 
@@ -141,10 +142,9 @@ TEST_F(DocumentSwitchTest, PagePropertiesAreReplayedBoundsFirstThenElements) {
   LogCapture log;
   engine().SetDocument(next);
   EXPECT_EQ(log.Messages(orel::base::kError),
-            (std::vector<std::string>{"malformed bounds",
-                                      "could not set page border, missing param uri",
-                                      "Malformed firstInstanceBounds",
-                                      "Could not set grid, invalid size (0.00)"}));
+            (std::vector<std::string>{
+                "malformed bounds", "could not set page border, missing param uri",
+                "Malformed firstInstanceBounds", "Could not set grid, invalid size (0.00)"}));
   EXPECT_TRUE(fixture_->DrawUntilSceneHas(1));
 }
 
@@ -157,6 +157,26 @@ TEST_F(DocumentSwitchTest, SwitchingBackReplaysTheFirstDocumentAgain) {
   engine().SetDocument(first);
   EXPECT_TRUE(fixture_->DrawUntilSceneHas(1));
   EXPECT_EQ(SceneUuids(), std::vector<std::string>{"aaaa-0001"});
+}
+
+TEST_F(DocumentSwitchTest, APassThroughDocumentIsHookedButNotReplayed) {
+  fixture_->document()->Add(testing::SquareBundle("aaaa-0001", 0, 0), "");
+  proto::GridInfo grid;
+  grid.set_uri("g");
+  fixture_->document()->SetGrid(grid);
+  ASSERT_TRUE(fixture_->DrawUntilSceneHas(1));
+  fixture_->host().ClearLog();
+  engine().SetDocument(std::make_shared<PassthroughDocument>());
+  EXPECT_EQ(fixture_->SceneElementCount(), 0u);
+  EXPECT_FALSE(Get<GridManager>()->HasGrid());
+  EXPECT_EQ(fixture_->host().Entries("UndoRedoStateChanged"),
+            std::vector<std::string>{"UndoRedoStateChanged(0, 0)"});
+  // Host edits still reach the scene through it.
+  proto::Command c;
+  *c.mutable_add_element()->mutable_bundle() = testing::SquareBundle("bbbb-0001", 0, 0);
+  engine().HandleCommand(c);
+  EXPECT_TRUE(fixture_->DrawUntilSceneHas(1));
+  EXPECT_EQ(SceneUuids(), std::vector<std::string>{"bbbb-0001"});
 }
 
 TEST_F(DocumentSwitchTest, ClearEmptiesTheSceneNotTheDocument) {

@@ -104,9 +104,8 @@ TEST(VEngineEndToEndTest, CommandsStrokesUndoRedoAndExportAgree) {
   ASSERT_TRUE(fixture.DrawUntilSceneHas(3));
   ASSERT_EQ(host.Entries("ElementAdded").size(), 1u);
   const std::string stroke_uuid = host.added.back().uuid();
-  EXPECT_TRUE(fixture.DrawUntil([&] {
-    return document->GetSnapshot(true).alive_elements_size() == 3;
-  }));
+  EXPECT_TRUE(
+      fixture.DrawUntil([&] { return document->GetSnapshot(true).alive_elements_size() == 3; }));
   ASSERT_FALSE(host.Entries("UndoRedoStateChanged(1, 0)").empty());
 
   // Export: red, green and blue where they were drawn, white elsewhere.

@@ -43,8 +43,8 @@ class InputStreamTest : public ::testing::Test {
   void SetUp() override {
     fixture_ = std::make_unique<EngineFixture>(800, 600, 72);
     ASSERT_TRUE(fixture_->IsValid());
-    recorder_ = std::make_unique<RecordingInputHandler>(
-        engine().GetService<input::InputDispatch>());
+    recorder_ =
+        std::make_unique<RecordingInputHandler>(engine().GetService<input::InputDispatch>());
   }
   void TearDown() override {
     recorder_.reset();
@@ -110,8 +110,8 @@ TEST_F(InputStreamTest, AnOpenTouchIsCancelledAfterTheBatch) {
 
 TEST_F(InputStreamTest, BadBatchesDispatchNothingAndCancelNothing) {
   // A pointer in contact before the batch.
-  engine().DispatchInput(input::InputType::Touch, 9, input::InContact | input::TDown, 0.5, 10,
-                         10, 0, 0.5f, 0, 0);
+  engine().DispatchInput(input::InputType::Touch, 9, input::InContact | input::TDown, 0.5, 10, 10,
+                         0, 0.5f, 0, 0);
   recorder_->seen.clear();
   struct Case {
     const char* name;
@@ -125,13 +125,16 @@ TEST_F(InputStreamTest, BadBatchesDispatchNothingAndCancelNothing) {
   proto::VInputStream inf_ppi = Stream(400, 300, std::numeric_limits<float>::infinity());
   *inf_ppi.add_inputs() = Touch(1, input::InContact | input::TDown, 1, 1, 1);
   const Case cases[] = {
-      {"density 0 and no samples", Stream(400, 300, 0),
+      {"density 0 and no samples",
+       Stream(400, 300, 0),
        {"Input stream has an invalid ppi.", "Attempt to send no input!"}},
-      {"size and density", one_sample,
+      {"size and density",
+       one_sample,
        {"Input stream has an invalid ppi.", "Input stream has an invalid screen size."}},
       {"NaN density", nan_ppi, {"Input stream has an invalid ppi."}},
       {"infinite density", inf_ppi, {"Input stream has an invalid ppi."}},
-      {"height too big", Stream(400, 100001, 96),
+      {"height too big",
+       Stream(400, 100001, 96),
        {"Input stream has an invalid screen size.", "Attempt to send no input!"}},
   };
   for (const Case& c : cases) {
@@ -146,8 +149,8 @@ TEST_F(InputStreamTest, BadBatchesDispatchNothingAndCancelNothing) {
 }
 
 TEST_F(InputStreamTest, UnreadableSamplesAreSkippedButTheBatchStillCancelsAndRestores) {
-  engine().DispatchInput(input::InputType::Touch, 9, input::InContact | input::TDown, 0.5, 10,
-                         10, 0, 0.5f, 0, 0);
+  engine().DispatchInput(input::InputType::Touch, 9, input::InContact | input::TDown, 0.5, 10, 10,
+                         0, 0.5f, 0, 0);
   recorder_->seen.clear();
   proto::VInputStream s = Stream(400, 300, 96);
   proto::VInput no_type = Touch(1, input::InContact | input::TDown, 1, 1, 1);

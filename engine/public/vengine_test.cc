@@ -103,22 +103,69 @@ TEST_F(VEngineTest, ViewportTable) {
   } cases[] = {
       {"valid", 96, 300, 200, 96, 300, 200, {}},
       {"ppi below 1 keeps the ppi, size applied",
-       0.9f, 320, 240, 96, 320, 240,
+       0.9f,
+       320,
+       240,
+       96,
+       320,
+       240,
        {"0 not in [1, 10000]", "Attempt to set an invalid ppi."}},
       {"fraction above the top passes untruncated", 10000.5f, 320, 240, 10000.5f, 320, 240, {}},
-      {"NaN ppi", kNaN, 320, 240, 10000.5f, 320, 240,
+      {"NaN ppi",
+       kNaN,
+       320,
+       240,
+       10000.5f,
+       320,
+       240,
        {"0 not in [1, 10000]", "Attempt to set an invalid ppi."}},
-      {"infinite ppi", kInf, 320, 240, 10000.5f, 320, 240,
+      {"infinite ppi",
+       kInf,
+       320,
+       240,
+       10000.5f,
+       320,
+       240,
        {"2147483647 not in [1, 10000]", "Attempt to set an invalid ppi."}},
-      {"huge negative ppi", -1e30f, 320, 240, 10000.5f, 320, 240,
+      {"huge negative ppi",
+       -1e30f,
+       320,
+       240,
+       10000.5f,
+       320,
+       240,
        {"-2147483648 not in [1, 10000]", "Attempt to set an invalid ppi."}},
-      {"width 0, height not checked", 72, 0, 0, 72, 320, 240,
+      {"width 0, height not checked",
+       72,
+       0,
+       0,
+       72,
+       320,
+       240,
        {"0 not in [1, 100000]", "Attempt to set an invalid viewport size."}},
-      {"width 100001", 72, 100001, 200, 72, 320, 240,
+      {"width 100001",
+       72,
+       100001,
+       200,
+       72,
+       320,
+       240,
        {"100001 not in [1, 100000]", "Attempt to set an invalid viewport size."}},
-      {"height too large", 72, 640, 100001, 72, 320, 240,
+      {"height too large",
+       72,
+       640,
+       100001,
+       72,
+       320,
+       240,
        {"100001 not in [1, 100000]", "Attempt to set an invalid viewport size."}},
-      {"width beyond int32", 72, 4000000000u, 200, 72, 320, 240,
+      {"width beyond int32",
+       72,
+       4000000000u,
+       200,
+       72,
+       320,
+       240,
        {"-294967296 not in [1, 100000]", "Attempt to set an invalid viewport size."}},
   };
   for (const Case& c : cases) {
@@ -138,18 +185,17 @@ TEST_F(VEngineTest, OrientationIsWrappedIntoOneTurn) {
     float in;
     float want;
   } cases[] = {
-      {7.0f, 0.7168145f},     {-0.5f, 5.7831855f}, {-6.2831855f, 0.0f}, {6.2831855f, 0.0f},
-      {1.0f, 1.0f},           {3.5f, 3.5f},         {-3.5f, 2.7831855f},
-      {kInf, 0.0f},           {-kInf, 0.0f},
+      {7.0f, 0.7168145f},  {-0.5f, 5.7831855f}, {-6.2831855f, 0.0f},
+      {6.2831855f, 0.0f},  {1.0f, 1.0f},        {3.5f, 3.5f},
+      {-3.5f, 2.7831855f}, {kInf, 0.0f},        {-kInf, 0.0f},
   };
   double t = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     recorder.seen.clear();
-    engine().DispatchInput(input::InputType::Touch, 1, input::InContact | input::TDown, t, 10,
-                           10, 0, 0.5f, 0, c.in);
-    engine().DispatchInput(input::InputType::Touch, 1, input::TUp, t + 0.01, 10, 10, 0, 0.5f,
-                           0, 0);
+    engine().DispatchInput(input::InputType::Touch, 1, input::InContact | input::TDown, t, 10, 10,
+                           0, 0.5f, 0, c.in);
+    engine().DispatchInput(input::InputType::Touch, 1, input::TUp, t + 0.01, 10, 10, 0, 0.5f, 0, 0);
     t += 1;
     ASSERT_FALSE(recorder.seen.empty());
     EXPECT_NEAR(recorder.seen[0].data.orientation, c.want, 2e-6);
@@ -159,8 +205,8 @@ TEST_F(VEngineTest, OrientationIsWrappedIntoOneTurn) {
   for (float big : {1e30f, -1e30f, 3e8f, 16777216.0f}) {
     SCOPED_TRACE(big);
     recorder.seen.clear();
-    engine().DispatchInput(input::InputType::Touch, 1, input::InContact | input::TDown, t, 10,
-                           10, 0, 0.5f, 0, big);
+    engine().DispatchInput(input::InputType::Touch, 1, input::InContact | input::TDown, t, 10, 10,
+                           0, 0.5f, 0, big);
     engine().DispatchInput(input::InputType::Touch, 1, input::TUp, t + 0.01, 10, 10);
     t += 1;
     ASSERT_FALSE(recorder.seen.empty());
@@ -169,8 +215,8 @@ TEST_F(VEngineTest, OrientationIsWrappedIntoOneTurn) {
   }
   // NaN passes through.
   recorder.seen.clear();
-  engine().DispatchInput(input::InputType::Touch, 1, input::InContact | input::TDown, t, 10, 10,
-                         0, 0.5f, 0, kNaN);
+  engine().DispatchInput(input::InputType::Touch, 1, input::InContact | input::TDown, t, 10, 10, 0,
+                         0.5f, 0, kNaN);
   engine().DispatchInput(input::InputType::Touch, 1, input::TUp, t + 0.01, 10, 10);
   ASSERT_FALSE(recorder.seen.empty());
   EXPECT_TRUE(std::isnan(recorder.seen[0].data.orientation));
@@ -178,8 +224,7 @@ TEST_F(VEngineTest, OrientationIsWrappedIntoOneTurn) {
 
 TEST_F(VEngineTest, SampleIsCompletedThroughTheCamera) {
   RecordingInputHandler recorder(engine().GetService<input::InputDispatch>());
-  engine().DispatchInput(input::InputType::Mouse, 1, input::InContact | input::Left, 2.5, 30,
-                         10);
+  engine().DispatchInput(input::InputType::Mouse, 1, input::InContact | input::Left, 2.5, 30, 10);
   ASSERT_EQ(recorder.seen.size(), 1u);
   const input::InputData& d = recorder.seen[0].data;
   EXPECT_EQ(d.type, input::InputType::Mouse);
@@ -206,15 +251,30 @@ TEST_F(VEngineTest, ImageDataTable) {
   } cases[] = {
       {"grid1", true, proto::ImageInfo::GRID, 1, 1, true, {}},
       {"grid16", true, proto::ImageInfo::GRID, 16, 16, true, {}},
-      {"grid64x32", true, proto::ImageInfo::GRID, 64, 32, false,
+      {"grid64x32",
+       true,
+       proto::ImageInfo::GRID,
+       64,
+       32,
+       false,
        {"Could not add image data: grid textures must be squares whose width is a power of "
         "2.."}},
-      {"grid96", true, proto::ImageInfo::GRID, 96, 96, false,
+      {"grid96",
+       true,
+       proto::ImageInfo::GRID,
+       96,
+       96,
+       false,
        {"Could not add image data: grid textures must be squares whose width is a power of "
         "2.."}},
       {"plain96x32", true, proto::ImageInfo::DEFAULT, 96, 32, true, {}},
       {"", true, proto::ImageInfo::DEFAULT, 2, 2, true, {}},
-      {"nouri", false, proto::ImageInfo::DEFAULT, 2, 2, false,
+      {"nouri",
+       false,
+       proto::ImageInfo::DEFAULT,
+       2,
+       2,
+       false,
        {"Could not add image data, no URI specified."}},
   };
   std::shared_ptr<GLResourceManager> gl = engine().GetService<GLResourceManager>();
@@ -286,32 +346,32 @@ TEST_F(VEngineTest, OneCommandWithEveryPartAppliesThemInTheFixedOrder) {
 
   // The markers of the parts, in the order in which they must appear.
   const std::vector<std::string> markers = {
-      "relay ElementAdded aaaa-0001",                    // add_path
-      "Invalid tool 0",                                  // tool_params
-      "Attempt to set an invalid ppi.",                  // viewport
+      "relay ElementAdded aaaa-0001",    // add_path
+      "Invalid tool 0",                  // tool_params
+      "Attempt to set an invalid ppi.",  // viewport
       "Could not set camera position, area of target position cannot be zero.",
-      "relay PageBoundsChanged",                         // page_bounds
-      "invalid max dimension pixels",                    // image_export
-      "Unknown flag sent to assignFlag",                 // flag_assignment
-      "relay ElementsMutated",                           // element_mutation
-      "cannot add element without bundle",               // add_element
-      "relay BackgroundImageChanged",                    // background_image
-      "relay BackgroundColorChanged",                    // background_color
-      "Input stream has an invalid ppi.",                // input_stream
-      "relay BorderChanged",                             // border
-      "Fraction padding out of allowed range.",          // camera_bounds_config
-      "Garbage addImageRect bounds.",                    // image_rect
-      "could not read source details",                   // set_callback_flags
-      "scene OnElementsRemoved",                         // clear
-      "relay ElementsRemoved",                           // remove_all
-      "relay ElementAdded aaaa-0001",                    // undo
-      "relay ElementsRemoved",                           // redo
-      "Attempt to evict texture handle that I don't possess.",  // evict_image_data
+      "relay PageBoundsChanged",                                       // page_bounds
+      "invalid max dimension pixels",                                  // image_export
+      "Unknown flag sent to assignFlag",                               // flag_assignment
+      "relay ElementsMutated",                                         // element_mutation
+      "cannot add element without bundle",                             // add_element
+      "relay BackgroundImageChanged",                                  // background_image
+      "relay BackgroundColorChanged",                                  // background_color
+      "Input stream has an invalid ppi.",                              // input_stream
+      "relay BorderChanged",                                           // border
+      "Fraction padding out of allowed range.",                        // camera_bounds_config
+      "Garbage addImageRect bounds.",                                  // image_rect
+      "could not read source details",                                 // set_callback_flags
+      "scene OnElementsRemoved",                                       // clear
+      "relay ElementsRemoved",                                         // remove_all
+      "relay ElementAdded aaaa-0001",                                  // undo
+      "relay ElementsRemoved",                                         // redo
+      "Attempt to evict texture handle that I don't possess.",         // evict_image_data
       "Tried to remove element that wasn't in scene. UUID:aaaa-0001",  // replace_elements
-      "Attempted to commit crop while it wasn't enabled!",  // commit_crop
-      "Attempting to find the ElementId",                // element_animation
-      "relay GridChanged gridtex",                       // grid
-      "relay GridChanged ",                              // remove_grid
+      "Attempted to commit crop while it wasn't enabled!",             // commit_crop
+      "Attempting to find the ElementId",                              // element_animation
+      "relay GridChanged gridtex",                                     // grid
+      "relay GridChanged ",                                            // remove_grid
   };
   const std::vector<std::string> messages = log.Messages();
   size_t at = 0;

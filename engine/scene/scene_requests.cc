@@ -28,8 +28,7 @@
 namespace corvane {
 
 void RootController::AddElementBelow(const proto::ElementBundle& unsafe_bundle,
-                                     const SourceDetails& source,
-                                     const std::string& below_uuid) {
+                                     const SourceDetails& source, const std::string& below_uuid) {
   CV_EXPECT(unsafe_bundle.has_uuid());
   ElementId below_id;
   if (!below_uuid.empty()) below_id = scene_graph_->UuidToElementId(below_uuid);
@@ -50,8 +49,8 @@ std::string RootController::AddImageRect(rect bounds, const std::string& uri,
                                          ElementAttributes attributes, float rotation) {
   Mesh mesh;
   MakeTexturedRectMesh(&mesh, bounds, bounds, uri);
-  const glm::vec3 center((bounds.Left() + bounds.Right()) / 2,
-                         (bounds.Bottom() + bounds.Top()) / 2, 0);
+  const glm::vec3 center((bounds.Left() + bounds.Right()) / 2, (bounds.Bottom() + bounds.Top()) / 2,
+                         0);
   glm::mat4 m = glm::translate(glm::mat4(1.0f), center);
   m = glm::rotate(m, rotation, glm::vec3(0, 0, 1));
   m = glm::translate(m, -center);
@@ -59,8 +58,8 @@ std::string RootController::AddImageRect(rect bounds, const std::string& uri,
   auto converter = std::make_unique<MeshConverter>(Textured, mesh, attributes);
   const SourceDetails source = SourceDetails::FromEngine();
   const std::string uuid = scene_graph_->GetUUIDGenerator()->GenerateUUID();
-  auto adder = std::make_shared<SceneElementAdder>(std::move(converter), scene_graph_, source,
-                                                   uuid, ElementId());
+  auto adder = std::make_shared<SceneElementAdder>(std::move(converter), scene_graph_, source, uuid,
+                                                   ElementId());
   task_runner_->PushTask(adder);
   return uuid;
 }
@@ -80,8 +79,7 @@ void RootController::SetTransforms(const std::vector<std::string>& uuids,
   scene_graph_->TransformElements(ids, transforms, source);
 }
 
-void RootController::ExportImage(uint32_t max_dimension, bool draw_background,
-                                 ExportedImage* out) {
+void RootController::ExportImage(uint32_t max_dimension, bool draw_background, ExportedImage* out) {
   rect bounds =
       page_bounds_->HasBounds() ? page_bounds_->DisplayBounds() : scene_graph_->GetSceneBounds();
   if (bounds.Area() == 0) bounds = camera_->WorldWindow();

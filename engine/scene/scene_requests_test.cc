@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/camera/camera.h"
+#include "engine/rendering/export/image_exporter.h"
 #include "engine/scene/graph/scene_graph.h"
 #include "engine/scene/root_controller.h"
-#include "engine/rendering/export/image_exporter.h"
 #include "proto/elements.pb.h"
 #include "test_support/engine_fixture.h"
 #include "test_support/log_capture.h"
@@ -79,7 +79,8 @@ TEST_F(SceneRequestsTest, SetTransformsPairsByPositionAndRefusesUnequalLists) {
   root_->AddElementBelow(testing::SquareBundle("aaaa-0001", 0, 0), host, "");
   root_->AddElementBelow(testing::SquareBundle("aaaa-0002", 0, 0), host, "");
   ASSERT_TRUE(fixture_->DrawUntilSceneHas(2));
-  const glm::mat4 before = scene_->GetElementMetadata(scene_->UuidToElementId("aaaa-0002")).transform;
+  const glm::mat4 before =
+      scene_->GetElementMetadata(scene_->UuidToElementId("aaaa-0002")).transform;
   {
     LogCapture log;
     root_->SetTransforms({"aaaa-0001", "aaaa-0002"}, {glm::mat4(2.0f)}, host);
@@ -90,7 +91,8 @@ TEST_F(SceneRequestsTest, SetTransformsPairsByPositionAndRefusesUnequalLists) {
   moved[3][0] = 7;
   // The unknown uuid is skipped without shifting the pairing.
   root_->SetTransforms({"ffff-0404", "aaaa-0002"}, {glm::mat4(1.0f), moved}, host);
-  const glm::mat4 after = scene_->GetElementMetadata(scene_->UuidToElementId("aaaa-0002")).transform;
+  const glm::mat4 after =
+      scene_->GetElementMetadata(scene_->UuidToElementId("aaaa-0002")).transform;
   EXPECT_NE(after, before);
   root_->SetTransforms({}, {}, host);
 }

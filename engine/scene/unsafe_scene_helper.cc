@@ -54,8 +54,8 @@ bool IsFinite(const glm::mat4& m) {
 }  // namespace
 
 bool ReadElementTransform(const proto::AffineTransform& transform, glm::mat4* matrix) {
-  const float fields[] = {transform.tx(), transform.ty(), transform.scale_x(),
-                          transform.scale_y(), transform.rotation()};
+  const float fields[] = {transform.tx(), transform.ty(), transform.scale_x(), transform.scale_y(),
+                          transform.rotation()};
   for (float f : fields) {
     if (!std::isfinite(f)) {
       SLOG(kLogError, "Rejecting transform with a value that is not finite.");

@@ -106,8 +106,8 @@ TEST_F(UnsafeSceneHelperTest, UnreadableSourceIsDroppedNotFatal) {
   proto::ElementIdList removed;
   removed.add_uuids("aaaa-0001");
   helper_->ElementsRemoved(removed, internal);
-  EXPECT_TRUE(log.Contains(
-      "Dropping a document notification whose source details cannot be read."));
+  EXPECT_TRUE(
+      log.Contains("Dropping a document notification whose source details cannot be read."));
   fixture_->DrawUntil([] { return false; }, 5);
   EXPECT_EQ(fixture_->SceneElementCount(), 0u);
   EXPECT_FALSE(Get<PageBounds>()->HasBounds());
@@ -243,15 +243,34 @@ TEST_F(UnsafeSceneHelperTest, BorderTable) {
     std::vector<std::string> messages;
   } cases[] = {
       {"set", true, "b", 2, true, 2, {}},
-      {"empty uri keeps the border", true, "", 3, true, 2,
+      {"empty uri keeps the border",
+       true,
+       "",
+       3,
+       true,
+       2,
        {"could not set page border, missing param uri"}},
-      {"scale 0", true, "b", 0, true, 2,
+      {"scale 0",
+       true,
+       "b",
+       0,
+       true,
+       2,
        {"0.00 not in [0.00, 10000.00]", "could not set page border, invalid scale (0.00)"}},
-      {"NaN scale", true, "b", kNaN, true, 2,
+      {"NaN scale",
+       true,
+       "b",
+       kNaN,
+       true,
+       2,
        {"nan not in [0.00, 10000.00]", "could not set page border, invalid scale (nan)"}},
-      {"scale above", true, "b", 10001, true, 2,
-       {"10001.00 not in [0.00, 10000.00]",
-        "could not set page border, invalid scale (10001.00)"}},
+      {"scale above",
+       true,
+       "b",
+       10001,
+       true,
+       2,
+       {"10001.00 not in [0.00, 10000.00]", "could not set page border, invalid scale (10001.00)"}},
       {"smallest scale", true, "b", 0.00001f, true, 0.00001f, {}},
       {"no uri clears", false, "", 1, false, 0.00001f, {}},
   };
@@ -264,7 +283,9 @@ TEST_F(UnsafeSceneHelperTest, BorderTable) {
     helper_->BorderChanged(border, kHost);
     EXPECT_EQ(log.Messages(), c.messages);
     EXPECT_EQ(page_border->HasBorder(), c.want_border);
-    if (c.want_border) EXPECT_EQ(page_border->scale(), c.want_scale);
+    if (c.want_border) {
+      EXPECT_EQ(page_border->scale(), c.want_scale);
+    }
   }
 }
 
