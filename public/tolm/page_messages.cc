@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/input/swappable_predictor.h"
+#include "engine/scene/unsafe_scene_helper.h"
 #include "engine/util/dbg/log.h"
 #include "public/fingerprint/fingerprint.h"
 #include "public/zarn/zarn.h"
@@ -242,6 +243,12 @@ void SetElementTransformsMessage(const kx::Var& param, PageMessageTarget* target
                              &mutation)) {
       return;  // all or nothing
     }
+  }
+  // The document stores what it is given: values that the scene would refuse (not
+  // finite, not invertible) must not reach it, or the two would disagree.
+  for (const proto::AffineTransform& transform : mutation.transforms()) {
+    glm::mat4 matrix;
+    if (!ReadElementTransform(transform, &matrix)) return;
   }
   target->ApplyMutation(mutation);
 }

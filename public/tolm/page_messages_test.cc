@@ -60,6 +60,12 @@ std::string Transform(float tx) {
   return EncodeProtoBase64(transform);
 }
 
+std::string Scaled(float scale) {
+  proto::AffineTransform transform;
+  transform.set_scale_x(scale);
+  return EncodeProtoBase64(transform);
+}
+
 std::string ElementText() {
   proto::Element element;
   element.set_opaque_text("ink");
@@ -189,6 +195,12 @@ TEST(PageMessagesTest, SetElementTransformsIsAllOrNothing) {
       {"third transform bad", msg(Array({kx::Var("a"), kx::Var("b"), kx::Var("c")}),
                                   Array({t1, t2, kx::Var("%%")})),
        {}, {"could not Base64Unescape encoded proto", "bad encoded transform"}},
+      {"a transform that is not finite", msg(Array({kx::Var("a"), kx::Var("b")}),
+                                             Array({t1, kx::Var(Transform(NAN))})),
+       {}, {"Rejecting transform with a value that is not finite."}},
+      {"a transform that cannot be inverted",
+       msg(Array({kx::Var("a")}), Array({kx::Var(Scaled(0))})), {},
+       {"Rejecting non-invertible transform matrix."}},
       {"fewer transforms than uuids", msg(Array({kx::Var("a"), kx::Var("b")}), Array({t1})), {},
        {kError}},
       {"more transforms than uuids", msg(Array({kx::Var("a")}), Array({t1, t2})), {}, {kError}},
