@@ -8,7 +8,7 @@
 #include "engine/processing/element_converters/mesh_converter.h"
 #include "engine/scene/data/common/element_data_test_util.h"
 #include "engine/scene/graph/scene_graph.h"
-#include "engine/scene/graph/scene_graph_test_util.h"
+#include "test_support/scene_graph_fixture.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "test_support/fake_spatial_index.h"

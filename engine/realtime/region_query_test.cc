@@ -4,7 +4,7 @@
 
 #include "engine/camera/camera.h"
 #include "engine/realtime/hit_sizes.h"
-#include "engine/scene/graph/scene_graph_test_util.h"
+#include "test_support/scene_graph_fixture.h"
 #include "gtest/gtest.h"
 
 namespace corvane {

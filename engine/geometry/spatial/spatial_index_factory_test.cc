@@ -15,7 +15,7 @@
 #include "engine/scene/frame_state/frame_state.h"
 #include "engine/scene/graph/region_query.h"
 #include "engine/scene/graph/scene_graph.h"
-#include "engine/scene/graph/scene_graph_test_util.h"
+#include "test_support/scene_graph_fixture.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "test_support/fake_platform.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/scene/graph/scene_graph.h"
-#include "engine/scene/graph/scene_graph_test_util.h"
+#include "test_support/scene_graph_fixture.h"
 #include "gtest/gtest.h"
 #include "test_support/log_capture.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/scene/graph/scene_graph.h"
-#include "engine/scene/graph/scene_graph_test_util.h"
+#include "test_support/scene_graph_fixture.h"
 #include "engine/util/random.h"
 #include "gtest/gtest.h"
 #include "test_support/death_check.h"

@@ -1,5 +1,5 @@
-#ifndef CORVANE_ENGINE_SCENE_GRAPH_SCENE_GRAPH_TEST_UTIL_H_
-#define CORVANE_ENGINE_SCENE_GRAPH_SCENE_GRAPH_TEST_UTIL_H_
+#ifndef CORVANE_TEST_SUPPORT_SCENE_GRAPH_FIXTURE_H_
+#define CORVANE_TEST_SUPPORT_SCENE_GRAPH_FIXTURE_H_
 
 #include <memory>
 #include <string>
@@ -106,4 +106,4 @@ class SceneGraphTest : public ::testing::Test {
 }  // namespace testing
 }  // namespace corvane
 
-#endif  // CORVANE_ENGINE_SCENE_GRAPH_SCENE_GRAPH_TEST_UTIL_H_
+#endif  // CORVANE_TEST_SUPPORT_SCENE_GRAPH_FIXTURE_H_
