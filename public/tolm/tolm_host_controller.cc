@@ -138,8 +138,8 @@ uint32_t TolmHostController::GetTargetFPS() const {
 }
 
 void TolmHostController::BindScreen() {
-  if (render_target_) {
-    render_target_->Bind();
+  if (const std::shared_ptr<RenderTarget> target = render_target_.lock()) {
+    target->Bind();
   } else {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }

@@ -39,7 +39,9 @@ class TolmHostController : public Host {
   TolmHostController(const TolmHostController&) = delete;
   TolmHostController& operator=(const TolmHostController&) = delete;
 
-  // Single-buffer mode: the engine draws into `target` instead of the screen.
+  // Single-buffer mode: the engine draws into `target` instead of the screen. The
+  // instance owns the target; it is held weakly, since the target holds the GL resources
+  // and they hold this controller as their platform.
   void SetRenderTarget(std::shared_ptr<RenderTarget> target);
 
   // IElementListener.
@@ -79,7 +81,7 @@ class TolmHostController : public Host {
  private:
   HostControllerInstance* instance_;
   std::string platform_id_;
-  std::shared_ptr<RenderTarget> render_target_;
+  std::weak_ptr<RenderTarget> render_target_;
 };
 
 }  // namespace corvane
