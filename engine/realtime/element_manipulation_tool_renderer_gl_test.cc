@@ -8,7 +8,9 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/realtime/element_manipulation_tool.h"
 #include "engine/rendering/renderers/scene_graph_renderer.h"
+#include "engine/settings/flags.h"
 #include "engine/service/definition_list.h"
 #include "engine/service/registry.h"
 #include "gtest/gtest.h"
@@ -103,6 +105,7 @@ class ManipulationRendererGlTest : public testing::SceneGlTest {
     definitions->Provide<SceneGraphRenderer>(scene_renderer_);
     definitions->Provide<WallClockInterface>(clock_);
     definitions->Provide<GLResourceManager>(gl_);
+    definitions->Provide<settings::Flags>(std::make_shared<settings::Flags>(engine_listener_));
     registry_ = std::make_unique<service::Registry>(std::move(definitions));
     renderer_ = std::make_unique<tools::ElementManipulationToolRenderer>(*registry_);
     single_ = std::make_unique<tools::SingleElementManipulationToolRenderer>(*registry_);
@@ -281,6 +284,69 @@ TEST_F(ManipulationRendererGlTest, EnableShowsAndHidesTheFramesAndHoldsTheLock) 
   EXPECT_FALSE(renderer_->partition_renderer().HoldsFramerateLock()) << "no partition yet";
   renderer_->Enable(false);
   EXPECT_EQ(frame_state_->GetMinFramerate(), 0u);
+}
+
+// ---- The tool with the full renderer
+
+InputData MouseSample(const Camera& camera, uint32_t flags, glm::vec2 world, double time) {
+  InputData data;
+  data.type = input::InputType::Mouse;
+  data.id = 1;
+  data.flags = flags | input::Primary;
+  data.pointers_down = (flags & input::InContact) ? 1 : 0;
+  data.world_pos = world;
+  data.screen_pos =
+      camera.ConvertPoint(world, CoordType::kWorldPosition, CoordType::kScreenPosition);
+  data.cm_pos =
+      camera.ConvertPoint(data.screen_pos, CoordType::kScreenDistance, CoordType::kCentimeters);
+  data.time = time;
+  return data;
+}
+
+TEST_F(ManipulationRendererGlTest, ToolPreviewsTheDragAndCommitsIt) {
+  const ElementId red = AddRect("red", rect(8, 8, 16, 16), kRed);
+  const glm::mat4 own = graph_->GetElementMetadata(red).transform;
+  int cancels = 0;
+  tools::ElementManipulationTool tool(*registry_, false, [&cancels] { ++cancels; }, nullptr,
+                                      std::move(renderer_));
+  tool.Enable(true);
+  tool.SetElements(camera_, {red});
+  ASSERT_EQ(graph_->GetElementMetadata(red).visibility, kVisibilityManipulated);
+  ASSERT_EQ(scene_renderer_->syncs.size(), 1u) << "the scene renderer drops the element";
+
+  const uint32_t down = input::InContact | input::TDown;
+  tool.OnInput(MouseSample(camera_, down, glm::vec2(12, 12), 0.0), camera_);
+  // 20 pixels at 160 ppi are 0.32 cm, too short for a drag: it is made slow enough to be
+  // held as a long press, which commits.
+  tool.OnInput(MouseSample(camera_, input::InContact, glm::vec2(12, 12), 0.4), camera_);
+  tool.OnInput(MouseSample(camera_, input::InContact, glm::vec2(22, 12), 0.5), camera_);
+  tool.OnInput(MouseSample(camera_, input::InContact, glm::vec2(32, 12), 0.6), camera_);
+  tool.Update(camera_, 0.2);
+  ResetScreen(glm::vec4(0, 0, 0, 1));
+  tool.Draw(camera_, 0.2);
+  EXPECT_EQ(Pixel(32, 12), kRedPx) << "the picture moved by 20";
+  EXPECT_FALSE(Near(Pixel(12, 12), kRedPx));
+  EXPECT_EQ(graph_->GetElementMetadata(red).transform, own) << "the scene is unchanged";
+
+  tool.OnInput(MouseSample(camera_, input::TUp, glm::vec2(32, 12), 0.7), camera_);
+  const glm::mat4 after = graph_->GetElementMetadata(red).transform;
+  const glm::vec4 moved = after * glm::inverse(own) * glm::vec4(0, 0, 0, 1);
+  EXPECT_NEAR(moved.x, 20, 1e-3);
+  EXPECT_NEAR(moved.y, 0, 1e-3);
+  ASSERT_EQ(element_listener_->mutated.size(), 1u);
+  EXPECT_TRUE(tool.HasSelection());
+  EXPECT_EQ(cancels, 0);
+
+  // The re-selected picture is drawn from the committed place with no transform.
+  tool.Update(camera_, 0.3);
+  ResetScreen(glm::vec4(0, 0, 0, 1));
+  tool.Draw(camera_, 0.3);
+  EXPECT_EQ(Pixel(32, 12), kRedPx);
+
+  // Disabling restores the element to the scene renderers.
+  tool.Enable(false);
+  EXPECT_EQ(graph_->GetElementMetadata(red).visibility, kVisibilityAll);
+  EXPECT_EQ(element_listener_->mutated.size(), 1u) << "nothing more to commit";
 }
 
 // ---- Single-element renderer
