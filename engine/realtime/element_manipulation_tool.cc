@@ -1,0 +1,287 @@
+#include "engine/realtime/element_manipulation_tool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/input/input_dispatch.h"
+#include "engine/realtime/hit_sizes.h"
+#include "engine/scene/graph/scene_graph.h"
+#include "engine/scene/types/source_details.h"
+#include "engine/service/registry.h"
+#include "engine/settings/flags.h"
+#include "engine/util/dbg/errors.h"
+#include "engine/util/dbg/log.h"
+#include "engine/util/stringprintf.h"
+
+namespace corvane {
+
+std::string Mat4ToString(const glm::mat4& m) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) {
+    text += StringPrintf("%10.4f %10.4f %10.4f %10.4f\n", m[0][i], m[1][i], m[2][i], m[3][i]);
+  }
+  return text;
+}
+
+namespace tools {
+
+namespace {
+
+// The area, in world units squared, below which a selection may still grow and above
+// which its smallest element may still shrink when precision runs out.
+constexpr float kPrecisionAreaThreshold = 1.0f;
+
+const char* BoolText(bool b) { return b ? "true" : "false"; }
+
+bool ExactlyEqual(const glm::mat4& a, const glm::mat4& b) {
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) {
+      // A NaN never equals anything, itself included.
+      if (!(a[c][r] == b[c][r])) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsScaleWithinPrecision(const glm::mat4& p, const rect& r) {
+  const rect q = r.Transform(p);
+  if (!(q.Width() > 0 && q.Height() > 0)) return false;
+  Camera camera;
+  camera.SetWorldWindow(q);
+  return camera.IsZoomInWorkingRange();
+}
+
+ElementManipulationTool::ElementManipulationTool(
+    const service::Registry& registry, bool register_input, CancelCallback on_cancel,
+    TapCallback on_tap, std::unique_ptr<ElementManipulationToolRendererInterface> renderer)
+    : Tool(kInputPriority),
+      on_cancel_(std::move(on_cancel)),
+      on_tap_(std::move(on_tap)),
+      scene_graph_(registry.Get<SceneGraph>()),
+      flags_(registry.Get<settings::Flags>()),
+      renderer_(std::move(renderer)) {
+  CV_EXPECT_NOT_NULL(scene_graph_.get());
+  CV_EXPECT_NOT_NULL(flags_.get());
+  CV_EXPECT_NOT_NULL(renderer_.get());
+  tracker_.set_one_finger_mode(true);
+  scene_graph_->AddListener(this);
+  if (register_input) RegisterInputHandler(registry.Get<input::InputDispatch>());
+}
+
+ElementManipulationTool::~ElementManipulationTool() {
+  SLOG(kLogTasks, "ElementManipulationTool dtor");
+  scene_graph_->RemoveListener(this);
+}
+
+void ElementManipulationTool::Draw(const Camera& camera, double time) {
+  if (enabled_) renderer_->Draw(camera, time, transform_);
+}
+
+void ElementManipulationTool::Update(const Camera& camera, double time) {
+  if (enabled_) renderer_->Update(camera, time, selection_bounds_, transform_);
+}
+
+void ElementManipulationTool::Enable(bool on) {
+  Tool::Enable(on);
+  renderer_->Enable(on);
+  // Disabled by now, so the commit does not re-select.
+  if (!on && !elements_.empty()) Commit();
+  Reset();
+}
+
+void ElementManipulationTool::SetElements(const Camera& camera,
+                                          const std::vector<ElementId>& ids) {
+  if (&ids != &elements_) elements_ = ids;
+  element_transforms_.resize(elements_.size());
+  for (size_t i = 0; i < elements_.size(); ++i) {
+    element_transforms_[i] = scene_graph_->GetElementMetadata(elements_[i]).transform;
+  }
+  selection_bounds_ = scene_graph_->GetBounds(elements_);
+
+  smallest_bounds_ = rect();
+  float smallest_area = std::numeric_limits<float>::max();
+  for (ElementId id : elements_) {
+    const rect b = scene_graph_->GetBounds(std::vector<ElementId>{id});
+    if (b.Area() < smallest_area) {
+      smallest_area = b.Area();
+      smallest_bounds_ = b;
+    }
+  }
+
+  const rect visible = rect::Intersection(selection_bounds_, camera.WorldWindow());
+  if (visible.Area() == 0) {
+    SLOG(kLogManipulation, "All selected elements have been moved offscreen. Deselecting.");
+    Cancel();
+    return;
+  }
+  transform_ = glm::mat4(1.0f);
+  camera_ = camera;
+  if (!elements_.empty()) scene_graph_->SetElementVisibility(elements_, kVisibilityManipulated);
+  renderer_->SetElements(camera_, elements_, visible);
+}
+
+input::CaptureResult ElementManipulationTool::OnInput(const InputData& data,
+                                                      const Camera& camera) {
+  const TapInfo tap = tap_detector_.OnInput(data);
+  if (data.Get(input::Right)) {
+    Cancel();
+    return input::CaptureResult::kRefuse;
+  }
+  if (tap.IsTap() && tap.down.Get(input::Primary)) {
+    if (on_tap_) on_tap_(camera);
+    Cancel();
+    return input::CaptureResult::kRefuse;
+  }
+  if (!manipulating_ && data.Get(input::InContact)) {
+    if (start_inside_check_) {
+      const float d = 1.5f * TouchRadiusCm(data.type);
+      const glm::vec2 grow =
+          camera.ConvertPoint(glm::vec2(d, d), CoordType::kCentimeters, CoordType::kWorldDistance);
+      const rect frame = selection_bounds_.Transform(transform_).Inset(-grow);
+      if (!frame.Contains(data.world_pos)) {
+        Cancel();
+        return input::CaptureResult::kRefuse;
+      }
+    }
+    manipulating_ = true;
+    tracker_.Reset();
+  }
+  if (data.pointers_down == 0) {
+    if (manipulating_) {
+      // Re-select through the view of the final sample: the view may have changed since
+      // the selection was made.
+      camera_ = camera;
+      Commit();
+    }
+    manipulating_ = false;
+    return input::CaptureResult::kCapture;
+  }
+  if (manipulating_) {
+    tracker_.OnInput(data, camera);
+    TouchTransform step;
+    if (tracker_.GetTransform(&step)) ApplyGestureStep(step);
+  }
+  return input::CaptureResult::kCapture;
+}
+
+void ElementManipulationTool::ApplyGestureStep(const TouchTransform& step) {
+  const rect smallest = smallest_bounds_.Transform(transform_);
+  const rect largest = selection_bounds_.Transform(transform_);
+  const bool rotation_allowed = flags_->GetFlag(settings::Flag::kAllowRotation);
+  transform_ = ComputeStepTransform(step, smallest, largest, rotation_allowed) * transform_;
+}
+
+glm::mat4 ElementManipulationTool::ComputeStepTransform(const TouchTransform& step,
+                                                        const rect& smallest,
+                                                        const rect& largest,
+                                                        bool rotation_allowed) {
+  const glm::mat4 identity(1.0f);
+  glm::mat4 p = glm::translate(identity, glm::vec3(step.pivot.x, step.pivot.y, 1));
+  if (rotation_allowed) p = glm::rotate(p, step.rotation, glm::vec3(0, 0, 1));
+  p = glm::scale(p, glm::vec3(step.scale, step.scale, 1));
+  p = glm::translate(p, glm::vec3(-step.pivot.x, -step.pivot.y, -1));
+  const glm::mat4 t =
+      glm::translate(identity, glm::vec3(step.translation.x, step.translation.y, 0));
+
+  const rect smallest_moved = smallest.Transform(t);
+  const rect largest_moved = largest.Transform(t);
+  const bool allow_larger = IsScaleWithinPrecision(p, largest_moved);
+  if (!allow_larger) {
+    SLOG(kLogManipulation, "scale violates largest precision. largest: %s, scale: \n%s",
+         largest_moved.ToString().c_str(), Mat4ToString(p).c_str());
+  }
+  const bool allow_smaller = IsScaleWithinPrecision(p, smallest_moved);
+  if (!allow_smaller) {
+    SLOG(kLogManipulation, "scale violates smallest precision. smallest: %s, scale: \n%s",
+         smallest_moved.ToString().c_str(), Mat4ToString(p).c_str());
+  }
+  if (allow_larger && allow_smaller) return p * t;
+
+  const bool larger_ok = allow_larger || largest_moved.Area() < kPrecisionAreaThreshold;
+  const bool smaller_ok = allow_smaller || smallest_moved.Area() > kPrecisionAreaThreshold;
+  bool allow_scale = false;
+  if (step.scale < 1.0f) {
+    allow_scale = smaller_ok;
+  } else if (step.scale > 1.0f) {
+    allow_scale = larger_ok;
+  }
+  SLOG(kLogManipulation,
+       "manipulation tooling fp precision exceeded. final allowScale: %s, allowSmaller: %s, "
+       "allowLarger: %s, scale factor: %s",
+       BoolText(allow_scale), BoolText(smaller_ok), BoolText(larger_ok),
+       StringPrintf("%.2f", step.scale).c_str());
+  return allow_scale ? p * t : t;
+}
+
+void ElementManipulationTool::Commit() {
+  SLOG(kLogManipulation, "Committing move.");
+  // An unchanged selection is no change: nothing reaches the page or the undo history.
+  const bool changed = !ExactlyEqual(transform_, glm::mat4(1.0f));
+  if (changed && !elements_.empty()) {
+    for (glm::mat4& entry : element_transforms_) entry = transform_ * entry;
+    scene_graph_->TransformElements(elements_, element_transforms_, SourceDetails::FromEngine());
+  }
+  if (enabled_) SetElements(camera_, elements_);
+}
+
+void ElementManipulationTool::Cancel() {
+  SLOG(kLogManipulation, "Cancelling element manipulation.");
+  Reset();
+  if (on_cancel_) on_cancel_();
+}
+
+void ElementManipulationTool::Reset() {
+  tap_detector_.Reset();
+  tracker_.Reset();
+  manipulating_ = false;
+  scene_graph_->SetElementVisibility(elements_, kVisibilityAll);
+  if (enabled_ && !elements_.empty()) renderer_->ReleaseElements();
+  elements_.clear();
+  transform_ = glm::mat4(1.0f);
+  camera_ = Camera();
+}
+
+void ElementManipulationTool::OnElementAdded(SceneGraph*, ElementId) {}
+
+void ElementManipulationTool::OnElementsRemoved(SceneGraph*,
+                                                const std::vector<ElementId>& removed) {
+  if (elements_.empty()) return;
+  std::vector<ElementId> remaining;
+  remaining.reserve(elements_.size());
+  for (ElementId id : elements_) {
+    if (std::find(removed.begin(), removed.end(), id) == removed.end()) remaining.push_back(id);
+  }
+  if (remaining.size() == elements_.size()) return;
+  SLOG(kLogManipulation, "Element removed from manipulation tool.");
+  if (remaining.empty()) {
+    Cancel();
+  } else {
+    SetElements(camera_, remaining);
+  }
+}
+
+void ElementManipulationTool::OnElementsMutated(
+    SceneGraph*, const std::vector<ElementMutationInfo>& mutations) {
+  if (elements_.empty()) return;
+  Expect(elements_.size() == element_transforms_.size(),
+         "elements_.size() == element_transforms_.size()", "OnElementsMutated", __FILE__,
+         __LINE__);
+  for (const ElementMutationInfo& mutation : mutations) {
+    for (size_t i = 0; i < elements_.size(); ++i) {
+      if (elements_[i] != mutation.after.id) continue;
+      if (!ExactlyEqual(mutation.after.transform, element_transforms_[i])) {
+        SetElements(camera_, elements_);
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace tools
+}  // namespace corvane
