@@ -189,5 +189,41 @@ TEST_F(CropDriversTest, ADisabledCropToolLetsOnlyTheFlagPathReachTheController) 
   EXPECT_EQ(greedy_->seen.size(), 3u);
 }
 
+// The crop services as the engine's registry makes them, each from its dependencies.
+TEST(CropServicesTest, TheRegistryMakesTheControllerAndCropModeFromTheirDependencies) {
+  testing::ToolServices services;
+  testing::CropServices crop(services.gl_resources);
+  auto root = std::make_shared<RootRenderer>(services.gl_resources, crop.camera, nullptr,
+                                             crop.page_bounds, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr);
+  auto definitions = std::make_unique<service::DefinitionList>();
+  definitions->Provide<CameraController>(crop.camera_controller);
+  definitions->Provide<Camera>(crop.camera);
+  definitions->Provide<PageBounds>(crop.page_bounds);
+  definitions->Provide<GLResourceManager>(services.gl_resources);
+  definitions->Provide<IEngineListener>(crop.engine_listener);
+  definitions->Provide<FrameState>(crop.frame_state);
+  definitions->Provide<AnimationController>(crop.animations);
+  definitions->Provide<input::InputDispatch>(services.dispatch);
+  definitions->Provide<RootRenderer>(root);
+  definitions->Provide<settings::Flags>(services.flags);
+  definitions->Define<tools::CropController, tools::CropController, CameraController, Camera,
+                      PageBounds, GLResourceManager, IEngineListener, FrameState,
+                      AnimationController>();
+  definitions->Define<CropMode, CropMode, tools::CropController, input::InputDispatch,
+                      RootRenderer, settings::Flags>();
+  service::Registry registry(std::move(definitions));
+
+  auto controller = registry.Get<tools::CropController>();
+  services.flags->SetFlag(settings::Flag::kCropMode, true);
+  EXPECT_TRUE(controller->enabled());
+  EXPECT_NE(registry.Get<CropMode>()->handler_id(), 0u);
+  // Without page bounds the crop rectangle is the view; the page's commit-crop command
+  // makes it the page.
+  controller->Commit();
+  EXPECT_EQ(crop.page_bounds->Bounds(), rect(0, 0, 1000, 1000));
+  EXPECT_EQ(crop.page_listener->bounds_changes.size(), 1u);
+}
+
 }  // namespace
 }  // namespace corvane
