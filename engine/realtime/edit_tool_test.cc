@@ -12,6 +12,7 @@
 #include "gtest/gtest.h"
 #include "test_support/fake_platform.h"
 #include "test_support/recording_engine_listener.h"
+#include "test_support/recording_manipulation_renderer.h"
 #include "test_support/tool_services.h"
 
 namespace corvane {
@@ -24,22 +25,6 @@ using ::testing::IsEmpty;
 constexpr uint32_t kDown = input::InContact | input::TDown;
 constexpr uint32_t kMove = input::InContact;
 constexpr uint32_t kUp = input::TUp;
-
-// Stands in for the off-screen preview: remembers what it was told.
-class RecordingPreview : public tools::ElementManipulationToolRendererInterface {
- public:
-  explicit RecordingPreview(std::vector<std::string>* log) : log_(log) {}
-  void Draw(const Camera&, double, const glm::mat4&) override { log_->push_back("Draw"); }
-  void Update(const Camera&, double, const rect&, const glm::mat4&) override {}
-  void Enable(bool enable) override { log_->push_back(enable ? "Enable" : "Disable"); }
-  void ReleaseElements() override { log_->push_back("ReleaseElements"); }
-  void SetElements(const Camera&, const std::vector<ElementId>& ids, const rect&) override {
-    log_->push_back("SetElements " + std::to_string(ids.size()));
-  }
-
- private:
-  std::vector<std::string>* log_;
-};
 
 // The edit tool over a rectangle scene on which one world unit is one centimetre, with
 // samples going through the input dispatch like the engine's. Selection reports reach a
@@ -59,7 +44,7 @@ class EditToolTest : public ::testing::Test {
     definitions->Provide<PublicEvents>(events_);
     registry_ = std::make_unique<service::Registry>(std::move(definitions));
     tool_ = std::make_unique<tools::EditTool>(*registry_,
-                                              std::make_unique<RecordingPreview>(&preview_log_));
+                                              std::make_unique<testing::RecordingManipulationRenderer>(&preview_));
     // The tool controller disables every tool it is given, and then enables the chosen one.
     tool_->Enable(false);
     tool_->Enable(true);
@@ -108,7 +93,7 @@ class EditToolTest : public ::testing::Test {
   std::shared_ptr<testing::RecordingEngineListener> listener_ =
       std::make_shared<testing::RecordingEngineListener>();
   std::unique_ptr<service::Registry> registry_;
-  std::vector<std::string> preview_log_;
+  testing::RecordingManipulationRenderer::Record preview_;
   std::unique_ptr<tools::EditTool> tool_;
 };
 
@@ -141,9 +126,10 @@ TEST_F(EditToolTest, RectangleSelectionIsHandedToTheManipulationToolAndReported)
   // At least one more frame is drawn to show the selection.
   EXPECT_EQ(frame_state_->GetMinFramerate(), 30u);
   // The preview is drawn over the rubber band only while a selection is held.
-  preview_log_.clear();
+  preview_.calls.clear();
   tool_->Draw(s_.camera, 0);
-  EXPECT_THAT(preview_log_, ElementsAre("Draw"));
+  EXPECT_THAT(preview_.calls, ElementsAre("Draw"));
+  EXPECT_THAT(preview_.set_ids, ElementsAre(a, b));
 }
 
 TEST_F(EditToolTest, SwitchingToolsMidDragReportsNothingSelectedAndThenCommitsTheDrag) {

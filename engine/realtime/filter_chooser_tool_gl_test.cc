@@ -268,6 +268,20 @@ TEST_F(FilterChooserGlTest, SamplesOfOtherPointersAreCapturedAndIgnored) {
   EXPECT_EQ(tool_->state(), FilterChooserTool::kIdle);
 }
 
+TEST_F(FilterChooserGlTest, TakesInputThroughTheDispatchAtTheLowestPriority) {
+  EXPECT_EQ(tool_->Priority(), 0);
+  InputData down;
+  down.type = input::InputType::Touch;
+  down.id = 7;
+  down.flags = input::InContact | input::TDown | input::Primary;
+  down.screen_pos = down.last_screen_pos = glm::vec2(10, 32);
+  dispatch_->Dispatch(camera_, down);
+  EXPECT_EQ(dispatch_->CapturerOf(7), tool_.get());
+  // Disabled, it refuses new input.
+  tool_->Enable(false);
+  EXPECT_TRUE(tool_->RefuseAllNewInput());
+}
+
 TEST_F(FilterChooserGlTest, WithoutABackgroundImageASwipeLogsAndChangesNothing) {
   state().SetColor(*gl_->texture_manager, glm::vec4(0, 0, 1, 1));
   testing::LogCapture log;
