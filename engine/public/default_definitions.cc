@@ -15,6 +15,8 @@
 #include "engine/processing/runner/task_runner.h"
 #include "engine/public/host/iplatform.h"
 #include "engine/public/host/public_events.h"
+#include "engine/realtime/crop_controller.h"
+#include "engine/realtime/crop_mode.h"
 #include "engine/realtime/line_tool_data_sink.h"
 #include "engine/realtime/magic_eraser.h"
 #include "engine/realtime/tool_controller.h"
@@ -82,6 +84,10 @@ std::unique_ptr<service::DefinitionList> MakeDefaultDefinitionList(int32_t rende
   list->Define<GridManager, GridManager, GLResourceManager>();
   list->Define<ParticleManager, ParticleManager, GLResourceManager, FrameState>();
   list->Define<PageBorder, PageBorder, GLResourceManager, PageBounds>();
+  list->Define<tools::CropController, tools::CropController, CameraController, Camera, PageBounds,
+               GLResourceManager, IEngineListener, FrameState, AnimationController>();
+  list->Define<CropMode, CropMode, tools::CropController, input::InputDispatch, RootRenderer,
+               settings::Flags>();
 
   if (renderer_kind == kDirectRendererKind) {
     list->Define<SceneGraphRenderer, DirectRenderer, SceneGraph, FrameState, GLResourceManager>();

@@ -22,6 +22,8 @@
 #include "engine/processing/runner/task_runner.h"
 #include "engine/public/host/iplatform.h"
 #include "engine/public/host/public_events.h"
+#include "engine/realtime/crop_controller.h"
+#include "engine/realtime/crop_mode.h"
 #include "engine/realtime/line_tool_data_sink.h"
 #include "engine/realtime/magic_eraser.h"
 #include "engine/realtime/tool_controller.h"
@@ -104,6 +106,10 @@ std::vector<Row> ExpectedDefinitions(int kind) {
       MakeRow<GridManager, GLResourceManager>("GridManager"),
       MakeRow<ParticleManager, GLResourceManager, FrameState>("ParticleManager"),
       MakeRow<PageBorder, GLResourceManager, PageBounds>("PageBorder"),
+      MakeRow<tools::CropController, CameraController, Camera, PageBounds, GLResourceManager,
+              IEngineListener, FrameState, AnimationController>("tools::CropController"),
+      MakeRow<CropMode, tools::CropController, input::InputDispatch, RootRenderer,
+              settings::Flags>("CropMode"),
       MakeRow<ITaskRunner, FrameState>("ITaskRunner"),
   };
   if (kind == kDirectRendererKind) {
@@ -178,9 +184,9 @@ TEST(DefaultDefinitionsTest, EveryDependencyIsDefinedOrProvidedAndNoneFormsACycl
     EXPECT_GE(chain, 0) << type.name() << " is on a dependency cycle";
     longest = std::max(longest, chain);
   }
-  // For example RootRenderer over ToolController, PanHandler, CameraController,
+  // For example CropMode over RootRenderer, ToolController, PanHandler, CameraController,
   // AnimationController and FrameState.
-  EXPECT_EQ(longest, 6);
+  EXPECT_EQ(longest, 7);
 }
 
 TEST(DefaultDefinitionsTest, ProvidingAndDefiningReplaceEntries) {

@@ -15,7 +15,9 @@
 #include "engine/geometry/primitives/rect_proto.h"
 #include "engine/input/input_dispatch.h"
 #include "engine/public/host/public_events.h"
+#include "engine/processing/element_converters/bezier_path_converter.h"
 #include "engine/public/vinput.h"
+#include "engine/realtime/crop_controller.h"
 #include "engine/rendering/baseGL/client_bitmap.h"
 #include "engine/rendering/baseGL/texture_params.h"
 #include "engine/rendering/export/image_exporter.h"
@@ -447,8 +449,12 @@ void VEngine::EmptyStatusChanged(bool /*is_empty*/) {}
 proto::ElementBundle VEngine::PathToElementBundle(const proto::Path& path) {
   proto::Element element;
   *element.mutable_path() = path;
+  // The path is stored with the frame its conversion gives it, so that the transforms
+  // the scene reports after a move, and the ones undo restores, place it the same way.
+  glm::mat4 frame(1.0f);
+  if (!BezierPathConverter::ObjectMatrixOf(path, &frame)) frame = glm::mat4(1.0f);
   proto::AffineTransform transform;
-  util::WriteToProto(&transform, glm::mat4(1.0f));
+  util::WriteToProto(&transform, frame);
   const std::string uuid = GetService<SceneGraph>()->GetUUIDGenerator()->GenerateUUID();
   proto::ElementBundle bundle;
   ElementBundle::WriteToProto(&bundle, uuid, element, transform);
@@ -588,10 +594,7 @@ void VEngine::ReplaceElements(const proto::ReplaceElementsCommand& message) {
   document_->Replace(bundles, uuids);
 }
 
-void VEngine::CommitCrop() {
-  // The engine has no crop controller yet, so no crop is ever shown.
-  SLOG(kLogError, "Attempted to commit crop while it wasn't enabled!");
-}
+void VEngine::CommitCrop() { GetService<tools::CropController>()->Commit(); }
 
 void VEngine::AddElementAnimation(const proto::ElementAnimation& animation) {
   StartElementAnimation(animation, GetService<SceneGraph>(),

@@ -448,7 +448,10 @@ TEST_F(VEngineTest, AddPathTakesThePagesUuidOrMakesOne) {
   ASSERT_EQ(snapshot.alive_elements_size(), 2);
   EXPECT_EQ(snapshot.alive_elements(0).uuid(), "abcdef-12");
   EXPECT_EQ(snapshot.alive_elements(1).uuid(), made);
-  EXPECT_EQ(snapshot.alive_elements(1).transform().scale_x(), 1);
+  // Stored with the frame the conversion gives it: the square of side 5 normalised
+  // onto [0, 4095] and back.
+  EXPECT_FLOAT_EQ(snapshot.alive_elements(1).transform().scale_x(), 5.0f / 4095.0f);
+  EXPECT_FLOAT_EQ(snapshot.alive_elements(1).transform().tx(), 0.0f);
   EXPECT_TRUE(fixture_->DrawUntilSceneHas(2));
 }
 

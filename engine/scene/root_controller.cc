@@ -13,8 +13,13 @@
 #include "engine/rendering/grid_manager.h"
 #include "engine/rendering/renderers/scene_graph_renderer.h"
 #include "engine/rendering/root_renderer.h"
+#include "engine/realtime/crop_mode.h"
+#include "engine/realtime/crop_tool.h"
+#include "engine/realtime/edit_tool.h"
+#include "engine/realtime/filter_chooser_tool.h"
 #include "engine/realtime/line_tool.h"
 #include "engine/realtime/magic_eraser.h"
+#include "engine/realtime/pusher_tool.h"
 #include "engine/realtime/query_tool.h"
 #include "engine/realtime/tool.h"
 #include "engine/realtime/tool_controller.h"
@@ -66,6 +71,7 @@ RootController::RootController(std::shared_ptr<IPlatform> platform,
   grid_manager_ = registry_->Get<GridManager>();
   page_border_ = registry_->Get<PageBorder>();
   flags_ = registry_->Get<settings::Flags>();
+  crop_mode_ = registry_->Get<CropMode>();
 
   flags_->AddListener(this);
 
@@ -110,7 +116,12 @@ RootController::~RootController() {
 void RootController::CreateTools() {
   tool_controller_->AddTool(ToolType::Line, std::make_unique<LineTool>(*registry_));
   tool_controller_->AddTool(ToolType::Query, std::make_unique<QueryTool>(*registry_));
+  tool_controller_->AddTool(ToolType::Edit, std::make_unique<tools::EditTool>(*registry_));
   tool_controller_->AddTool(ToolType::MagicEraser, MagicEraser::Create(*registry_));
+  tool_controller_->AddTool(ToolType::FilterChooser,
+                            std::make_unique<FilterChooserTool>(*registry_));
+  tool_controller_->AddTool(ToolType::Pusher, std::make_unique<tools::PusherTool>(*registry_));
+  tool_controller_->AddTool(ToolType::Crop, std::make_unique<tools::CropTool>(*registry_));
   tool_controller_->SetToolType(ToolType::Line);
 }
 
@@ -164,6 +175,14 @@ void RootController::SetToolParams(const proto::ToolParams& params) {
   Tool* chosen = tool_controller_->ChosenTool();
   if (chosen != nullptr && tool_controller_->chosen_type() == static_cast<ToolType>(tool)) {
     chosen->SetColor(UintToVec4RGBA(params.rgba()));
+  }
+
+  if (tool == static_cast<int32_t>(ToolType::Pusher) && params.has_pusher_params()) {
+    tools::PusherTool* pusher = nullptr;
+    if (tool_controller_->GetTool<tools::PusherTool>(ToolType::Pusher, &pusher) &&
+        pusher != nullptr) {
+      pusher->SetPusherToolParams(params.pusher_params());
+    }
   }
 
   if (tool == static_cast<int32_t>(ToolType::Line)) {

@@ -15,7 +15,11 @@
 #include "engine/processing/runner/task_runner.h"
 #include "engine/public/default_definitions.h"
 #include "engine/public/host/public_events.h"
+#include "engine/realtime/crop_tool.h"
+#include "engine/realtime/edit_tool.h"
+#include "engine/realtime/filter_chooser_tool.h"
 #include "engine/realtime/line_tool.h"
+#include "engine/realtime/pusher_tool.h"
 #include "engine/rendering/gl_managers/gl_resource_manager.h"
 #include "engine/realtime/magic_eraser.h"
 #include "engine/realtime/query_tool.h"
@@ -129,18 +133,25 @@ TEST_F(RootControllerTest, ProvidesThePlatformAndCreatesTheToolsWithTheLineToolC
 
   LineTool* line = nullptr;
   QueryTool* query = nullptr;
+  tools::EditTool* edit = nullptr;
   MagicEraser* eraser = nullptr;
+  FilterChooserTool* filter = nullptr;
+  tools::PusherTool* pusher = nullptr;
+  tools::CropTool* crop = nullptr;
   ASSERT_TRUE(tools()->GetTool(ToolType::Line, &line));
   ASSERT_TRUE(tools()->GetTool(ToolType::Query, &query));
+  ASSERT_TRUE(tools()->GetTool(ToolType::Edit, &edit));
   ASSERT_TRUE(tools()->GetTool(ToolType::MagicEraser, &eraser));
-  ASSERT_NE(line, nullptr);
-  ASSERT_NE(query, nullptr);
-  ASSERT_NE(eraser, nullptr);
+  ASSERT_TRUE(tools()->GetTool(ToolType::FilterChooser, &filter));
+  ASSERT_TRUE(tools()->GetTool(ToolType::Pusher, &pusher));
+  ASSERT_TRUE(tools()->GetTool(ToolType::Crop, &crop));
   EXPECT_EQ(tools()->chosen_type(), ToolType::Line);
   EXPECT_EQ(tools()->ActiveTool(), line);
   EXPECT_TRUE(line->Enabled());
-  EXPECT_FALSE(query->Enabled());
-  EXPECT_FALSE(eraser->Enabled());
+  for (Tool* other : std::vector<Tool*>{query, edit, eraser, filter, pusher, crop}) {
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(other->Enabled());
+  }
   // NoTool keeps the controller's own tool; the bounds have none.
   Tool* none = nullptr;
   EXPECT_TRUE(tools()->GetTool(ToolType::NoTool, &none));
@@ -315,40 +326,18 @@ TEST_F(RootControllerTest, SetToolParamsChoosesTheToolAndAppliesColourAndBrush) 
   EXPECT_EQ(line->brush().size_units, expected.size_units);
 }
 
-// A tool that keeps the colour it is given.
-class ColourTool : public Tool {
- public:
-  ColourTool() : Tool(0) {}
-  void Draw(const Camera&, double) override {}
-  void Enable(bool on) override { Tool::Enable(on); }
-  input::CaptureResult OnInput(const InputData&, const Camera&) override {
-    return input::CaptureResult::kNone;
-  }
-  void SetColor(const glm::vec4& color) override { colours.push_back(color); }
-  std::vector<glm::vec4> colours;
-};
-
-TEST_F(RootControllerTest, SetToolParamsGivesTheColourToTheChosenToolOnly) {
+TEST_F(RootControllerTest, SetToolParamsChoosesEveryToolNumberOneToEight) {
   Make();
-  // A tool number whose tool is not there keeps the line tool chosen, uncoloured.
-  auto edit = std::make_unique<ColourTool>();
-  ColourTool* edit_tool = edit.get();
-  root_->SetToolParams(Params(2, 0x11223344));
-  EXPECT_EQ(tools()->chosen_type(), ToolType::Line);
-
-  tools()->AddTool(ToolType::Edit, std::move(edit));
-  root_->SetToolParams(Params(2, 0xff8000cc));
-  EXPECT_EQ(tools()->chosen_type(), ToolType::Edit);
-  ASSERT_EQ(edit_tool->colours.size(), 1u);
-  EXPECT_EQ(edit_tool->colours[0], glm::vec4(1.0f, 128 / 255.0f, 0.0f, 204 / 255.0f));
-
-  // Without a colour the tool is given (0, 0, 0, 0).
-  proto::ToolParams no_colour;
-  no_colour.set_tool(proto::ToolParams::EDIT);
-  root_->SetToolParams(no_colour);
-  ASSERT_EQ(edit_tool->colours.size(), 2u);
-  EXPECT_EQ(edit_tool->colours[1], glm::vec4(0, 0, 0, 0));
-  EXPECT_EQ(root_->tool_params().SerializeAsString(), no_colour.SerializeAsString());
+  for (int number = 1; number <= 8; ++number) {
+    SCOPED_TRACE(number);
+    const proto::ToolParams params = Params(number, 0x11223344, number == 1 ? 1 : -1);
+    root_->SetToolParams(params);
+    EXPECT_EQ(tools()->chosen_type(), static_cast<ToolType>(number));
+    Tool* chosen = nullptr;
+    ASSERT_TRUE(tools()->GetTool(static_cast<ToolType>(number), &chosen));
+    EXPECT_EQ(tools()->ChosenTool(), chosen);
+    EXPECT_EQ(root_->tool_params().tool(), params.tool());
+  }
 }
 
 TEST_F(RootControllerTest, SetToolParamsFailuresOfTheLineToolKeepTheStoredParameters) {

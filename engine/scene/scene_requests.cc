@@ -16,6 +16,9 @@
 #include "engine/processing/element_converters/mesh_converter.h"
 #include "engine/processing/runner/task_runner.h"
 #include "engine/processing/scene_element_adder.h"
+#include "engine/realtime/edit_tool.h"
+#include "engine/realtime/tool.h"
+#include "engine/realtime/tool_controller.h"
 #include "engine/rendering/baseGL/rect_mesh.h"
 #include "engine/rendering/export/image_exporter.h"
 #include "engine/scene/frame_state/frame_state.h"
@@ -92,7 +95,11 @@ void RootController::AddSequencePoint(int32_t id) {
 }
 
 void RootController::Deselect() {
-  // Only the edit tool holds a selection, and the engine has no edit tool yet.
+  tools::EditTool* edit_tool = nullptr;
+  if (tool_controller_->GetTool<tools::EditTool>(ToolType::Edit, &edit_tool) &&
+      edit_tool != nullptr) {
+    edit_tool->Deselect();
+  }
 }
 
 }  // namespace corvane

@@ -231,7 +231,45 @@ std::unique_ptr<ProcessedLine> BuildFill(ElementId id, const Bezier& bezier,
   return converter.Convert(id);
 }
 
+// The normalising frame: `packing` maps the bounding square of `points` onto [0, 4095]
+// and `object_matrix` maps it back. False when the points coincide or the frame is not
+// finite.
+bool NormalisingFrame(const std::vector<glm::vec2>& points, glm::mat4* packing,
+                      glm::mat4* object_matrix) {
+  const rect square = rect::CreateBoundingRect(points).ContainingRectWithAspectRatio(1.0f);
+  if (!(square.Width() > 0) || !(square.Height() > 0)) return false;
+  *packing = ComputePackingTransform(square, VertFormat::uncompressed);
+  // The inverse built from its parts: the determinant of a frame of extreme size
+  // overflows single precision.
+  const float max = GetMaxCoordinateForFormat(VertFormat::uncompressed);
+  glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(square.Center(), 0));
+  m = glm::scale(m, glm::vec3(square.Width() / max, square.Height() / max, 1));
+  *object_matrix = glm::translate(m, glm::vec3(-max / 2, -max / 2, 0));
+  return IsFinite(*packing) && IsFinite(*object_matrix);
+}
+
 }  // namespace
+
+bool BezierPathConverter::ObjectMatrixOf(const proto::Path& path, glm::mat4* object_matrix) {
+  if (path.segment_args_size() == 0 || path.segment_args_size() > kMaxListSize ||
+      path.segment_args_size() % 2 != 0) {
+    return false;
+  }
+  std::vector<glm::vec2> points;
+  points.reserve(static_cast<size_t>(path.segment_args_size() / 2));
+  for (int i = 0; i + 1 < path.segment_args_size(); i += 2) {
+    const float x = ToFloat(path.segment_args(i));
+    const float y = ToFloat(path.segment_args(i + 1));
+    if (!IsAcceptedCoordinate(x) || !IsAcceptedCoordinate(y)) return false;
+    points.emplace_back(x, y);
+  }
+  glm::mat4 packing;
+  return NormalisingFrame(points, &packing, object_matrix);
+}
+
+BezierPathConverter::BezierPathConverter(const proto::Path& path, const glm::mat4& placement)
+    : points_per_curve_(kPointsPerCurve), path_(path), has_placement_(true),
+      placement_(placement) {}
 
 BezierPathConverter::BezierPathConverter(const proto::Path& path)
     : points_per_curve_(kPointsPerCurve), path_(path) {}
@@ -276,24 +314,14 @@ std::unique_ptr<ProcessedLine> BezierPathConverter::Convert(ElementId id) {
     points.emplace_back(x, y);
   }
 
-  // Normalising frame: the bounding square onto [0, 4095].
-  const rect square = rect::CreateBoundingRect(points).ContainingRectWithAspectRatio(1.0f);
-  if (!(square.Width() > 0) || !(square.Height() > 0)) {
+  glm::mat4 packing;
+  glm::mat4 object_matrix;
+  if (!NormalisingFrame(points, &packing, &object_matrix)) {
     SLOG(kLogError, "Invalid path: all points coincide");
     return nullptr;
   }
-  const glm::mat4 packing = ComputePackingTransform(square, VertFormat::uncompressed);
-  // The inverse built from its parts: the determinant of a frame of extreme size
-  // overflows single precision.
-  const float max = GetMaxCoordinateForFormat(VertFormat::uncompressed);
-  glm::mat4 object_matrix = glm::translate(glm::mat4(1.0f), glm::vec3(square.Center(), 0));
-  object_matrix =
-      glm::scale(object_matrix, glm::vec3(square.Width() / max, square.Height() / max, 1));
-  object_matrix = glm::translate(object_matrix, glm::vec3(-max / 2, -max / 2, 0));
-  if (!IsFinite(packing) || !IsFinite(object_matrix)) {
-    SLOG(kLogError, "Invalid path: all points coincide");
-    return nullptr;
-  }
+  // A placement stored with the element replaces the path's own frame.
+  if (has_placement_) object_matrix = placement_;
   for (glm::vec2& p : points) p = glm::vec2(packing * glm::vec4(p.x, p.y, 1, 1));
 
   if (path.segment_types_size() == 0) {

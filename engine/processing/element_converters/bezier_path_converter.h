@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include <glm/glm.hpp>
+
 #include "engine/processing/element_converters/element_converter.h"
 #include "proto/elements.pb.h"
 
@@ -28,12 +30,21 @@ class BezierPathConverter : public IElementConverter {
   static constexpr size_t kMaxFlattenedPoints = 65535;
 
   explicit BezierPathConverter(const proto::Path& path);
+  // The same, placed by `placement` instead of the path's own frame: the matrix the
+  // element was stored with after it had been moved.
+  BezierPathConverter(const proto::Path& path, const glm::mat4& placement);
+
+  // The matrix that places the converted path where its coordinates say: what its
+  // meshes carry when no placement is given. False for a path that cannot be converted.
+  static bool ObjectMatrixOf(const proto::Path& path, glm::mat4* object_matrix);
 
   std::unique_ptr<ProcessedLine> Convert(ElementId id) override;
 
  private:
   int32_t points_per_curve_;
   proto::Path path_;
+  bool has_placement_ = false;
+  glm::mat4 placement_{1.0f};
 };
 
 }  // namespace corvane

@@ -1,10 +1,15 @@
 #include "engine/processing/element_converters/bundle_proto_converter.h"
 
+#include <cmath>
+
+#include <glm/glm.hpp>
+
 #include "engine/processing/element_converters/bezier_path_converter.h"
 #include "engine/scene/data/common/stroke.h"
 #include "engine/scene/types/element_attributes.h"
 #include "engine/scene/types/element_bundle.h"
 #include "engine/util/dbg/log.h"
+#include "engine/util/proto/serialize.h"
 
 namespace corvane {
 namespace {
@@ -14,6 +19,17 @@ void ReadAttributes(const proto::ElementAttributes& message, ElementAttributes* 
   out->erasable = message.erasable();
   out->pushable_a = message.pushable_a();
   out->pushable_b = message.pushable_b();
+}
+
+// Finite and invertible, so the element can be drawn and hit-tested.
+bool IsUsablePlacement(const glm::mat4& m) {
+  const glm::dmat4 inverse = glm::inverse(glm::dmat4(m));
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) {
+      if (!std::isfinite(m[c][r]) || !std::isfinite(inverse[c][r])) return false;
+    }
+  }
+  return glm::determinant(glm::dmat4(m)) != 0;
 }
 
 }  // namespace
@@ -39,8 +55,14 @@ std::unique_ptr<ProcessedLine> BundleProtoConverter::Convert(ElementId id) {
     }
   }
   if (element.has_path()) {
-    BezierPathConverter converter(element.path());
-    std::unique_ptr<ProcessedLine> line = converter.Convert(id);
+    // A path is stored with the identity while it sits where its coordinates say; once
+    // it has been moved, its transform is its whole placement, as for a stroke.
+    glm::mat4 placement(1.0f);
+    const bool placed = util::ReadFromProto(record.transform(), &placement) &&
+                        IsUsablePlacement(placement) && placement != glm::mat4(1.0f);
+    std::unique_ptr<ProcessedLine> line =
+        placed ? BezierPathConverter(element.path(), placement).Convert(id)
+               : BezierPathConverter(element.path()).Convert(id);
     if (line == nullptr) SLOG(kLogError, "Failed to create processed line from path");
     return line;
   }

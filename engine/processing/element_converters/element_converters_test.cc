@@ -15,6 +15,7 @@
 #include "engine/processing/element_converters/mesh_converter.h"
 #include "engine/scene/data/common/element_data_test_util.h"
 #include "engine/scene/data/common/serialized_element.h"
+#include "engine/util/proto/serialize.h"
 #include "glm/gtc/matrix_transform.hpp"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
@@ -479,6 +480,46 @@ TEST(BundleProtoConverterTest, StrokeFirstThenPath) {
     // A path element gets the default attributes; a stored stroke its own.
     EXPECT_EQ(line->attributes, c.from_path ? ElementAttributes() : custom);
   }
+}
+
+TEST(BundleProtoConverterTest, APathIsPlacedByItsStoredTransformOnceItHasOne) {
+  const proto::Path path = Filled(MakePath({}, {}, {0, 0, 100, 0, 100, 100, 0, 100}));
+  glm::mat4 own_frame(1.0f);
+  ASSERT_TRUE(BezierPathConverter::ObjectMatrixOf(path, &own_frame));
+  const glm::mat4 moved = glm::translate(glm::mat4(1.0f), glm::vec3(40, -5, 0)) * own_frame;
+
+  struct Case {
+    std::string name;
+    glm::mat4 stored;
+    glm::mat4 expected;
+  };
+  const std::vector<Case> cases = {
+      {"identity: where the coordinates say", glm::mat4(1.0f), own_frame},
+      {"its own frame", own_frame, own_frame},
+      {"moved", moved, moved},
+      {"not invertible: where the coordinates say",
+       glm::scale(glm::mat4(1.0f), glm::vec3(0, 1, 1)), own_frame},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    proto::ElementBundle bundle;
+    bundle.set_uuid(kUuid);
+    *bundle.mutable_element()->mutable_path() = path;
+    util::WriteToProto(bundle.mutable_transform(), c.stored);
+    std::unique_ptr<ProcessedLine> line = BundleProtoConverter(bundle).Convert(kId);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->meshes.size(), 1u);
+    for (int col = 0; col < 4; ++col) {
+      for (int row = 0; row < 4; ++row) {
+        EXPECT_NEAR(line->meshes[0]->object_matrix[col][row], c.expected[col][row],
+                    1e-4f * (1 + std::abs(c.expected[col][row])));
+      }
+    }
+  }
+  // A path that cannot be converted has no frame.
+  glm::mat4 none(1.0f);
+  EXPECT_FALSE(BezierPathConverter::ObjectMatrixOf(MakePath({}, {}, {1, 1, 1, 1}), &none));
+  EXPECT_FALSE(BezierPathConverter::ObjectMatrixOf(proto::Path(), &none));
 }
 
 }  // namespace
