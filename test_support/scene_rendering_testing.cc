@@ -1,5 +1,7 @@
 #include "test_support/scene_rendering_testing.h"
 
+#include <cstdlib>
+
 #include <utility>
 
 #include "engine/scene/data/common/processed_line.h"
@@ -82,6 +84,13 @@ void SceneGlTest::ResetScreen(const glm::vec4& color) {
 Rgba SceneGlTest::Pixel(int x, int y) {
   std::vector<uint8_t> p = ReadPixel(gm_, x, y);
   return Rgba(p.begin(), p.end());
+}
+
+void SceneGlTest::ExpectPixel(int x, int y, const Rgba& expected) {
+  const Rgba actual = Pixel(x, y);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_LE(std::abs(actual[i] - expected[i]), 2) << "(" << x << ", " << y << ") channel " << i;
+  }
 }
 
 }  // namespace testing

@@ -62,6 +62,8 @@ class SceneGlTest : public GlContextTest {
   // Binds framebuffer 0 with the viewport, premultiplied blending on, and clears it.
   void ResetScreen(const glm::vec4& color = glm::vec4(0, 0, 0, 0));
   Rgba Pixel(int x, int y);
+  // Each channel of the pixel at (x, y) within 2 of `expected`.
+  void ExpectPixel(int x, int y, const Rgba& expected);
 
   std::shared_ptr<FakePlatform> platform_;
   std::shared_ptr<GLResourceManager> gl_;

@@ -57,13 +57,6 @@ class EditToolGlTest : public testing::SceneGlTest {
     tool_->Update(camera_, 0);
     tool_->Draw(camera_, 0);
   }
-  void ExpectPixel(int x, int y, const Rgba& expected) {
-    const Rgba actual = Pixel(x, y);
-    for (size_t i = 0; i < 4; ++i) {
-      EXPECT_LE(std::abs(actual[i] - expected[i]), 2)
-          << "(" << x << ", " << y << ") channel " << i;
-    }
-  }
 
   std::shared_ptr<settings::Flags> flags_;
   std::shared_ptr<PublicEvents> events_ = std::make_shared<PublicEvents>();

@@ -71,13 +71,6 @@ class PusherToolGlTest : public testing::SceneGlTest {
     last_time_ = t;
     tool_->OnInput(data, camera_);
   }
-  void ExpectPixel(int x, int y, const Rgba& expected) {
-    const Rgba actual = Pixel(x, y);
-    for (size_t i = 0; i < 4; ++i) {
-      EXPECT_LE(std::abs(actual[i] - expected[i]), 2)
-          << "(" << x << ", " << y << ") channel " << i;
-    }
-  }
 
   std::shared_ptr<settings::Flags> flags_;
   std::unique_ptr<service::Registry> registry_;
