@@ -202,8 +202,9 @@ size_t CDR::HomeOf(uint32_t key) const {
   return static_cast<size_t>((key * 0x9E3779B1u) >> (32 - seg_bits_));
 }
 
-CDR::SegSlot* CDR::FindSeg(const Seg& seg) {
-  const uint32_t key = KeyOf(seg);
+CDR::SegSlot* CDR::FindSeg(const Seg& seg) { return FindKey(KeyOf(seg)); }
+
+CDR::SegSlot* CDR::FindKey(uint32_t key) {
   const size_t mask = seg_slots_.size() - 1;
   for (size_t i = HomeOf(key);; i = (i + 1) & mask) {
     SegSlot& slot = seg_slots_[i];
@@ -290,6 +291,16 @@ void CDR::QueueInitialSegments() {
   init_segs_.shrink_to_fit();
 }
 
+bool CDR::Registrable(const uint16_t* tri) const {
+  const float* a = Position(tri[0]);
+  const float* b = Position(tri[1]);
+  const float* c = Position(tri[2]);
+  const float p1 = (b[0] - a[0]) * (c[1] - b[1]);
+  const float p2 = (b[1] - a[1]) * (c[0] - b[0]);
+  const float cross = p1 - p2;
+  return cross > 0.01f;
+}
+
 void CDR::AddTri(uint16_t* tri, uint32_t n) {
   // Adding slots never moves others, so the slots found here stay valid below.
   SegSlot* found[3];
@@ -297,13 +308,7 @@ void CDR::AddTri(uint16_t* tri, uint32_t n) {
     found[k] = FindSeg(GetSeg(tri, k));
     if (found[k] != nullptr && found[k]->count >= 2) return;
   }
-  const float* a = Position(tri[0]);
-  const float* b = Position(tri[1]);
-  const float* c = Position(tri[2]);
-  const float p1 = (b[0] - a[0]) * (c[1] - b[1]);
-  const float p2 = (b[1] - a[1]) * (c[0] - b[0]);
-  const float cross = p1 - p2;
-  if (!(cross > 0.01f)) return;
+  if (!Registrable(tri)) return;
   for (int k = 0; k < 3; ++k) {
     SegSlot* slot = found[k] != nullptr ? found[k] : FindOrAddSeg(GetSeg(tri, k));
     if (slot->count >= 2) {
@@ -315,33 +320,9 @@ void CDR::AddTri(uint16_t* tri, uint32_t n) {
   }
 }
 
-uint32_t CDR::RemoveTri(uint16_t* tri) {
-  uint32_t n = ntris_;
-  SegSlot* first = FindSeg(GetSeg(tri, 0));
-  CV_EXPECT(first != nullptr);
-  for (uint32_t i = 0; i < first->count; ++i) {
-    if (SameTri(indices_ + 3 * first->tri[i], tri)) {
-      n = first->tri[i];
-      break;
-    }
-  }
-  CV_EXPECT(n < ntris_);
-  for (int k = 0; k < 3; ++k) {
-    // An erase moves slots: only the first lookup is reused.
-    SegSlot* slot = k == 0 ? first : FindSeg(GetSeg(tri, k));
-    if (slot == nullptr) continue;
-    uint32_t kept = 0;
-    for (uint32_t i = 0; i < slot->count; ++i) {
-      if (slot->tri[i] != n) slot->tri[kept++] = slot->tri[i];
-    }
-    slot->count = kept;
-    if (kept == 0) EraseSeg(slot);
-  }
-  return n;
-}
-
-int CDR::GetTrisForSeg(const Seg& seg, uint16_t** a, uint16_t** b) {
-  const SegSlot* entries = FindSeg(seg);
+int CDR::GetTrisForSeg(const Seg& seg, uint16_t** a, uint16_t** b, SegSlot** slot) {
+  SegSlot* entries = FindSeg(seg);
+  *slot = entries;
   if (entries == nullptr || entries->count == 0) return 0;
   for (uint32_t i = 0; i < entries->count; ++i) {
     Expect(entries->tri[i] < ntris_, "ai->second < ntris_", "GetTrisForSeg", __FILE__, __LINE__);
@@ -434,6 +415,52 @@ void CDR::Flip(uint16_t* a, uint16_t* b) {
   b[2] = vp;
 }
 
+void CDR::FlipRegistered(uint16_t* a, uint16_t* b, SegSlot* shared) {
+  // The same registrations as removing a and b, flipping, then adding a and b again,
+  // with each segment looked up once. Both are registered on `shared` and on their other
+  // sides; the flip's four vertices are distinct, so the six segments below are too.
+  const uint32_t na = static_cast<uint32_t>((a - indices_) / 3);
+  const uint32_t nb = static_cast<uint32_t>((b - indices_) / 3);
+  CV_EXPECT(shared->count == 2 && na < ntris_ && nb < ntris_);
+  Flip(a, b);
+  // Now a = (p, s1, q) and b = (q, s2, p): a's first two sides and b's first two are the
+  // outline of the pair, the third side of each is the new diagonal.
+  SegSlot* outer[4] = {FindSeg(GetSeg(a, 0)), FindSeg(GetSeg(a, 1)), FindSeg(GetSeg(b, 0)),
+                       FindSeg(GetSeg(b, 1))};
+  for (SegSlot* slot : outer) {
+    CV_EXPECT(slot != nullptr);
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < slot->count; ++i) {
+      if (slot->tri[i] != na && slot->tri[i] != nb) slot->tri[kept++] = slot->tri[i];
+    }
+    slot->count = kept;
+  }
+  // Adding never moves slots; `shared` keeps its key until it is erased below.
+  SegSlot* diagonal = FindSeg(GetSeg(a, 2));
+  if (outer[0]->count < 2 && outer[1]->count < 2 && (diagonal == nullptr || diagonal->count < 2) &&
+      Registrable(a)) {
+    if (diagonal == nullptr) diagonal = FindOrAddSeg(GetSeg(a, 2));
+    outer[0]->tri[outer[0]->count++] = na;
+    outer[1]->tri[outer[1]->count++] = na;
+    diagonal->tri[diagonal->count++] = na;
+  }
+  if (outer[2]->count < 2 && outer[3]->count < 2 && (diagonal == nullptr || diagonal->count < 2) &&
+      Registrable(b)) {
+    if (diagonal == nullptr) diagonal = FindOrAddSeg(GetSeg(b, 2));
+    outer[2]->tri[outer[2]->count++] = nb;
+    outer[3]->tri[outer[3]->count++] = nb;
+    diagonal->tri[diagonal->count++] = nb;
+  }
+  // Erasing moves slots: the emptied sides of the outline are found again by key.
+  uint32_t emptied[4];
+  int nemptied = 0;
+  for (SegSlot* slot : outer) {
+    if (slot->count == 0) emptied[nemptied++] = slot->key;
+  }
+  EraseSeg(shared);
+  for (int i = 0; i < nemptied; ++i) EraseSeg(FindKey(emptied[i]));
+}
+
 void CDR::Refine() {
   uint32_t count = 0;
   while (!segs_to_check_->empty()) {
@@ -446,13 +473,10 @@ void CDR::Refine() {
     }
     uint16_t* a = nullptr;
     uint16_t* b = nullptr;
-    if (GetTrisForSeg(seg, &a, &b) != 2) continue;
+    SegSlot* shared = nullptr;
+    if (GetTrisForSeg(seg, &a, &b, &shared) != 2) continue;
     if (ShouldFlip_Circle(a, b) && OnOppositeSides(a, b)) {
-      const uint32_t na = RemoveTri(a);
-      const uint32_t nb = RemoveTri(b);
-      Flip(a, b);
-      AddTri(a, na);
-      AddTri(b, nb);
+      FlipRegistered(a, b, shared);
       for (int k = 0; k < 3; ++k) {
         segs_to_check_->Insert(GetSeg(a, k));
         segs_to_check_->Insert(GetSeg(b, k));

@@ -74,8 +74,13 @@ class CDR {
 
   void Init();
   void AddTri(uint16_t* tri, uint32_t n);
-  uint32_t RemoveTri(uint16_t* tri);
-  int GetTrisForSeg(const Seg& seg, uint16_t** a, uint16_t** b);
+  // The number of triangles registered on seg (0 for a duplicate pair), *slot its table
+  // slot or nullptr.
+  int GetTrisForSeg(const Seg& seg, uint16_t** a, uint16_t** b, SegSlot** slot);
+  // Counter-clockwise with a doubled area above 0.01.
+  bool Registrable(const uint16_t* tri) const;
+  // Flips the pair a, b (both registered on `shared`) and registers the result.
+  void FlipRegistered(uint16_t* a, uint16_t* b, SegSlot* shared);
   bool ShouldFlip_Circle(const uint16_t* a, const uint16_t* b) const;
   bool OnOppositeSides(const uint16_t* a, const uint16_t* b) const;
   void Flip(uint16_t* a, uint16_t* b);
@@ -84,6 +89,7 @@ class CDR {
   static uint32_t KeyOf(const Seg& seg);
   size_t HomeOf(uint32_t key) const;
   SegSlot* FindSeg(const Seg& seg);
+  SegSlot* FindKey(uint32_t key);
   // The slot of `seg`, made empty (count 0) when missing.
   SegSlot* FindOrAddSeg(const Seg& seg);
   void EraseSeg(SegSlot* slot);
