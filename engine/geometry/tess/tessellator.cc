@@ -191,17 +191,6 @@ size_t Tessellator::SlotOf(float x, float y) const {
   return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - table_bits_));
 }
 
-Tessellator::Slot* Tessellator::FindSlot(float x, float y) {
-  if (slots_.empty()) return nullptr;
-  const size_t mask = slots_.size() - 1;
-  for (size_t i = SlotOf(x, y);; i = (i + 1) & mask) {
-    Slot& slot = slots_[i];
-    if (slot.stamp != stamp_) return nullptr;
-    // Float comparison: NaN never matches.
-    if (slot.x == x && slot.y == y) return &slot;
-  }
-}
-
 Tessellator::Slot& Tessellator::FindOrAddSlot(float x, float y) {
   if (2 * (live_slots_ + 1) > slots_.size()) GrowTable();
   const size_t mask = slots_.size() - 1;
@@ -256,10 +245,11 @@ int32_t Tessellator::AddVertex(const vertex& v) {
     mesh_.idx.resize(mesh_.idx.size() - mesh_.idx.size() % 3);
     return kNoIndex;
   }
-  Slot* found = FindSlot(v.position.x, v.position.y);
-  if (found != nullptr && found->index != kNoIndex) {
-    mesh_.idx.push_back(static_cast<uint16_t>(found->index));
-    return found->index;
+  // One probe: a missing position gets its slot here (with no index yet).
+  Slot& slot = FindOrAddSlot(v.position.x, v.position.y);
+  if (slot.index != kNoIndex) {
+    mesh_.idx.push_back(static_cast<uint16_t>(slot.index));
+    return slot.index;
   }
   if (mesh_.verts.size() >= Mesh::kMaxVertices) {
     // A 16-bit index would wrap and point at the wrong vertex: fail the call instead.
@@ -273,7 +263,6 @@ int32_t Tessellator::AddVertex(const vertex& v) {
   }
   const uint16_t index = static_cast<uint16_t>(mesh_.verts.size());
   mesh_.verts.push_back(v);
-  Slot& slot = found != nullptr ? *found : FindOrAddSlot(v.position.x, v.position.y);
   slot.index = index;
   if (slot.combined) mesh_.combined_idx.push_back(index);
   mesh_.idx.push_back(index);

@@ -113,8 +113,6 @@ class Tessellator {
   static constexpr int32_t kNoIndex = -1;
   // The live slot of (x, y), made (with no index, not combined) when missing.
   Slot& FindOrAddSlot(float x, float y);
-  // The live slot of (x, y), or nullptr.
-  Slot* FindSlot(float x, float y);
   size_t SlotOf(float x, float y) const;
   void GrowTable();
 
