@@ -416,45 +416,24 @@ int CDR::GetTrisForSeg(const Seg& seg, uint16_t** a, uint16_t** b, SegSlot** slo
   return 2;
 }
 
-bool CDR::ShouldFlip_Circle(const uint16_t* a, const uint16_t* b) const {
-  int corner = 3;
-  for (int i = 0; i < 3; ++i) {
-    int k;
-    if (!FindVertex(a, b[i], &k)) {
-      corner = i;
-      break;
-    }
-  }
-  if (corner == 3) Expect(false, "false", "ShouldFlip_Circle", __FILE__, __LINE__);
+int CDR::FarCorner(const uint16_t* tri, const Seg& seg) {
+  if (tri[0] != seg.first && tri[0] != seg.second) return 0;
+  return tri[1] != seg.first && tri[1] != seg.second ? 1 : 2;
+}
+
+bool CDR::ShouldFlip_Circle(const uint16_t* a, const uint16_t* b, int q) const {
   return RobustPredicates::incircle_sign(Position(a[0]), Position(a[1]), Position(a[2]),
-                                         Position(b[corner])) > 0;
+                                         Position(b[q])) > 0;
 }
 
 // The two triangles run along their shared segment in opposite directions and their
 // far vertices lie strictly on opposite sides of it (exactly decided). Only then does
 // a flip change them; a flip is never made otherwise.
-bool CDR::OnOppositeSides(const uint16_t* a, const uint16_t* b) const {
-  int k;
-  int p = 3;
-  for (int i = 0; i < 3; ++i) {
-    if (!FindVertex(b, a[i], &k)) {
-      p = i;
-      break;
-    }
-  }
-  int q = 3;
-  for (int i = 0; i < 3; ++i) {
-    if (!FindVertex(a, b[i], &k)) {
-      q = i;
-      break;
-    }
-  }
-  if (p == 3 || q == 3) return false;
+bool CDR::OnOppositeSides(const uint16_t* a, const uint16_t* b, int p, int q) const {
   const uint16_t s1 = a[(p + 1) % 3];
   const uint16_t s2 = a[(p + 2) % 3];
   // In b the far vertex must follow s1, as it does when b runs s2 -> s1.
-  int s1_in_b;
-  if (!FindVertex(b, s1, &s1_in_b) || (s1_in_b + 1) % 3 != q) return false;
+  if (b[(q + 2) % 3] != s1) return false;
   const float* ps1 = Position(s1);
   const float* ps2 = Position(s2);
   const int side_p = RobustPredicates::orient2d_sign(ps1, ps2, Position(a[p]));
@@ -462,25 +441,12 @@ bool CDR::OnOppositeSides(const uint16_t* a, const uint16_t* b) const {
   return side_p != 0 && side_q != 0 && side_p != side_q;
 }
 
-void CDR::Flip(uint16_t* a, uint16_t* b) {
-  int k;
-  int p = 3;
-  for (int i = 0; i < 3; ++i) {
-    if (!FindVertex(b, a[i], &k)) {
-      p = i;
-      break;
-    }
-  }
-  if (p == 3) return;
+void CDR::Flip(uint16_t* a, uint16_t* b, int p, int q) {
+  // b runs s2 -> s1 -> q (checked by OnOppositeSides).
   const uint16_t vp = a[p];
   const uint16_t vs1 = a[(p + 1) % 3];
-  int s1_in_b;
-  if (!FindVertex(b, vs1, &s1_in_b)) return;
-  const uint16_t vq = b[(s1_in_b + 1) % 3];
-  const uint16_t vs2 = b[(s1_in_b + 2) % 3];
-  // b runs along the segment in a's direction: both lie on one side; nothing to do.
-  int unused;
-  if (FindVertex(a, vq, &unused)) return;
+  const uint16_t vq = b[q];
+  const uint16_t vs2 = b[(q + 1) % 3];
   a[0] = vp;
   a[1] = vs1;
   a[2] = vq;
@@ -489,14 +455,14 @@ void CDR::Flip(uint16_t* a, uint16_t* b) {
   b[2] = vp;
 }
 
-void CDR::FlipRegistered(uint16_t* a, uint16_t* b, SegSlot* shared) {
+void CDR::FlipRegistered(uint16_t* a, uint16_t* b, int p, int q, SegSlot* shared) {
   // The same registrations as removing a and b, flipping, then adding a and b again,
   // with each segment looked up once. Both are registered on `shared` and on their other
   // sides; the flip's four vertices are distinct, so the six segments below are too.
   const uint32_t na = static_cast<uint32_t>((a - indices_) / 3);
   const uint32_t nb = static_cast<uint32_t>((b - indices_) / 3);
   CV_EXPECT(shared->count == 2 && na < ntris_ && nb < ntris_);
-  Flip(a, b);
+  Flip(a, b, p, q);
   // Now a = (p, s1, q) and b = (q, s2, p): a's first two sides and b's first two are the
   // outline of the pair, the third side of each is the new diagonal.
   SegSlot* outer[4] = {FindSeg(GetSeg(a, 0)), FindSeg(GetSeg(a, 1)), FindSeg(GetSeg(b, 0)),
@@ -549,8 +515,11 @@ void CDR::Refine() {
     uint16_t* b = nullptr;
     SegSlot* shared = nullptr;
     if (GetTrisForSeg(seg, &a, &b, &shared) != 2) continue;
-    if (ShouldFlip_Circle(a, b) && OnOppositeSides(a, b)) {
-      FlipRegistered(a, b, shared);
+    // a and b share exactly the segment's two vertices; p and q are their other corners.
+    const int p = FarCorner(a, seg);
+    const int q = FarCorner(b, seg);
+    if (ShouldFlip_Circle(a, b, q) && OnOppositeSides(a, b, p, q)) {
+      FlipRegistered(a, b, p, q, shared);
       for (int k = 0; k < 3; ++k) {
         segs_to_check_->Insert(GetSeg(a, k));
         segs_to_check_->Insert(GetSeg(b, k));

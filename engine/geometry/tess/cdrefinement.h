@@ -80,10 +80,13 @@ class CDR {
   // Counter-clockwise with a doubled area above 0.01.
   bool Registrable(const uint16_t* tri) const;
   // Flips the pair a, b (both registered on `shared`) and registers the result.
-  void FlipRegistered(uint16_t* a, uint16_t* b, SegSlot* shared);
-  bool ShouldFlip_Circle(const uint16_t* a, const uint16_t* b) const;
-  bool OnOppositeSides(const uint16_t* a, const uint16_t* b) const;
-  void Flip(uint16_t* a, uint16_t* b);
+  void FlipRegistered(uint16_t* a, uint16_t* b, int p, int q, SegSlot* shared);
+  // The corner of tri that is not on seg (tri holds both of seg's vertices).
+  static int FarCorner(const uint16_t* tri, const Seg& seg);
+  // For two triangles a, b registered on one segment, p and q their corners off it.
+  bool ShouldFlip_Circle(const uint16_t* a, const uint16_t* b, int q) const;
+  bool OnOppositeSides(const uint16_t* a, const uint16_t* b, int p, int q) const;
+  void Flip(uint16_t* a, uint16_t* b, int p, int q);
   const float* Position(uint16_t v) const;
 
   static uint32_t KeyOf(const Seg& seg);
