@@ -57,22 +57,6 @@ class CDR::WorkList {
  public:
   WorkList() : buckets_(1, kNil), policy_(1.0f) { nodes_.push_back(Node{Seg{}, 0, 0, kNil}); }
 
-  // Back to the state of a new list; the memory is kept.
-  void Reset() {
-    nodes_.resize(1);
-    nodes_[kHead] = Node{Seg{}, 0, 0, kNil};
-    free_ = kNil;
-    buckets_.assign(1, kNil);
-    spare_buckets_.clear();
-    count_ = 0;
-    policy_ = std::__detail::_Prime_rehash_policy(1.0f);
-  }
-
-  size_t CapacityBytes() const {
-    return nodes_.capacity() * sizeof(Node) +
-           (buckets_.capacity() + spare_buckets_.capacity()) * sizeof(uint32_t);
-  }
-
   bool empty() const { return count_ == 0; }
 
   void Insert(const Seg& seg) {
@@ -151,8 +135,7 @@ class CDR::WorkList {
   }
 
   void Rehash(size_t bucket_count) {
-    std::vector<uint32_t>& fresh = spare_buckets_;
-    fresh.assign(bucket_count, kNil);
+    std::vector<uint32_t> fresh(bucket_count, kNil);
     uint32_t p = nodes_[kHead].next;
     nodes_[kHead].next = kNil;
     size_t front_bkt = 0;
@@ -179,67 +162,14 @@ class CDR::WorkList {
   uint32_t free_ = kNil;
   // Per bucket: the node before its first node, or kNil when empty.
   std::vector<uint32_t> buckets_;
-  // The bucket array a rehash fills, swapped with `buckets_` after it.
-  std::vector<uint32_t> spare_buckets_;
   size_t count_ = 0;
   // The standard library's own growth policy, so the bucket counts are the same.
   std::__detail::_Prime_rehash_policy policy_;
 };
 
-// The working memory of one refinement. The last one a thread used is kept for its next
-// refinement unless it grew large.
-struct CDR::Buffers {
-  std::vector<float> positions;
-  std::vector<SegSlot> seg_slots;
-  std::vector<Seg> init_segs;
-  std::vector<uint32_t> newest;
-  std::vector<uint32_t> older;
-  std::vector<uint32_t> bucket_of;
-  WorkList segs_to_check;
-  // The bucket count a node-based table picks when reserving `sized_for` elements.
-  size_t sized_for = 0;
-  size_t sized_buckets = 0;
+CDR::~CDR() = default;
 
-  size_t CapacityBytes() const {
-    return positions.capacity() * sizeof(float) + seg_slots.capacity() * sizeof(SegSlot) +
-           init_segs.capacity() * sizeof(Seg) +
-           (newest.capacity() + older.capacity() + bucket_of.capacity()) * sizeof(uint32_t) +
-           segs_to_check.CapacityBytes();
-  }
-};
-
-namespace {
-// Larger working memory is freed after the refinement.
-constexpr size_t kMaxKeptBufferBytes = size_t{4} << 20;
-}  // namespace
-
-std::unique_ptr<CDR::Buffers>& CDR::SpareBuffers() {
-  thread_local std::unique_ptr<Buffers> spare;
-  return spare;
-}
-
-std::unique_ptr<CDR::Buffers> CDR::TakeBuffers() {
-  std::unique_ptr<Buffers>& spare = SpareBuffers();
-  if (spare == nullptr) return std::make_unique<Buffers>();
-  std::unique_ptr<Buffers> taken = std::move(spare);
-  taken->segs_to_check.Reset();
-  taken->init_segs.clear();
-  return taken;
-}
-
-CDR::~CDR() {
-  if (buffers_->CapacityBytes() > kMaxKeptBufferBytes) return;
-  std::unique_ptr<Buffers>& spare = SpareBuffers();
-  if (spare == nullptr) spare = std::move(buffers_);
-}
-
-CDR::CDR(Mesh* mesh)
-    : mesh_(mesh),
-      buffers_(TakeBuffers()),
-      positions_(buffers_->positions),
-      seg_slots_(buffers_->seg_slots),
-      init_segs_(buffers_->init_segs),
-      segs_to_check_(&buffers_->segs_to_check) {
+CDR::CDR(Mesh* mesh) : mesh_(mesh), segs_to_check_(std::make_unique<WorkList>()) {
   CV_EXPECT(!mesh_->idx.empty());
   CV_EXPECT(mesh_->idx.size() % 3 == 0);
   ntris_ = static_cast<uint32_t>(mesh_->idx.size() / 3);
@@ -330,23 +260,18 @@ void CDR::QueueInitialSegments() {
   // bucket: the bucket filled most recently first, and in a bucket the newest node
   // first. The bucket count is the one such a table picks when asked to reserve room
   // for the index list.
-  Buffers& buf = *buffers_;
-  if (buf.sized_for != mesh_->idx.size() || buf.sized_buckets == 0) {
+  size_t buckets;
+  {
     std::unordered_set<uint32_t> sizing;
     sizing.max_load_factor(1.0f);
     sizing.reserve(mesh_->idx.size());
-    buf.sized_for = mesh_->idx.size();
-    buf.sized_buckets = sizing.bucket_count();
+    buckets = sizing.bucket_count();
   }
-  const size_t buckets = buf.sized_buckets;
   const size_t n = init_segs_.size();
   constexpr uint32_t kNone = 0xFFFFFFFFu;
-  std::vector<uint32_t>& newest = buf.newest;
-  std::vector<uint32_t>& older = buf.older;
-  std::vector<uint32_t>& bucket_of = buf.bucket_of;
-  newest.assign(buckets, kNone);
-  older.resize(n);
-  bucket_of.resize(n);
+  std::vector<uint32_t> newest(buckets, kNone);
+  std::vector<uint32_t> older(n);
+  std::vector<uint32_t> bucket_of(n);
   for (size_t r = 0; r < n; ++r) {
     const size_t b = SegHash()(init_segs_[r]) % buckets;
     bucket_of[r] = static_cast<uint32_t>(b);
@@ -363,6 +288,7 @@ void CDR::QueueInitialSegments() {
     }
   }
   init_segs_.clear();
+  init_segs_.shrink_to_fit();
 }
 
 bool CDR::Registrable(const uint16_t* tri) const {

@@ -101,26 +101,18 @@ class CDR {
   // after the insertions of `Init`; the flip sequence depends on it.
   void QueueInitialSegments();
 
-  struct Buffers;
-  static std::unique_ptr<Buffers>& SpareBuffers();
-  static std::unique_ptr<Buffers> TakeBuffers();
-
   Mesh* mesh_;
   uint16_t* indices_ = nullptr;
   uint32_t ntris_ = 0;
-  // The working memory, borrowed from the thread's spare one when there is one and
-  // handed back to it at the end (so a thread that refines one mesh after another
-  // allocates little).
-  std::unique_ptr<Buffers> buffers_;
   // x, y of every vertex.
-  std::vector<float>& positions_;
-  std::vector<SegSlot>& seg_slots_;
+  std::vector<float> positions_;
+  std::vector<SegSlot> seg_slots_;
   int seg_bits_ = 0;
   // The segments `Init` registered, in the order they were first registered.
-  std::vector<Seg>& init_segs_;
+  std::vector<Seg> init_segs_;
   bool initializing_ = false;
   // The segments still to examine.
-  WorkList* segs_to_check_;
+  std::unique_ptr<WorkList> segs_to_check_;
 };
 
 }  // namespace corvane
