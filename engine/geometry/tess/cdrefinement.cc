@@ -446,10 +446,13 @@ void CDR::Refine() {
     const int q = FarCorner(b, seg);
     if (ShouldFlip_Circle(a, b, q) && OnOppositeSides(a, b, p, q)) {
       FlipRegistered(a, b, p, q, shared);
-      for (int k = 0; k < 3; ++k) {
-        segs_to_check_->Insert(GetSeg(a, k));
-        segs_to_check_->Insert(GetSeg(b, k));
-      }
+      // a's sides then b's, alternating. b's third side is the new diagonal, which a's
+      // third side has just queued: inserting it again would change nothing.
+      segs_to_check_->Insert(GetSeg(a, 0));
+      segs_to_check_->Insert(GetSeg(b, 0));
+      segs_to_check_->Insert(GetSeg(a, 1));
+      segs_to_check_->Insert(GetSeg(b, 1));
+      segs_to_check_->Insert(GetSeg(a, 2));
     }
     if (count > kMaxIterations) {
       SLOG(kLogError, "unbounded interations in CDR!");
