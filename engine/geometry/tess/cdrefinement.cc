@@ -202,8 +202,9 @@ size_t CDR::HomeOf(uint32_t key) const {
   return static_cast<size_t>((key * 0x9E3779B1u) >> (32 - seg_bits_));
 }
 
-CDR::SegSlot* CDR::FindSeg(const Seg& seg) {
-  const uint32_t key = KeyOf(seg);
+CDR::SegSlot* CDR::FindSeg(const Seg& seg) { return FindKey(KeyOf(seg)); }
+
+CDR::SegSlot* CDR::FindKey(uint32_t key) {
   const size_t mask = seg_slots_.size() - 1;
   for (size_t i = HomeOf(key);; i = (i + 1) & mask) {
     SegSlot& slot = seg_slots_[i];
@@ -290,6 +291,16 @@ void CDR::QueueInitialSegments() {
   init_segs_.shrink_to_fit();
 }
 
+bool CDR::Registrable(const uint16_t* tri) const {
+  const float* a = Position(tri[0]);
+  const float* b = Position(tri[1]);
+  const float* c = Position(tri[2]);
+  const float p1 = (b[0] - a[0]) * (c[1] - b[1]);
+  const float p2 = (b[1] - a[1]) * (c[0] - b[0]);
+  const float cross = p1 - p2;
+  return cross > 0.01f;
+}
+
 void CDR::AddTri(uint16_t* tri, uint32_t n) {
   // Adding slots never moves others, so the slots found here stay valid below.
   SegSlot* found[3];
@@ -297,13 +308,7 @@ void CDR::AddTri(uint16_t* tri, uint32_t n) {
     found[k] = FindSeg(GetSeg(tri, k));
     if (found[k] != nullptr && found[k]->count >= 2) return;
   }
-  const float* a = Position(tri[0]);
-  const float* b = Position(tri[1]);
-  const float* c = Position(tri[2]);
-  const float p1 = (b[0] - a[0]) * (c[1] - b[1]);
-  const float p2 = (b[1] - a[1]) * (c[0] - b[0]);
-  const float cross = p1 - p2;
-  if (!(cross > 0.01f)) return;
+  if (!Registrable(tri)) return;
   for (int k = 0; k < 3; ++k) {
     SegSlot* slot = found[k] != nullptr ? found[k] : FindOrAddSeg(GetSeg(tri, k));
     if (slot->count >= 2) {
@@ -315,33 +320,9 @@ void CDR::AddTri(uint16_t* tri, uint32_t n) {
   }
 }
 
-uint32_t CDR::RemoveTri(uint16_t* tri) {
-  uint32_t n = ntris_;
-  SegSlot* first = FindSeg(GetSeg(tri, 0));
-  CV_EXPECT(first != nullptr);
-  for (uint32_t i = 0; i < first->count; ++i) {
-    if (SameTri(indices_ + 3 * first->tri[i], tri)) {
-      n = first->tri[i];
-      break;
-    }
-  }
-  CV_EXPECT(n < ntris_);
-  for (int k = 0; k < 3; ++k) {
-    // An erase moves slots: only the first lookup is reused.
-    SegSlot* slot = k == 0 ? first : FindSeg(GetSeg(tri, k));
-    if (slot == nullptr) continue;
-    uint32_t kept = 0;
-    for (uint32_t i = 0; i < slot->count; ++i) {
-      if (slot->tri[i] != n) slot->tri[kept++] = slot->tri[i];
-    }
-    slot->count = kept;
-    if (kept == 0) EraseSeg(slot);
-  }
-  return n;
-}
-
-int CDR::GetTrisForSeg(const Seg& seg, uint16_t** a, uint16_t** b) {
-  const SegSlot* entries = FindSeg(seg);
+int CDR::GetTrisForSeg(const Seg& seg, uint16_t** a, uint16_t** b, SegSlot** slot) {
+  SegSlot* entries = FindSeg(seg);
+  *slot = entries;
   if (entries == nullptr || entries->count == 0) return 0;
   for (uint32_t i = 0; i < entries->count; ++i) {
     Expect(entries->tri[i] < ntris_, "ai->second < ntris_", "GetTrisForSeg", __FILE__, __LINE__);
@@ -361,45 +342,24 @@ int CDR::GetTrisForSeg(const Seg& seg, uint16_t** a, uint16_t** b) {
   return 2;
 }
 
-bool CDR::ShouldFlip_Circle(const uint16_t* a, const uint16_t* b) const {
-  int corner = 3;
-  for (int i = 0; i < 3; ++i) {
-    int k;
-    if (!FindVertex(a, b[i], &k)) {
-      corner = i;
-      break;
-    }
-  }
-  if (corner == 3) Expect(false, "false", "ShouldFlip_Circle", __FILE__, __LINE__);
+int CDR::FarCorner(const uint16_t* tri, const Seg& seg) {
+  if (tri[0] != seg.first && tri[0] != seg.second) return 0;
+  return tri[1] != seg.first && tri[1] != seg.second ? 1 : 2;
+}
+
+bool CDR::ShouldFlip_Circle(const uint16_t* a, const uint16_t* b, int q) const {
   return RobustPredicates::incircle_sign(Position(a[0]), Position(a[1]), Position(a[2]),
-                                         Position(b[corner])) > 0;
+                                         Position(b[q])) > 0;
 }
 
 // The two triangles run along their shared segment in opposite directions and their
 // far vertices lie strictly on opposite sides of it (exactly decided). Only then does
 // a flip change them; a flip is never made otherwise.
-bool CDR::OnOppositeSides(const uint16_t* a, const uint16_t* b) const {
-  int k;
-  int p = 3;
-  for (int i = 0; i < 3; ++i) {
-    if (!FindVertex(b, a[i], &k)) {
-      p = i;
-      break;
-    }
-  }
-  int q = 3;
-  for (int i = 0; i < 3; ++i) {
-    if (!FindVertex(a, b[i], &k)) {
-      q = i;
-      break;
-    }
-  }
-  if (p == 3 || q == 3) return false;
+bool CDR::OnOppositeSides(const uint16_t* a, const uint16_t* b, int p, int q) const {
   const uint16_t s1 = a[(p + 1) % 3];
   const uint16_t s2 = a[(p + 2) % 3];
   // In b the far vertex must follow s1, as it does when b runs s2 -> s1.
-  int s1_in_b;
-  if (!FindVertex(b, s1, &s1_in_b) || (s1_in_b + 1) % 3 != q) return false;
+  if (b[(q + 2) % 3] != s1) return false;
   const float* ps1 = Position(s1);
   const float* ps2 = Position(s2);
   const int side_p = RobustPredicates::orient2d_sign(ps1, ps2, Position(a[p]));
@@ -407,31 +367,64 @@ bool CDR::OnOppositeSides(const uint16_t* a, const uint16_t* b) const {
   return side_p != 0 && side_q != 0 && side_p != side_q;
 }
 
-void CDR::Flip(uint16_t* a, uint16_t* b) {
-  int k;
-  int p = 3;
-  for (int i = 0; i < 3; ++i) {
-    if (!FindVertex(b, a[i], &k)) {
-      p = i;
-      break;
-    }
-  }
-  if (p == 3) return;
+void CDR::Flip(uint16_t* a, uint16_t* b, int p, int q) {
+  // b runs s2 -> s1 -> q (checked by OnOppositeSides).
   const uint16_t vp = a[p];
   const uint16_t vs1 = a[(p + 1) % 3];
-  int s1_in_b;
-  if (!FindVertex(b, vs1, &s1_in_b)) return;
-  const uint16_t vq = b[(s1_in_b + 1) % 3];
-  const uint16_t vs2 = b[(s1_in_b + 2) % 3];
-  // b runs along the segment in a's direction: both lie on one side; nothing to do.
-  int unused;
-  if (FindVertex(a, vq, &unused)) return;
+  const uint16_t vq = b[q];
+  const uint16_t vs2 = b[(q + 1) % 3];
   a[0] = vp;
   a[1] = vs1;
   a[2] = vq;
   b[0] = vq;
   b[1] = vs2;
   b[2] = vp;
+}
+
+void CDR::FlipRegistered(uint16_t* a, uint16_t* b, int p, int q, SegSlot* shared) {
+  // The same registrations as removing a and b, flipping, then adding a and b again,
+  // with each segment looked up once. Both are registered on `shared` and on their other
+  // sides; the flip's four vertices are distinct, so the six segments below are too.
+  const uint32_t na = static_cast<uint32_t>((a - indices_) / 3);
+  const uint32_t nb = static_cast<uint32_t>((b - indices_) / 3);
+  CV_EXPECT(shared->count == 2 && na < ntris_ && nb < ntris_);
+  Flip(a, b, p, q);
+  // Now a = (p, s1, q) and b = (q, s2, p): a's first two sides and b's first two are the
+  // outline of the pair, the third side of each is the new diagonal.
+  SegSlot* outer[4] = {FindSeg(GetSeg(a, 0)), FindSeg(GetSeg(a, 1)), FindSeg(GetSeg(b, 0)),
+                       FindSeg(GetSeg(b, 1))};
+  for (SegSlot* slot : outer) {
+    CV_EXPECT(slot != nullptr);
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < slot->count; ++i) {
+      if (slot->tri[i] != na && slot->tri[i] != nb) slot->tri[kept++] = slot->tri[i];
+    }
+    slot->count = kept;
+  }
+  // Adding never moves slots; `shared` keeps its key until it is erased below.
+  SegSlot* diagonal = FindSeg(GetSeg(a, 2));
+  if (outer[0]->count < 2 && outer[1]->count < 2 && (diagonal == nullptr || diagonal->count < 2) &&
+      Registrable(a)) {
+    if (diagonal == nullptr) diagonal = FindOrAddSeg(GetSeg(a, 2));
+    outer[0]->tri[outer[0]->count++] = na;
+    outer[1]->tri[outer[1]->count++] = na;
+    diagonal->tri[diagonal->count++] = na;
+  }
+  if (outer[2]->count < 2 && outer[3]->count < 2 && (diagonal == nullptr || diagonal->count < 2) &&
+      Registrable(b)) {
+    if (diagonal == nullptr) diagonal = FindOrAddSeg(GetSeg(b, 2));
+    outer[2]->tri[outer[2]->count++] = nb;
+    outer[3]->tri[outer[3]->count++] = nb;
+    diagonal->tri[diagonal->count++] = nb;
+  }
+  // Erasing moves slots: the emptied sides of the outline are found again by key.
+  uint32_t emptied[4];
+  int nemptied = 0;
+  for (SegSlot* slot : outer) {
+    if (slot->count == 0) emptied[nemptied++] = slot->key;
+  }
+  EraseSeg(shared);
+  for (int i = 0; i < nemptied; ++i) EraseSeg(FindKey(emptied[i]));
 }
 
 void CDR::Refine() {
@@ -446,17 +439,20 @@ void CDR::Refine() {
     }
     uint16_t* a = nullptr;
     uint16_t* b = nullptr;
-    if (GetTrisForSeg(seg, &a, &b) != 2) continue;
-    if (ShouldFlip_Circle(a, b) && OnOppositeSides(a, b)) {
-      const uint32_t na = RemoveTri(a);
-      const uint32_t nb = RemoveTri(b);
-      Flip(a, b);
-      AddTri(a, na);
-      AddTri(b, nb);
-      for (int k = 0; k < 3; ++k) {
-        segs_to_check_->Insert(GetSeg(a, k));
-        segs_to_check_->Insert(GetSeg(b, k));
-      }
+    SegSlot* shared = nullptr;
+    if (GetTrisForSeg(seg, &a, &b, &shared) != 2) continue;
+    // a and b share exactly the segment's two vertices; p and q are their other corners.
+    const int p = FarCorner(a, seg);
+    const int q = FarCorner(b, seg);
+    if (ShouldFlip_Circle(a, b, q) && OnOppositeSides(a, b, p, q)) {
+      FlipRegistered(a, b, p, q, shared);
+      // a's sides then b's, alternating. b's third side is the new diagonal, which a's
+      // third side has just queued: inserting it again would change nothing.
+      segs_to_check_->Insert(GetSeg(a, 0));
+      segs_to_check_->Insert(GetSeg(b, 0));
+      segs_to_check_->Insert(GetSeg(a, 1));
+      segs_to_check_->Insert(GetSeg(b, 1));
+      segs_to_check_->Insert(GetSeg(a, 2));
     }
     if (count > kMaxIterations) {
       SLOG(kLogError, "unbounded interations in CDR!");

@@ -74,16 +74,25 @@ class CDR {
 
   void Init();
   void AddTri(uint16_t* tri, uint32_t n);
-  uint32_t RemoveTri(uint16_t* tri);
-  int GetTrisForSeg(const Seg& seg, uint16_t** a, uint16_t** b);
-  bool ShouldFlip_Circle(const uint16_t* a, const uint16_t* b) const;
-  bool OnOppositeSides(const uint16_t* a, const uint16_t* b) const;
-  void Flip(uint16_t* a, uint16_t* b);
+  // The number of triangles registered on seg (0 for a duplicate pair), *slot its table
+  // slot or nullptr.
+  int GetTrisForSeg(const Seg& seg, uint16_t** a, uint16_t** b, SegSlot** slot);
+  // Counter-clockwise with a doubled area above 0.01.
+  bool Registrable(const uint16_t* tri) const;
+  // Flips the pair a, b (both registered on `shared`) and registers the result.
+  void FlipRegistered(uint16_t* a, uint16_t* b, int p, int q, SegSlot* shared);
+  // The corner of tri that is not on seg (tri holds both of seg's vertices).
+  static int FarCorner(const uint16_t* tri, const Seg& seg);
+  // For two triangles a, b registered on one segment, p and q their corners off it.
+  bool ShouldFlip_Circle(const uint16_t* a, const uint16_t* b, int q) const;
+  bool OnOppositeSides(const uint16_t* a, const uint16_t* b, int p, int q) const;
+  void Flip(uint16_t* a, uint16_t* b, int p, int q);
   const float* Position(uint16_t v) const;
 
   static uint32_t KeyOf(const Seg& seg);
   size_t HomeOf(uint32_t key) const;
   SegSlot* FindSeg(const Seg& seg);
+  SegSlot* FindKey(uint32_t key);
   // The slot of `seg`, made empty (count 0) when missing.
   SegSlot* FindOrAddSeg(const Seg& seg);
   void EraseSeg(SegSlot* slot);

@@ -234,24 +234,8 @@ int RobustPredicates::scale_expansion_zeroelim(int elen, const float* e, float b
   return hindex;
 }
 
-// The double-precision filters below.
-//
-// Every float is a double, so the determinants are evaluated on exact inputs. With
-// unit roundoff e = 2^-53, the error bounds of the double-precision adaptive
-// predicates apply: |computed - exact| <= (3 + 16e) e (|detleft| + |detright|) for the
-// orientation and <= (10 + 96e) e * permanent for the in-circle test, the sums of
-// absolute terms being the computed ones. Those bounds hold when no operation
-// overflows or underflows, which float inputs guarantee: differences stay below 2^129
-// and fourth powers below 2^516; and every float is an integer multiple of 2^-149, a
-// grid that rounding to double preserves, so every value formed is an integer multiple
-// of 2^-596 (2^-298 for the orientation) and a nonzero one never comes near the
-// subnormal range. So when the computed value exceeds the bound in magnitude, its sign
-// is the exact sign.
 namespace {
 
-constexpr double kDoubleEpsilon = 1.1102230246251565e-16;  // 2^-53
-constexpr double kOrientErrBound = (3.0 + 16.0 * kDoubleEpsilon) * kDoubleEpsilon;
-constexpr double kInCircleErrBound = (10.0 + 96.0 * kDoubleEpsilon) * kDoubleEpsilon;
 
 // Exact a - b as an expansion of one or two components (zero tail dropped).
 int ExactDiff(float a, float b, float* e) {
@@ -287,47 +271,12 @@ int ExactOrientationSign(const float* a, const float* b, const float* c) {
 
 }  // namespace
 
-int RobustPredicates::orient2d_sign(const float* pa, const float* pb, const float* pc) {
-  const double acx = static_cast<double>(pa[0]) - pc[0];
-  const double bcx = static_cast<double>(pb[0]) - pc[0];
-  const double acy = static_cast<double>(pa[1]) - pc[1];
-  const double bcy = static_cast<double>(pb[1]) - pc[1];
-  const double detleft = acx * bcy;
-  const double detright = acy * bcx;
-  const double det = detleft - detright;
-  const double errbound = kOrientErrBound * (std::fabs(detleft) + std::fabs(detright));
-  if (det > errbound) return 1;
-  if (-det > errbound) return -1;
+int RobustPredicates::orient2d_sign_exact(const float* pa, const float* pb, const float* pc) {
   return ExactOrientationSign(pa, pb, pc);
 }
 
-int RobustPredicates::incircle_sign(const float* pa, const float* pb, const float* pc,
-                                    const float* pd) {
-  const double adx = static_cast<double>(pa[0]) - pd[0];
-  const double bdx = static_cast<double>(pb[0]) - pd[0];
-  const double cdx = static_cast<double>(pc[0]) - pd[0];
-  const double ady = static_cast<double>(pa[1]) - pd[1];
-  const double bdy = static_cast<double>(pb[1]) - pd[1];
-  const double cdy = static_cast<double>(pc[1]) - pd[1];
-
-  const double bdxcdy = bdx * cdy;
-  const double cdxbdy = cdx * bdy;
-  const double alift = adx * adx + ady * ady;
-  const double cdxady = cdx * ady;
-  const double adxcdy = adx * cdy;
-  const double blift = bdx * bdx + bdy * bdy;
-  const double adxbdy = adx * bdy;
-  const double bdxady = bdx * ady;
-  const double clift = cdx * cdx + cdy * cdy;
-
-  const double det =
-      alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
-  const double permanent = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * alift +
-                           (std::fabs(cdxady) + std::fabs(adxcdy)) * blift +
-                           (std::fabs(adxbdy) + std::fabs(bdxady)) * clift;
-  const double errbound = kInCircleErrBound * permanent;
-  if (det > errbound) return 1;
-  if (-det > errbound) return -1;
+int RobustPredicates::incircle_sign_exact(const float* pa, const float* pb, const float* pc,
+                                          const float* pd) {
   const float exact = incircle(pa, pb, pc, pd);
   return exact > 0.0f ? 1 : (exact < 0.0f ? -1 : 0);
 }

@@ -84,10 +84,33 @@ void Tessellator::NoteInput(const std::vector<vertex>& list) {
   input_index_.resize(input_index_.size() + list.size(), kNoIndex);
 }
 
+void Tessellator::LookUpInputs() {
+  // Beyond that many the call cannot succeed anyway; the sweep finds the positions.
+  if (input_lookup_off_ || input_index_.empty() || input_index_.size() > Mesh::kMaxVertices) {
+    return;
+  }
+  // Every position of the call's input gets its slot now, in one tight pass, rather than
+  // one at a time between the sweep's own steps. Room is made first, so none of these
+  // slots moves before the table grows again.
+  while (2 * (live_slots_ + input_index_.size()) > slots_.size()) GrowTable();
+  input_slot_.resize(input_index_.size());
+  for (const InputRange& range : input_ranges_) {
+    const vertex* first = reinterpret_cast<const vertex*>(range.begin);
+    const size_t n = (range.end - range.begin) / sizeof(vertex);
+    for (size_t i = 0; i < n; ++i) {
+      const Slot& slot = FindOrAddSlot(first[i].position.x, first[i].position.y);
+      input_slot_[range.offset + i] = static_cast<uint32_t>(&slot - slots_.data());
+    }
+  }
+  input_slots_generation_ = table_generation_;
+  input_slots_valid_ = true;
+}
+
 void Tessellator::BeginCall(unsigned winding_rule) {
   input_ranges_.clear();
   input_index_.clear();
   input_lookup_off_ = false;
+  input_slots_valid_ = false;
   failed_ = false;
   out_of_indices_ = false;
   // Set on every call, so one kind of call never changes how the next one fills.
@@ -135,6 +158,7 @@ bool Tessellator::Tessellate(const FatLine& line, bool with_end_cap) {
   NoteInput(line.fwd());
   if (with_end_cap) NoteInput(line.end_cap());
   NoteInput(line.back());
+  LookUpInputs();
   gluTessBeginContour(glu_tess_);
   AddVertices(line.start_cap().begin(), line.start_cap().end());
   AddVertices(line.fwd().begin(), line.fwd().end());
@@ -149,6 +173,7 @@ bool Tessellator::Tessellate(const std::vector<vertex>& contour) {
   if (c != Coordinates::kFinite) return RefuseNonFinite(c == Coordinates::kNaN);
   BeginCall(GLU_TESS_WINDING_NONZERO);
   NoteInput(contour);
+  LookUpInputs();
   gluTessBeginContour(glu_tess_);
   AddVertices(contour.begin(), contour.end());
   gluTessEndContour(glu_tess_);
@@ -161,6 +186,7 @@ bool Tessellator::Tessellate(const std::vector<std::vector<vertex>>& contours) {
   if (c != Coordinates::kFinite) return RefuseNonFinite(c == Coordinates::kNaN);
   BeginCall(GLU_TESS_WINDING_ODD);
   for (const std::vector<vertex>& contour : contours) NoteInput(contour);
+  LookUpInputs();
   for (const std::vector<vertex>& contour : contours) {
     gluTessBeginContour(glu_tess_);
     AddVertices(contour.begin(), contour.end());
@@ -191,17 +217,6 @@ size_t Tessellator::SlotOf(float x, float y) const {
   return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - table_bits_));
 }
 
-Tessellator::Slot* Tessellator::FindSlot(float x, float y) {
-  if (slots_.empty()) return nullptr;
-  const size_t mask = slots_.size() - 1;
-  for (size_t i = SlotOf(x, y);; i = (i + 1) & mask) {
-    Slot& slot = slots_[i];
-    if (slot.stamp != stamp_) return nullptr;
-    // Float comparison: NaN never matches.
-    if (slot.x == x && slot.y == y) return &slot;
-  }
-}
-
 Tessellator::Slot& Tessellator::FindOrAddSlot(float x, float y) {
   if (2 * (live_slots_ + 1) > slots_.size()) GrowTable();
   const size_t mask = slots_.size() - 1;
@@ -221,6 +236,7 @@ void Tessellator::GrowTable() {
   old.swap(slots_);
   const uint32_t old_stamp = stamp_;
   table_bits_ = table_bits_ == 0 ? 8 : table_bits_ + 1;
+  ++table_generation_;
   slots_.assign(size_t{1} << table_bits_, Slot{0, 0, 0, kNoIndex, false});
   stamp_ = 1;
   const size_t mask = slots_.size() - 1;
@@ -244,7 +260,7 @@ vertex* Tessellator::NewCombineVertex() {
   return v;
 }
 
-int32_t Tessellator::AddVertex(const vertex& v) {
+int32_t Tessellator::AddVertex(const vertex& v, Slot* slot_of_v) {
   if (out_of_indices_) return kNoIndex;
   if (!std::isfinite(v.position.x) || !std::isfinite(v.position.y)) {
     // A finite outline can still overflow inside the sweep. Such a vertex never reaches
@@ -256,10 +272,11 @@ int32_t Tessellator::AddVertex(const vertex& v) {
     mesh_.idx.resize(mesh_.idx.size() - mesh_.idx.size() % 3);
     return kNoIndex;
   }
-  Slot* found = FindSlot(v.position.x, v.position.y);
-  if (found != nullptr && found->index != kNoIndex) {
-    mesh_.idx.push_back(static_cast<uint16_t>(found->index));
-    return found->index;
+  // One probe: a missing position gets its slot here (with no index yet).
+  Slot& slot = slot_of_v != nullptr ? *slot_of_v : FindOrAddSlot(v.position.x, v.position.y);
+  if (slot.index != kNoIndex) {
+    mesh_.idx.push_back(static_cast<uint16_t>(slot.index));
+    return slot.index;
   }
   if (mesh_.verts.size() >= Mesh::kMaxVertices) {
     // A 16-bit index would wrap and point at the wrong vertex: fail the call instead.
@@ -273,7 +290,6 @@ int32_t Tessellator::AddVertex(const vertex& v) {
   }
   const uint16_t index = static_cast<uint16_t>(mesh_.verts.size());
   mesh_.verts.push_back(v);
-  Slot& slot = found != nullptr ? *found : FindOrAddSlot(v.position.x, v.position.y);
   slot.index = index;
   if (slot.combined) mesh_.combined_idx.push_back(index);
   mesh_.idx.push_back(index);
@@ -290,11 +306,16 @@ void Tessellator::OnVertex(void* vertex_data, void* self) {
   for (const InputRange& range : tess->input_ranges_) {
     if (address - range.begin >= range.end - range.begin) continue;
     // One of the caller's vertices: its index is kept once known.
-    int32_t& known = tess->input_index_[range.offset + (address - range.begin) / sizeof(vertex)];
+    const size_t input = range.offset + (address - range.begin) / sizeof(vertex);
+    int32_t& known = tess->input_index_[input];
     if (known != kNoIndex && !tess->out_of_indices_) {
       tess->mesh_.idx.push_back(static_cast<uint16_t>(known));
     } else {
-      known = tess->AddVertex(*static_cast<const vertex*>(vertex_data));
+      Slot* slot = nullptr;
+      if (tess->input_slots_valid_ && tess->input_slots_generation_ == tess->table_generation_) {
+        slot = &tess->slots_[tess->input_slot_[input]];
+      }
+      known = tess->AddVertex(*static_cast<const vertex*>(vertex_data), slot);
     }
     return;
   }

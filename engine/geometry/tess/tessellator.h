@@ -93,11 +93,16 @@ class Tessellator {
 
   // Appends the index of v's position (a new vertex when the position is new) and
   // returns it; kNoIndex when the call has run out of indices.
-  int32_t AddVertex(const vertex& v);
+  struct Slot;
+  // `slot_of_v`, when given, is the live slot of v's position.
+  int32_t AddVertex(const vertex& v, Slot* slot_of_v = nullptr);
   vertex* NewCombineVertex();
   // Records one input list of this call, so that the vertex callback can tell the
   // caller's own vertices by address and keep the index each one got.
   void NoteInput(const std::vector<vertex>& list);
+  // Finds (or makes) the slot of every noted input vertex's position, after the last
+  // `NoteInput` of a call.
+  void LookUpInputs();
 
   // One slot of the position table: a position seen in this result, its vertex index
   // (or kNoIndex while only the tessellator has made it) and whether the tessellator
@@ -113,8 +118,6 @@ class Tessellator {
   static constexpr int32_t kNoIndex = -1;
   // The live slot of (x, y), made (with no index, not combined) when missing.
   Slot& FindOrAddSlot(float x, float y);
-  // The live slot of (x, y), or nullptr.
-  Slot* FindSlot(float x, float y);
   size_t SlotOf(float x, float y) const;
   void GrowTable();
 
@@ -137,6 +140,12 @@ class Tessellator {
   static constexpr size_t kMaxInputRanges = 8;
   std::vector<InputRange> input_ranges_;
   std::vector<int32_t> input_index_;
+  // Per input vertex the position of its slot in `slots_`, while the table has not grown
+  // since `LookUpInputs` (the generation counts the growths).
+  std::vector<uint32_t> input_slot_;
+  bool input_slots_valid_ = false;
+  uint32_t input_slots_generation_ = 0;
+  uint32_t table_generation_ = 0;
   bool input_lookup_off_ = false;
   // The vertices the GLU tessellator makes during one polygon, in fixed-size blocks
   // kept across polygons (their addresses stay put while the polygon runs).
