@@ -15,7 +15,7 @@
 #include "engine/geometry/primitives/rect_proto.h"
 #include "engine/input/input_dispatch.h"
 #include "engine/public/host/public_events.h"
-#include "engine/processing/element_converters/bezier_path_converter.h"
+#include "engine/processing/element_converters/bundle_proto_converter.h"
 #include "engine/public/vinput.h"
 #include "engine/realtime/crop_controller.h"
 #include "engine/rendering/baseGL/client_bitmap.h"
@@ -308,7 +308,9 @@ void VEngine::HandleCommand(const proto::Command& command) {
     // A part without its bundle adds nothing; the parts after it still apply.
     const proto::AddElement& add = command.add_element();
     if (add.has_bundle()) {
-      document_->Add(add.bundle(), add.has_below_uuid() ? add.below_uuid() : std::string());
+      proto::ElementBundle bundle = add.bundle();
+      BundleProtoConverter::GiveIdentityPathItsFrame(&bundle);
+      document_->Add(bundle, add.has_below_uuid() ? add.below_uuid() : std::string());
     } else {
       SLOG(kLogError, "cannot add element without bundle");
     }
@@ -449,15 +451,12 @@ void VEngine::EmptyStatusChanged(bool /*is_empty*/) {}
 proto::ElementBundle VEngine::PathToElementBundle(const proto::Path& path) {
   proto::Element element;
   *element.mutable_path() = path;
-  // The path is stored with the frame its conversion gives it, so that the transforms
-  // the scene reports after a move, and the ones undo restores, place it the same way.
-  glm::mat4 frame(1.0f);
-  if (!BezierPathConverter::ObjectMatrixOf(path, &frame)) frame = glm::mat4(1.0f);
   proto::AffineTransform transform;
-  util::WriteToProto(&transform, frame);
+  util::WriteToProto(&transform, glm::mat4(1.0f));
   const std::string uuid = GetService<SceneGraph>()->GetUUIDGenerator()->GenerateUUID();
   proto::ElementBundle bundle;
   ElementBundle::WriteToProto(&bundle, uuid, element, transform);
+  BundleProtoConverter::GiveIdentityPathItsFrame(&bundle);
   return bundle;
 }
 

@@ -98,11 +98,21 @@ class VEngineEditingToolsTest : public ::testing::Test {
   double time_ = 100;
 };
 
-TEST_F(VEngineEditingToolsTest, ASelectionMovedWithTheEditToolIsOneUndoableChange) {
-  Command([](proto::Command* c) {
-    c->mutable_add_path()->set_uuid("aaaa-0001");
-    *c->mutable_add_path()->mutable_path() = testing::SquarePath(10, 10, 40, 0xFF0000FF);
-  });
+// A path added by the page's add-path command, or as a bundle stored with the identity.
+class VEngineEditingPathTest : public VEngineEditingToolsTest,
+                               public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VEngineEditingPathTest, ASelectionMovedWithTheEditToolIsOneUndoableChange) {
+  if (GetParam()) {
+    Command([](proto::Command* c) {
+      c->mutable_add_path()->set_uuid("aaaa-0001");
+      *c->mutable_add_path()->mutable_path() = testing::SquarePath(10, 10, 40, 0xFF0000FF);
+    });
+  } else {
+    proto::ElementBundle bundle = testing::SquareBundle("aaaa-0001", 0, 0);
+    *bundle.mutable_element()->mutable_path() = testing::SquarePath(10, 10, 40, 0xFF0000FF);
+    Command([&](proto::Command* c) { *c->mutable_add_element()->mutable_bundle() = bundle; });
+  }
   ASSERT_TRUE(fixture_.DrawUntilSceneHas(1));
   ChooseTool(proto::ToolParams::EDIT);
   testing::RecordingHost& host = fixture_.host();
@@ -151,6 +161,8 @@ TEST_F(VEngineEditingToolsTest, ASelectionMovedWithTheEditToolIsOneUndoableChang
   EXPECT_NEAR(centre().x, 80, 0.5f);
   EXPECT_NEAR(centre().y, 30, 0.5f);
 }
+
+INSTANTIATE_TEST_SUITE_P(AddPathOrBundle, VEngineEditingPathTest, ::testing::Bool());
 
 TEST_F(VEngineEditingToolsTest, ThePusherPicksOnlyWhatItsParametersAccept) {
   // Two rectangles, the left one pushable by the first test, the right one by the second.

@@ -12,6 +12,7 @@
 
 #include "engine/camera/camera.h"
 #include "engine/input/input_predictor.h"
+#include "engine/processing/element_converters/bundle_proto_converter.h"
 #include "engine/input/swappable_predictor.h"
 #include "engine/public/default_definitions.h"
 #include "engine/public/vengine.h"
@@ -66,7 +67,9 @@ class PageTarget : public PageMessageTarget {
   }
 
   void AddElement(const proto::ElementBundle& bundle, const std::string& below_uuid) override {
-    engine_->document()->Add(bundle, below_uuid);
+    proto::ElementBundle placed = bundle;
+    BundleProtoConverter::GiveIdentityPathItsFrame(&placed);
+    engine_->document()->Add(placed, below_uuid);
   }
   void ApplyMutation(const proto::ElementMutation& mutation) override {
     engine_->document()->ApplyMutation(mutation);

@@ -34,6 +34,18 @@ bool IsUsablePlacement(const glm::mat4& m) {
 
 }  // namespace
 
+void BundleProtoConverter::GiveIdentityPathItsFrame(proto::ElementBundle* bundle) {
+  if (!bundle->has_element() || !bundle->element().has_path() ||
+      bundle->element().has_stroke() || !bundle->has_transform()) {
+    return;
+  }
+  glm::mat4 stored(1.0f);
+  if (!util::ReadFromProto(bundle->transform(), &stored) || stored != glm::mat4(1.0f)) return;
+  glm::mat4 frame(1.0f);
+  if (!BezierPathConverter::ObjectMatrixOf(bundle->element().path(), &frame)) return;
+  util::WriteToProto(bundle->mutable_transform(), frame);
+}
+
 BundleProtoConverter::BundleProtoConverter(const proto::ElementBundle& bundle) : bundle_(bundle) {}
 
 std::unique_ptr<ProcessedLine> BundleProtoConverter::Convert(ElementId id) {

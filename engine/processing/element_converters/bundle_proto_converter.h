@@ -16,6 +16,12 @@ class BundleProtoConverter : public IElementConverter {
 
   std::unique_ptr<ProcessedLine> Convert(ElementId id) override;
 
+  // A bundle of a path (and no stroke) that carries the identity is given the frame its
+  // conversion places the path with, so that the transforms the scene reports once it is
+  // moved, and the ones undo restores, all mean the whole placement. Used on the page's
+  // bundles before the document stores them; any other bundle stays as it is.
+  static void GiveIdentityPathItsFrame(proto::ElementBundle* bundle);
+
  private:
   proto::ElementBundle bundle_;
 };

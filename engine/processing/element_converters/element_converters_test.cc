@@ -516,6 +516,42 @@ TEST(BundleProtoConverterTest, APathIsPlacedByItsStoredTransformOnceItHasOne) {
       }
     }
   }
+  // The page's bundles: only a path stored with the identity is given its own frame.
+  proto::ElementBundle identity_path;
+  identity_path.set_uuid(kUuid);
+  *identity_path.mutable_element()->mutable_path() = path;
+  util::WriteToProto(identity_path.mutable_transform(), glm::mat4(1.0f));
+  proto::ElementBundle moved_path = identity_path;
+  util::WriteToProto(moved_path.mutable_transform(), moved);
+  proto::ElementBundle stroke = StrokeBundle(kUuid, ElementAttributes());
+  util::WriteToProto(stroke.mutable_transform(), glm::mat4(1.0f));
+  proto::ElementBundle unconvertible = identity_path;
+  *unconvertible.mutable_element()->mutable_path() = MakePath({}, {}, {1, 1, 1, 1});
+  const struct {
+    const char* name;
+    proto::ElementBundle bundle;
+    bool framed;
+  } bundles[] = {{"identity path", identity_path, true},
+                 {"moved path", moved_path, false},
+                 {"stroke", stroke, false},
+                 {"path that cannot be converted", unconvertible, false}};
+  for (const auto& b : bundles) {
+    SCOPED_TRACE(b.name);
+    proto::ElementBundle given = b.bundle;
+    BundleProtoConverter::GiveIdentityPathItsFrame(&given);
+    if (!b.framed) {
+      EXPECT_EQ(given.SerializeAsString(), b.bundle.SerializeAsString());
+      continue;
+    }
+    glm::mat4 stored(1.0f);
+    ASSERT_TRUE(util::ReadFromProto(given.transform(), &stored));
+    for (int col = 0; col < 4; ++col) {
+      for (int row = 0; row < 4; ++row) {
+        EXPECT_NEAR(stored[col][row], own_frame[col][row], 1e-4f * (1 + std::abs(own_frame[col][row])));
+      }
+    }
+  }
+
   // A path that cannot be converted has no frame.
   glm::mat4 none(1.0f);
   EXPECT_FALSE(BezierPathConverter::ObjectMatrixOf(MakePath({}, {}, {1, 1, 1, 1}), &none));
