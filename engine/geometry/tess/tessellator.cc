@@ -2,6 +2,7 @@
 
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -39,6 +40,8 @@ Coordinates Worse(Coordinates a, Coordinates b) {
   if (a == Coordinates::kInfinite || b == Coordinates::kInfinite) return Coordinates::kInfinite;
   return Coordinates::kFinite;
 }
+
+constexpr size_t kVertexFloats = sizeof(vertex) / sizeof(float);
 
 template <typename F>
 _GLUfuncptr Callback(F* f) {
@@ -86,6 +89,11 @@ void Tessellator::NoteInput(const std::vector<vertex>& list) {
 }
 
 void Tessellator::LookUpInputs() {
+  // A fresh result grows once, not step by step: about one vertex per input vertex and
+  // three indices per vertex.
+  const size_t inputs = std::min<size_t>(input_position_.size(), Mesh::kMaxVertices);
+  mesh_.verts.reserve(mesh_.verts.size() + inputs);
+  mesh_.idx.reserve(mesh_.idx.size() + 3 * inputs);
   if (input_lookup_off_) return;
   if (input_position_.size() > Mesh::kMaxVertices) {
     // Beyond that many the call cannot succeed anyway; the sweep finds the positions.
@@ -312,7 +320,13 @@ void Tessellator::OnVertex(void* vertex_data, void* self) {
     // One of the caller's vertices (finite, checked before the call): its position is
     // known.
     const size_t input = range.offset + (address - range.begin) / sizeof(vertex);
-    tess->AddVertexAt(v, tess->input_position_[input]);
+    const uint32_t pos = tess->input_position_[input];
+    const int32_t known = tess->position_index_[pos];
+    if (known != kNoIndex && !tess->out_of_indices_) {
+      tess->mesh_.idx.push_back(static_cast<uint16_t>(known));
+    } else {
+      tess->AddVertexAt(v, pos);
+    }
     return;
   }
   tess->AddVertex(v);
@@ -322,9 +336,15 @@ void Tessellator::OnCombine(double coords[3], void* vertex_data[4], float weight
                             void** out_data, void* self) {
   Tessellator* tess = static_cast<Tessellator*>(self);
   vertex* made = tess->NewCombineVertex();
+  // Field by field, in place: made = made + source * weight for each source, the same
+  // arithmetic as the vertex operators without their temporaries.
+  static_assert(sizeof(vertex) == kVertexFloats * sizeof(float), "vertex is all floats");
+  float* out = reinterpret_cast<float*>(made);
   for (int i = 0; i < 4; ++i) {
     if (vertex_data[i] == nullptr) continue;
-    *made = *made + *static_cast<const vertex*>(vertex_data[i]) * weight[i];
+    const float* in = static_cast<const float*>(vertex_data[i]);
+    const float w = weight[i];
+    for (size_t k = 0; k < kVertexFloats; ++k) out[k] = out[k] + in[k] * w;
   }
   const float x = static_cast<float>(coords[0]);
   const float y = static_cast<float>(coords[1]);
