@@ -1,6 +1,7 @@
 #include "engine/geometry/tess/tessellator.h"
 
 #include <GL/glu.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -84,18 +85,18 @@ void Tessellator::NoteInput(const std::vector<vertex>& list) {
   }
   const uintptr_t begin = reinterpret_cast<uintptr_t>(list.data());
   input_ranges_.push_back(
-      InputRange{begin, begin + list.size() * sizeof(vertex), input_position_.size()});
-  input_position_.resize(input_position_.size() + list.size());
+      InputRange{begin, begin + list.size() * sizeof(vertex), inputs_.size()});
+  inputs_.resize(inputs_.size() + list.size(), Input{0, kNoIndex});
 }
 
 void Tessellator::LookUpInputs() {
   // A fresh result grows once, not step by step: about one vertex per input vertex and
   // three indices per vertex.
-  const size_t inputs = std::min<size_t>(input_position_.size(), Mesh::kMaxVertices);
+  const size_t inputs = std::min<size_t>(inputs_.size(), Mesh::kMaxVertices);
   mesh_.verts.reserve(mesh_.verts.size() + inputs);
   mesh_.idx.reserve(mesh_.idx.size() + 3 * inputs);
   if (input_lookup_off_) return;
-  if (input_position_.size() > Mesh::kMaxVertices) {
+  if (inputs_.size() > Mesh::kMaxVertices) {
     // Beyond that many the call cannot succeed anyway; the sweep finds the positions.
     input_lookup_off_ = true;
     input_ranges_.clear();
@@ -103,18 +104,20 @@ void Tessellator::LookUpInputs() {
   }
   // Every position of the call's input gets its number now, in one tight pass, rather
   // than one at a time between the sweep's own steps. Room is made first.
-  while (2 * (position_index_.size() + input_position_.size()) > slots_.size()) GrowTable();
+  while (2 * (position_index_.size() + inputs_.size()) > slots_.size()) GrowTable();
   for (const InputRange& range : input_ranges_) {
     const vertex* first = reinterpret_cast<const vertex*>(range.begin);
     const size_t n = (range.end - range.begin) / sizeof(vertex);
-    uint32_t* out = input_position_.data() + range.offset;
-    for (size_t i = 0; i < n; ++i) out[i] = FindOrAddPosition(first[i].position.x, first[i].position.y);
+    Input* out = inputs_.data() + range.offset;
+    for (size_t i = 0; i < n; ++i) {
+      out[i].position = FindOrAddPosition(first[i].position.x, first[i].position.y);
+    }
   }
 }
 
 void Tessellator::BeginCall(unsigned winding_rule) {
   input_ranges_.clear();
-  input_position_.clear();
+  inputs_.clear();
   input_lookup_off_ = false;
   failed_ = false;
   out_of_indices_ = false;
@@ -320,12 +323,11 @@ void Tessellator::OnVertex(void* vertex_data, void* self) {
     // One of the caller's vertices (finite, checked before the call): its position is
     // known.
     const size_t input = range.offset + (address - range.begin) / sizeof(vertex);
-    const uint32_t pos = tess->input_position_[input];
-    const int32_t known = tess->position_index_[pos];
-    if (known != kNoIndex && !tess->out_of_indices_) {
-      tess->mesh_.idx.push_back(static_cast<uint16_t>(known));
+    Input& entry = tess->inputs_[input];
+    if (entry.index != kNoIndex && !tess->out_of_indices_) {
+      tess->mesh_.idx.push_back(static_cast<uint16_t>(entry.index));
     } else {
-      tess->AddVertexAt(v, pos);
+      entry.index = tess->AddVertexAt(v, entry.position);
     }
     return;
   }
@@ -338,13 +340,19 @@ void Tessellator::OnCombine(double coords[3], void* vertex_data[4], float weight
   vertex* made = tess->NewCombineVertex();
   // Field by field, in place: made = made + source * weight for each source, the same
   // arithmetic as the vertex operators without their temporaries.
+  // (Four lanes at a time: the same single-precision products and sums, lane by lane.)
   static_assert(sizeof(vertex) == kVertexFloats * sizeof(float), "vertex is all floats");
   float* out = reinterpret_cast<float*>(made);
   for (int i = 0; i < 4; ++i) {
     if (vertex_data[i] == nullptr) continue;
     const float* in = static_cast<const float*>(vertex_data[i]);
     const float w = weight[i];
-    for (size_t k = 0; k < kVertexFloats; ++k) out[k] = out[k] + in[k] * w;
+    const __m128 w4 = _mm_set1_ps(w);
+    size_t k = 0;
+    for (; k + 4 <= kVertexFloats; k += 4) {
+      _mm_storeu_ps(out + k, _mm_add_ps(_mm_loadu_ps(out + k), _mm_mul_ps(_mm_loadu_ps(in + k), w4)));
+    }
+    for (; k < kVertexFloats; ++k) out[k] = out[k] + in[k] * w;
   }
   const float x = static_cast<float>(coords[0]);
   const float y = static_cast<float>(coords[1]);

@@ -130,7 +130,9 @@ class Tessellator {
   uint32_t stamp_ = 1;
   int table_bits_ = 0;
   // The input lists of the current call (address ranges, and the offset of each one's
-  // first vertex in `input_position_`), and per input vertex its position number.
+  // first vertex in `inputs_`), and per input vertex its position number and the index
+  // it got (kNoIndex before it has been seen): an index never changes once given, so
+  // later occurrences read only their own entry.
   struct InputRange {
     uintptr_t begin;
     uintptr_t end;
@@ -138,7 +140,11 @@ class Tessellator {
   };
   static constexpr size_t kMaxInputRanges = 8;
   std::vector<InputRange> input_ranges_;
-  std::vector<uint32_t> input_position_;
+  struct Input {
+    uint32_t position;
+    int32_t index;
+  };
+  std::vector<Input> inputs_;
   bool input_lookup_off_ = false;
   // The vertices the GLU tessellator makes during one polygon, in fixed-size blocks
   // kept across polygons (their addresses stay put while the polygon runs).
