@@ -1,7 +1,9 @@
 #include "engine/geometry/tess/tessellator.h"
 
 #include <GL/glu.h>
+#include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -39,6 +41,8 @@ Coordinates Worse(Coordinates a, Coordinates b) {
   if (a == Coordinates::kInfinite || b == Coordinates::kInfinite) return Coordinates::kInfinite;
   return Coordinates::kFinite;
 }
+
+constexpr size_t kVertexFloats = sizeof(vertex) / sizeof(float);
 
 template <typename F>
 _GLUfuncptr Callback(F* f) {
@@ -80,37 +84,41 @@ void Tessellator::NoteInput(const std::vector<vertex>& list) {
     return;
   }
   const uintptr_t begin = reinterpret_cast<uintptr_t>(list.data());
-  input_ranges_.push_back(InputRange{begin, begin + list.size() * sizeof(vertex), input_index_.size()});
-  input_index_.resize(input_index_.size() + list.size(), kNoIndex);
+  input_ranges_.push_back(
+      InputRange{begin, begin + list.size() * sizeof(vertex), inputs_.size()});
+  inputs_.resize(inputs_.size() + list.size(), Input{0, kNoIndex});
 }
 
 void Tessellator::LookUpInputs() {
-  // Beyond that many the call cannot succeed anyway; the sweep finds the positions.
-  if (input_lookup_off_ || input_index_.empty() || input_index_.size() > Mesh::kMaxVertices) {
+  // A fresh result grows once, not step by step: about one vertex per input vertex and
+  // three indices per vertex.
+  const size_t inputs = std::min<size_t>(inputs_.size(), Mesh::kMaxVertices);
+  mesh_.verts.reserve(mesh_.verts.size() + inputs);
+  mesh_.idx.reserve(mesh_.idx.size() + 3 * inputs);
+  if (input_lookup_off_) return;
+  if (inputs_.size() > Mesh::kMaxVertices) {
+    // Beyond that many the call cannot succeed anyway; the sweep finds the positions.
+    input_lookup_off_ = true;
+    input_ranges_.clear();
     return;
   }
-  // Every position of the call's input gets its slot now, in one tight pass, rather than
-  // one at a time between the sweep's own steps. Room is made first, so none of these
-  // slots moves before the table grows again.
-  while (2 * (live_slots_ + input_index_.size()) > slots_.size()) GrowTable();
-  input_slot_.resize(input_index_.size());
+  // Every position of the call's input gets its number now, in one tight pass, rather
+  // than one at a time between the sweep's own steps. Room is made first.
+  while (2 * (position_index_.size() + inputs_.size()) > slots_.size()) GrowTable();
   for (const InputRange& range : input_ranges_) {
     const vertex* first = reinterpret_cast<const vertex*>(range.begin);
     const size_t n = (range.end - range.begin) / sizeof(vertex);
+    Input* out = inputs_.data() + range.offset;
     for (size_t i = 0; i < n; ++i) {
-      const Slot& slot = FindOrAddSlot(first[i].position.x, first[i].position.y);
-      input_slot_[range.offset + i] = static_cast<uint32_t>(&slot - slots_.data());
+      out[i].position = FindOrAddPosition(first[i].position.x, first[i].position.y);
     }
   }
-  input_slots_generation_ = table_generation_;
-  input_slots_valid_ = true;
 }
 
 void Tessellator::BeginCall(unsigned winding_rule) {
   input_ranges_.clear();
-  input_index_.clear();
+  inputs_.clear();
   input_lookup_off_ = false;
-  input_slots_valid_ = false;
   failed_ = false;
   out_of_indices_ = false;
   // Set on every call, so one kind of call never changes how the next one fills.
@@ -198,7 +206,8 @@ bool Tessellator::Tessellate(const std::vector<std::vector<vertex>>& contours) {
 void Tessellator::Clear() {
   mesh_.Clear();
   combine_used_ = 0;
-  live_slots_ = 0;
+  position_index_.clear();
+  position_combined_.clear();
   if (++stamp_ == 0) {
     // The stamp wrapped: stale slots could look live again.
     for (Slot& slot : slots_) slot.stamp = 0;
@@ -217,17 +226,19 @@ size_t Tessellator::SlotOf(float x, float y) const {
   return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - table_bits_));
 }
 
-Tessellator::Slot& Tessellator::FindOrAddSlot(float x, float y) {
-  if (2 * (live_slots_ + 1) > slots_.size()) GrowTable();
+uint32_t Tessellator::FindOrAddPosition(float x, float y) {
+  if (2 * (position_index_.size() + 1) > slots_.size()) GrowTable();
   const size_t mask = slots_.size() - 1;
   for (size_t i = SlotOf(x, y);; i = (i + 1) & mask) {
     Slot& slot = slots_[i];
     if (slot.stamp != stamp_) {
-      slot = Slot{x, y, stamp_, kNoIndex, false};
-      ++live_slots_;
-      return slot;
+      const uint32_t position = static_cast<uint32_t>(position_index_.size());
+      slot = Slot{x, y, stamp_, position};
+      position_index_.push_back(kNoIndex);
+      position_combined_.push_back(0);
+      return position;
     }
-    if (slot.x == x && slot.y == y) return slot;
+    if (slot.x == x && slot.y == y) return slot.position;
   }
 }
 
@@ -236,8 +247,7 @@ void Tessellator::GrowTable() {
   old.swap(slots_);
   const uint32_t old_stamp = stamp_;
   table_bits_ = table_bits_ == 0 ? 8 : table_bits_ + 1;
-  ++table_generation_;
-  slots_.assign(size_t{1} << table_bits_, Slot{0, 0, 0, kNoIndex, false});
+  slots_.assign(size_t{1} << table_bits_, Slot{0, 0, 0, 0});
   stamp_ = 1;
   const size_t mask = slots_.size() - 1;
   for (const Slot& s : old) {
@@ -260,7 +270,7 @@ vertex* Tessellator::NewCombineVertex() {
   return v;
 }
 
-int32_t Tessellator::AddVertex(const vertex& v, Slot* slot_of_v) {
+int32_t Tessellator::AddVertex(const vertex& v) {
   if (out_of_indices_) return kNoIndex;
   if (!std::isfinite(v.position.x) || !std::isfinite(v.position.y)) {
     // A finite outline can still overflow inside the sweep. Such a vertex never reaches
@@ -272,11 +282,15 @@ int32_t Tessellator::AddVertex(const vertex& v, Slot* slot_of_v) {
     mesh_.idx.resize(mesh_.idx.size() - mesh_.idx.size() % 3);
     return kNoIndex;
   }
-  // One probe: a missing position gets its slot here (with no index yet).
-  Slot& slot = slot_of_v != nullptr ? *slot_of_v : FindOrAddSlot(v.position.x, v.position.y);
-  if (slot.index != kNoIndex) {
-    mesh_.idx.push_back(static_cast<uint16_t>(slot.index));
-    return slot.index;
+  return AddVertexAt(v, FindOrAddPosition(v.position.x, v.position.y));
+}
+
+int32_t Tessellator::AddVertexAt(const vertex& v, uint32_t pos) {
+  if (out_of_indices_) return kNoIndex;
+  int32_t& known = position_index_[pos];
+  if (known != kNoIndex) {
+    mesh_.idx.push_back(static_cast<uint16_t>(known));
+    return known;
   }
   if (mesh_.verts.size() >= Mesh::kMaxVertices) {
     // A 16-bit index would wrap and point at the wrong vertex: fail the call instead.
@@ -290,8 +304,8 @@ int32_t Tessellator::AddVertex(const vertex& v, Slot* slot_of_v) {
   }
   const uint16_t index = static_cast<uint16_t>(mesh_.verts.size());
   mesh_.verts.push_back(v);
-  slot.index = index;
-  if (slot.combined) mesh_.combined_idx.push_back(index);
+  known = index;
+  if (position_combined_[pos] != 0) mesh_.combined_idx.push_back(index);
   mesh_.idx.push_back(index);
   return index;
 }
@@ -302,39 +316,49 @@ void Tessellator::OnEdgeFlag(unsigned char, void*) {}
 
 void Tessellator::OnVertex(void* vertex_data, void* self) {
   Tessellator* tess = static_cast<Tessellator*>(self);
+  const vertex& v = *static_cast<const vertex*>(vertex_data);
   const uintptr_t address = reinterpret_cast<uintptr_t>(vertex_data);
   for (const InputRange& range : tess->input_ranges_) {
     if (address - range.begin >= range.end - range.begin) continue;
-    // One of the caller's vertices: its index is kept once known.
+    // One of the caller's vertices (finite, checked before the call): its position is
+    // known.
     const size_t input = range.offset + (address - range.begin) / sizeof(vertex);
-    int32_t& known = tess->input_index_[input];
-    if (known != kNoIndex && !tess->out_of_indices_) {
-      tess->mesh_.idx.push_back(static_cast<uint16_t>(known));
+    Input& entry = tess->inputs_[input];
+    if (entry.index != kNoIndex && !tess->out_of_indices_) {
+      tess->mesh_.idx.push_back(static_cast<uint16_t>(entry.index));
     } else {
-      Slot* slot = nullptr;
-      if (tess->input_slots_valid_ && tess->input_slots_generation_ == tess->table_generation_) {
-        slot = &tess->slots_[tess->input_slot_[input]];
-      }
-      known = tess->AddVertex(*static_cast<const vertex*>(vertex_data), slot);
+      entry.index = tess->AddVertexAt(v, entry.position);
     }
     return;
   }
-  tess->AddVertex(*static_cast<const vertex*>(vertex_data));
+  tess->AddVertex(v);
 }
 
 void Tessellator::OnCombine(double coords[3], void* vertex_data[4], float weight[4],
                             void** out_data, void* self) {
   Tessellator* tess = static_cast<Tessellator*>(self);
   vertex* made = tess->NewCombineVertex();
+  // Field by field, in place: made = made + source * weight for each source, the same
+  // arithmetic as the vertex operators without their temporaries.
+  // (Four lanes at a time: the same single-precision products and sums, lane by lane.)
+  static_assert(sizeof(vertex) == kVertexFloats * sizeof(float), "vertex is all floats");
+  float* out = reinterpret_cast<float*>(made);
   for (int i = 0; i < 4; ++i) {
     if (vertex_data[i] == nullptr) continue;
-    *made = *made + *static_cast<const vertex*>(vertex_data[i]) * weight[i];
+    const float* in = static_cast<const float*>(vertex_data[i]);
+    const float w = weight[i];
+    const __m128 w4 = _mm_set1_ps(w);
+    size_t k = 0;
+    for (; k + 4 <= kVertexFloats; k += 4) {
+      _mm_storeu_ps(out + k, _mm_add_ps(_mm_loadu_ps(out + k), _mm_mul_ps(_mm_loadu_ps(in + k), w4)));
+    }
+    for (; k < kVertexFloats; ++k) out[k] = out[k] + in[k] * w;
   }
   const float x = static_cast<float>(coords[0]);
   const float y = static_cast<float>(coords[1]);
   // A point that is not finite never enters the position table; AddVertex fails the call
   // when the sweep hands it back.
-  if (std::isfinite(x) && std::isfinite(y)) tess->FindOrAddSlot(x, y).combined = true;
+  if (std::isfinite(x) && std::isfinite(y)) tess->position_combined_[tess->FindOrAddPosition(x, y)] = 1;
   *out_data = made;
 }
 

@@ -93,45 +93,46 @@ class Tessellator {
 
   // Appends the index of v's position (a new vertex when the position is new) and
   // returns it; kNoIndex when the call has run out of indices.
-  struct Slot;
-  // `slot_of_v`, when given, is the live slot of v's position.
-  int32_t AddVertex(const vertex& v, Slot* slot_of_v = nullptr);
+  int32_t AddVertex(const vertex& v);
+  // The same for a vertex whose position is known to be position `pos`.
+  int32_t AddVertexAt(const vertex& v, uint32_t pos);
   vertex* NewCombineVertex();
   // Records one input list of this call, so that the vertex callback can tell the
-  // caller's own vertices by address and keep the index each one got.
+  // caller's own vertices by address and go straight to their positions.
   void NoteInput(const std::vector<vertex>& list);
-  // Finds (or makes) the slot of every noted input vertex's position, after the last
+  // Finds (or makes) the position of every noted input vertex, after the last
   // `NoteInput` of a call.
   void LookUpInputs();
 
-  // One slot of the position table: a position seen in this result, its vertex index
-  // (or kNoIndex while only the tessellator has made it) and whether the tessellator
-  // made a vertex there. A slot is live only while its `stamp` equals `stamp_`, so
-  // `Clear` empties the table without touching it.
-  struct Slot {
-    float x;
-    float y;
-    uint32_t stamp;
-    int32_t index;
-    bool combined;
-  };
   static constexpr int32_t kNoIndex = -1;
-  // The live slot of (x, y), made (with no index, not combined) when missing.
-  Slot& FindOrAddSlot(float x, float y);
+  // The position number of (x, y), a new one (with no index, not combined) when missing.
+  uint32_t FindOrAddPosition(float x, float y);
   size_t SlotOf(float x, float y) const;
   void GrowTable();
 
   Mesh mesh_;
-  // Flat open-addressing table (linear probing, power-of-two size, at most half full);
-  // memory is kept across `Clear`.
+  // Every position seen in this result gets a number, in order of first sight; per
+  // number its vertex index (kNoIndex while only the tessellator has made a vertex
+  // there) and whether the tessellator made a vertex there. Dense, so the sweep's
+  // callbacks touch little memory; emptied by `Clear`, capacity kept.
+  std::vector<int32_t> position_index_;
+  std::vector<uint8_t> position_combined_;
+  // Flat open-addressing table from (x, y) to the position number (linear probing,
+  // power-of-two size, at most half full). A slot is live only while its `stamp` equals
+  // `stamp_`, so `Clear` empties the table without touching it; memory is kept.
+  struct Slot {
+    float x;
+    float y;
+    uint32_t stamp;
+    uint32_t position;
+  };
   std::vector<Slot> slots_;
   uint32_t stamp_ = 1;
-  size_t live_slots_ = 0;
   int table_bits_ = 0;
   // The input lists of the current call (address ranges, and the offset of each one's
-  // first vertex in `input_index_`), and per input vertex its index in the result or
-  // kNoIndex before it has been seen. A vertex's index never changes once given, so
-  // later occurrences skip the position table.
+  // first vertex in `inputs_`), and per input vertex its position number and the index
+  // it got (kNoIndex before it has been seen): an index never changes once given, so
+  // later occurrences read only their own entry.
   struct InputRange {
     uintptr_t begin;
     uintptr_t end;
@@ -139,13 +140,11 @@ class Tessellator {
   };
   static constexpr size_t kMaxInputRanges = 8;
   std::vector<InputRange> input_ranges_;
-  std::vector<int32_t> input_index_;
-  // Per input vertex the position of its slot in `slots_`, while the table has not grown
-  // since `LookUpInputs` (the generation counts the growths).
-  std::vector<uint32_t> input_slot_;
-  bool input_slots_valid_ = false;
-  uint32_t input_slots_generation_ = 0;
-  uint32_t table_generation_ = 0;
+  struct Input {
+    uint32_t position;
+    int32_t index;
+  };
+  std::vector<Input> inputs_;
   bool input_lookup_off_ = false;
   // The vertices the GLU tessellator makes during one polygon, in fixed-size blocks
   // kept across polygons (their addresses stay put while the polygon runs).
