@@ -1,12 +1,20 @@
 // The instance over the whole engine, as the page meets it.
 #include <cstdint>
+#include <cstring>
+#include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "orel/base/logseverity.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/input_builders.h"
+#include "platform/host/value_tree.h"
+#include "platform/kx/var.h"
+#include "proto/document.pb.h"
+#include "proto/vengine.pb.h"
 #include "public/tolm/orv_tolm.h"
 
 namespace corvane {
@@ -73,6 +81,201 @@ TEST(OrvInstanceEngineTest, ASingleBufferedInstancePresentsThroughItsTarget) {
   EXPECT_EQ(frame.PixelAt(32, 24) & 0xFF, 0xFFu);
   host.DestroyInstance(handle);
   host.RunUntilIdle();
+}
+
+// --- What a page that mirrors the document hears --------------------------------------
+
+// Plays the element events the page receives onto the set of uuids it mirrors; every
+// event that the set could not take (a uuid added while present, removed while absent)
+// is recorded.
+class PageMirror {
+ public:
+  explicit PageMirror(HeadlessHost* host) : host_(host) {}
+
+  // Takes in the events posted since the last call.
+  void Catch() {
+    for (const kxhost::PostedEvent& event : host_->Events()) {
+      const kxhost::ValueTree& value = event.value;
+      if (!value.is_object() || !value.contains("event_type")) continue;
+      const std::string type = value["event_type"].get<std::string>();
+      if (type == "element_added") {
+        ++added;
+        const std::string uuid = value["uuid"].get<std::string>();
+        if (!live.insert(uuid).second) errors.push_back("added twice: " + uuid);
+      } else if (type == "elements_removed") {
+        for (const kxhost::ValueTree& uuid : value["uuids"]) {
+          ++removed;
+          if (live.erase(uuid.get<std::string>()) == 0) {
+            errors.push_back("removed without being added: " + uuid.get<std::string>());
+          }
+        }
+      }
+    }
+    host_->ClearEvents();
+  }
+
+  std::set<std::string> live;
+  int64_t added = 0;
+  int64_t removed = 0;
+  std::vector<std::string> errors;
+
+ private:
+  HeadlessHost* host_;
+};
+
+// A page session over the whole engine: messages, strokes drawn with the mouse, and the
+// document as the page can read it.
+class PageSession {
+ public:
+  PageSession() : host_(&kx::CreateModule), mirror_(&host_) {
+    handle_ = host_.CreateInstance({{"width", "64"}, {"height", "48"}});
+    EXPECT_NE(handle_, 0);
+    host_.ChangeView(handle_, 64, 48, 1.0f);
+    host_.set_step_limit(5000);
+    host_.RunUntilIdle();
+  }
+  ~PageSession() {
+    host_.DestroyInstance(handle_);
+    host_.RunUntilIdle();
+  }
+
+  // Changes of origin Host with host value 0 are reported to the page.
+  void ReportPageChanges() {
+    proto::Command command;
+    proto::SetCallbackFlags* flags = command.mutable_set_callback_flags();
+    flags->mutable_source_details()->set_origin(proto::SourceDetails::HOST);
+    flags->mutable_source_details()->set_host_data(0);
+    flags->mutable_callback_flags()->set_include_compressed(true);
+    Command(command);
+  }
+
+  void Message(const std::string& name, const kx::Var& param) {
+    kx::VarArray message;
+    message.Set(0, kx::Var(name));
+    message.Set(1, param);
+    host_.SendMessage(handle_, message);
+  }
+  void Command(const proto::Command& command) { Message("handleCommand", Bytes(command)); }
+  void Undo() {
+    proto::Command command;
+    command.mutable_undo();
+    Command(command);
+  }
+  void Redo() {
+    proto::Command command;
+    command.mutable_redo();
+    Command(command);
+  }
+  void Remove(const std::string& uuid) { Message("removeElement", kx::Var(uuid)); }
+
+  // A short horizontal mouse stroke at height y; the stroke is left to land.
+  void DrawStroke(int32_t y) {
+    double t = time_;
+    host_.SendInputEvent(handle_, kxhost::MakeMouseEvent(KX_INPUTEVENT_TYPE_MOUSEDOWN,
+                                                         KX_INPUTEVENT_MOUSEBUTTON_LEFT, 8, y,
+                                                         0, t));
+    for (int32_t x = 14; x <= 50; x += 12) {
+      t += 0.01;
+      host_.SendInputEvent(handle_, kxhost::MakeMouseEvent(KX_INPUTEVENT_TYPE_MOUSEMOVE,
+                                                           KX_INPUTEVENT_MOUSEBUTTON_LEFT, x, y,
+                                                           0, t));
+      host_.RunFrames(1);
+    }
+    host_.SendInputEvent(handle_, kxhost::MakeMouseEvent(KX_INPUTEVENT_TYPE_MOUSEUP,
+                                                         KX_INPUTEVENT_MOUSEBUTTON_LEFT, 50, y,
+                                                         0, t + 0.01));
+    time_ = t + 1.0;
+    Settle();
+  }
+
+  // Runs the loop until nothing is left, then takes in the page's events.
+  void Settle() {
+    host_.RunUntilIdle();
+    EXPECT_FALSE(host_.step_limit_reached());
+    mirror_.Catch();
+  }
+
+  // The document as the page gets it; the element events posted meanwhile are taken in.
+  proto::Snapshot Snapshot() {
+    mirror_.Catch();
+    Message("getSnapshot", kx::Var());
+    const std::vector<kxhost::ValueTree> replies = host_.FindEvents("snapshot_gotten");
+    proto::Snapshot snapshot;
+    EXPECT_EQ(replies.size(), 1u);
+    if (!replies.empty()) {
+      const std::vector<uint8_t> bytes = kxhost::DecodeBytes(replies.back()["snapshot"]);
+      EXPECT_TRUE(snapshot.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())));
+    }
+    mirror_.Catch();
+    return snapshot;
+  }
+  void Load(const proto::Snapshot& snapshot) { Message("loadFromSnapshot", Bytes(snapshot)); }
+
+  // The uuids alive in the document.
+  std::set<std::string> DocumentUuids() {
+    std::set<std::string> uuids;
+    const proto::Snapshot snapshot = Snapshot();
+    for (const proto::ElementBundle& bundle : snapshot.alive_elements()) {
+      uuids.insert(bundle.uuid());
+    }
+    return uuids;
+  }
+
+  // Console records at ERROR or above since the session started.
+  std::vector<std::string> Errors() const {
+    std::vector<std::string> errors;
+    for (const kxhost::ConsoleRecord& record : host_.ConsoleRecords()) {
+      if (record.severity >= orel::base::kError) errors.push_back(record.text);
+    }
+    return errors;
+  }
+
+  PageMirror& mirror() { return mirror_; }
+
+ private:
+  template <typename Proto>
+  static kx::Var Bytes(const Proto& message) {
+    const std::string bytes = message.SerializeAsString();
+    kx::VarArrayBuffer buffer(static_cast<uint32_t>(bytes.size()));
+    if (!bytes.empty()) std::memcpy(buffer.Map(), bytes.data(), bytes.size());
+    buffer.Unmap();
+    return buffer;
+  }
+
+  HeadlessHost host_;
+  KX_Instance handle_ = 0;
+  PageMirror mirror_;
+  double time_ = 1.0;
+};
+
+TEST(OrvInstanceEngineTest, AnElementRemovedBeforeItsReAddLandsIsReportedRemovedOnce) {
+  PageSession page;
+  page.ReportPageChanges();
+  page.DrawStroke(24);
+  ASSERT_EQ(page.mirror().live.size(), 1u);
+  const std::string x = *page.mirror().live.begin();
+
+  page.Remove(x);
+  page.Settle();
+  EXPECT_TRUE(page.mirror().live.empty());
+
+  // The first undo puts x back, the second takes the stroke away again before x lands.
+  page.Undo();
+  page.Undo();
+  page.Settle();
+  EXPECT_THAT(page.mirror().errors, ::testing::IsEmpty());
+  EXPECT_EQ(page.mirror().added, 1);
+  EXPECT_EQ(page.mirror().removed, 1);
+  EXPECT_TRUE(page.DocumentUuids().empty());
+  EXPECT_THAT(page.Errors(), ::testing::IsEmpty());
+
+  // Both redos in one task as well: x is back, and the page hears so once.
+  page.Redo();
+  page.Redo();
+  page.Settle();
+  EXPECT_THAT(page.mirror().errors, ::testing::IsEmpty());
+  EXPECT_EQ(page.mirror().live, std::set<std::string>{});
+  EXPECT_EQ(page.mirror().live, page.DocumentUuids());
 }
 
 }  // namespace

@@ -218,7 +218,10 @@ void SceneGraph::RemoveElementList(const std::vector<ElementId>& ids,
     SLOG(kLogInfo, "removing element %s", id.ToString().c_str());
     if (IsKnownId(id, true)) {
       removed_ids.push_back(id);
-      removed_uuids.push_back(id_to_uuid_.at(id));
+      // Only an element that entered the scene was ever reported as added. A pending one
+      // leaves without a word to the outside: its adder hears of the removal below and
+      // drops it, so no addition follows either.
+      if (IsElementInScene(id)) removed_uuids.push_back(id_to_uuid_.at(id));
       RemoveElementInternal(id);
     } else {
       SLOG(kLogWarning, "%s is NOT a known id", id.ToString().c_str());
@@ -243,7 +246,9 @@ void SceneGraph::RemoveElementInternal(ElementId id) {
         StringPrintf("Can't handle elements this type! (%s)", id.ToString().c_str()),
         "RemoveElementInternal", __FILE__, __LINE__));
   }
-  poly_store_.Remove(id);
+  // A pending element has no meshes and no place in the z-order yet.
+  const bool in_scene = IsElementInScene(id);
+  if (in_scene) poly_store_.Remove(id);
   spatial_indices_.erase(id);
   colors_.erase(id);
   // Ids are never reused: nothing else can read these entries again.
@@ -255,7 +260,7 @@ void SceneGraph::RemoveElementInternal(ElementId id) {
     uuid_to_id_.erase(it->second);
     id_to_uuid_.erase(it);
   }
-  element_index_.Remove(id);
+  if (in_scene) element_index_.Remove(id);
 }
 
 // ---------------------------------------------------------------------------------------

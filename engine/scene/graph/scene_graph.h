@@ -92,6 +92,9 @@ class SceneGraph {
   void AddStroke(std::unique_ptr<ProcessedLine> line,
                  std::unique_ptr<SerializedElement> serialized, ElementId below);
 
+  // Removes the known ids among `ids`, pending ones included. The scene-graph listeners
+  // hear of every removed id; the element notifier only of the elements that were in
+  // the scene, since no addition was ever reported for a pending one.
   template <typename Range>
   void RemoveElements(const Range& ids, const SourceDetails& source) {
     std::vector<ElementId> list(std::begin(ids), std::end(ids));

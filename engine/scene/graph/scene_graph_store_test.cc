@@ -169,19 +169,49 @@ TEST_F(SceneGraphStoreTest, RemovalLists) {
   EXPECT_EQ(log_, Strings{"OnElementsRemoved []"});
 }
 
+TEST_F(SceneGraphStoreTest, APendingIdLeavesSilentlyTowardTheOutside) {
+  // Removed on its own, or with an element of the scene: the listeners hear of the
+  // pending id (its adder drops it), the notifier only of what was reported added.
+  const ElementId a = Add("a");
+  const ElementId pending = Reserve("p");
+  log_.clear();
+  LogCapture log;
+  graph_->RemoveElements(pending, SourceDetails::FromEngine());
+  EXPECT_TRUE(log.Messages(orel::base::kWarning).empty());
+  EXPECT_TRUE(log.Messages(orel::base::kError).empty());
+  EXPECT_EQ(log_, Strings{"OnElementsRemoved [2]"});
+  EXPECT_TRUE(element_listener_->removed.empty());
+  EXPECT_FALSE(graph_->IsKnownId(pending));
+  EXPECT_EQ(graph_->UuidToElementId("p"), ElementId());  // Free again.
+
+  log.Clear();
+  const ElementId again = Reserve("p");
+  log_.clear();
+  graph_->RemoveElements(std::vector<ElementId>{again, a}, SourceDetails::FromEngine());
+  EXPECT_TRUE(log.Messages(orel::base::kWarning).empty());
+  EXPECT_TRUE(log.Messages(orel::base::kError).empty());
+  EXPECT_EQ(log_, (Strings{"OnElementsRemoved [3 1]", "ElementsRemoved"}));
+  ASSERT_EQ(element_listener_->removed.size(), 1u);
+  ASSERT_EQ(element_listener_->removed[0].removed.uuids_size(), 1);
+  EXPECT_EQ(element_listener_->removed[0].removed.uuids(0), "a");
+  EXPECT_TRUE(Ids().empty());
+}
+
 TEST_F(SceneGraphStoreTest, RemoveAllIncludesPendingIds) {
   const ElementId a = Add("a");
   const ElementId pending = Reserve("p");
   log_.clear();
   LogCapture log;
   graph_->RemoveAllElements(SourceDetails::FromEngine());
-  EXPECT_TRUE(log.Contains("poly store couldn't find element 2 for removal"));
-  EXPECT_TRUE(log.Contains("removing unmapped id: 2!"));
+  // A pending id has no meshes and no place in the z-order to give up.
+  EXPECT_TRUE(log.Messages(orel::base::kWarning).empty());
+  EXPECT_TRUE(log.Messages(orel::base::kError).empty());
   ASSERT_EQ(log_.size(), 2u);
   EXPECT_TRUE(log_[0] == "OnElementsRemoved [1 2]" || log_[0] == "OnElementsRemoved [2 1]")
       << log_[0];
   ASSERT_EQ(element_listener_->removed.size(), 1u);
-  EXPECT_EQ(element_listener_->removed[0].removed.uuids_size(), 2);
+  ASSERT_EQ(element_listener_->removed[0].removed.uuids_size(), 1);
+  EXPECT_EQ(element_listener_->removed[0].removed.uuids(0), "a");
   EXPECT_FALSE(graph_->IsKnownId(a));
   EXPECT_FALSE(graph_->IsKnownId(pending));
 
