@@ -1,4 +1,5 @@
 // The instance over the whole engine, as the page meets it.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -276,6 +277,80 @@ TEST(OrvInstanceEngineTest, AnElementRemovedBeforeItsReAddLandsIsReportedRemoved
   EXPECT_THAT(page.mirror().errors, ::testing::IsEmpty());
   EXPECT_EQ(page.mirror().live, std::set<std::string>{});
   EXPECT_EQ(page.mirror().live, page.DocumentUuids());
+}
+
+// A random page session: strokes, removals, runs of undos and redos sent in one task,
+// removals mixed into those runs, snapshots and reloads (of the current document or of
+// an older one). After every step the page's events agree with the document: added
+// minus removed is the number of live elements, and the uuids are the same.
+TEST(OrvInstanceEngineTest, ARandomSessionKeepsThePageEventsInBalanceWithTheDocument) {
+  constexpr int kSteps = 120;
+  PageSession page;
+  page.ReportPageChanges();
+  std::mt19937 random(38);
+  auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  std::vector<std::string> seen;  // Every uuid the page heard of, live or not.
+  auto any_seen = [&]() { return seen[below(static_cast<int>(seen.size()))]; };
+  auto undo_redo_run = [&]() {
+    for (int i = 1 + below(4); i > 0; --i) {
+      if (below(3) == 0) {
+        page.Redo();
+      } else {
+        page.Undo();
+      }
+    }
+  };
+  std::vector<proto::Snapshot> kept;
+
+  for (int step = 0; step < kSteps; ++step) {
+    const int op = seen.empty() ? 0 : below(7);
+    SCOPED_TRACE("step " + std::to_string(step) + ", operation " + std::to_string(op));
+    switch (op) {
+      case 0:
+      case 1:
+        page.DrawStroke(6 + below(36));
+        break;
+      case 2:
+        page.Remove(any_seen());
+        break;
+      case 3:
+        undo_redo_run();
+        break;
+      case 4:  // A removal inside a run, all before the next frame.
+        page.Undo();
+        page.Remove(any_seen());
+        undo_redo_run();
+        break;
+      case 5:
+        if (below(2) == 0) {
+          page.Message("removeAll", kx::Var());
+        } else {
+          kept.push_back(page.Snapshot());
+        }
+        undo_redo_run();
+        break;
+      case 6:
+        if (kept.empty() || below(2) == 0) {
+          page.Load(page.Snapshot());
+        } else {
+          page.Load(kept[below(static_cast<int>(kept.size()))]);
+        }
+        if (below(2) == 0) undo_redo_run();
+        break;
+    }
+    page.Settle();
+    for (const std::string& uuid : page.mirror().live) {
+      if (std::find(seen.begin(), seen.end(), uuid) == seen.end()) seen.push_back(uuid);
+    }
+    const std::set<std::string> document = page.DocumentUuids();
+    ASSERT_THAT(page.mirror().errors, ::testing::IsEmpty());
+    ASSERT_EQ(page.mirror().added - page.mirror().removed,
+              static_cast<int64_t>(document.size()));
+    ASSERT_EQ(page.mirror().live, document);
+  }
+  for (const std::string& error : page.Errors()) {
+    EXPECT_EQ(error.find("removing unmapped id"), std::string::npos) << error;
+  }
 }
 
 }  // namespace
