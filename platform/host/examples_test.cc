@@ -56,6 +56,12 @@ TEST(ExamplesTest, EveryLineParsesAndNamesAMessageTheModuleTakes) {
           << path.filename() << " line " << number << ": " << error;
       if (line.command == ScriptCommand::kNone) continue;
       ++commands;
+      // A pen that lifts without a pressure presses at 1: a pressure brush would end
+      // the stroke in a blob.
+      const ValueTree raw = ValueTree::parse(text, nullptr, false);
+      if (raw.value("cmd", "") == "pen" && raw.value("type", "") == "end") {
+        EXPECT_TRUE(raw.contains("pressure")) << path.filename() << " line " << number;
+      }
       if (line.command == ScriptCommand::kMessage && line.message.is_array() &&
           !line.message.empty()) {
         EXPECT_EQ(messages.count(line.message[0].get<std::string>()), 1u)

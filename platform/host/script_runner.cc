@@ -71,6 +71,8 @@ ScriptRunResult PageScriptRunner::Run(std::istream& script) {
     }
     if (!more) break;
     ++number;
+    // A byte-order mark, as some editors write at the start of a UTF-8 file.
+    if (number == 1 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     ++result_.lines;
     ScriptLine line;
     std::string error;

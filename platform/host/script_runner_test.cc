@@ -283,6 +283,21 @@ TEST_F(ScriptRunnerTest, MessagesGoInAndEventsComeOutAsJsonLinesWithBase64) {
                           R"({"event_type":"view","width":30,"height":20,"scale":2.0})"));
 }
 
+// A script saved with a byte-order mark and CRLF line ends runs as it would without:
+// the mark may stand before a comment as well as before a line.
+TEST_F(ScriptRunnerTest, AByteOrderMarkAndCrlfLineEndsAreAccepted) {
+  for (const char* first : {"# page\r\n", "", "\r\n"}) {
+    SCOPED_TRACE(first);
+    const ScriptRunResult result =
+        Run(std::string("\xEF\xBB\xBF") + first +
+            R"({"cmd":"message","name":"echo","param":1})"
+            "\r\n");
+    EXPECT_TRUE(result.ok()) << (result.errors.empty() ? "" : result.errors[0]);
+    EXPECT_THAT(events, ElementsAre(R"({"event_type":"init"})",
+                                    R"({"event_type":"echo","value":1})"));
+  }
+}
+
 TEST_F(ScriptRunnerTest, PointerInputReachesTheInstance) {
   Run(R"({"cmd":"mouse","type":"down","x":3,"y":4,"button":"left","time":2})"
       "\n"
