@@ -108,9 +108,12 @@ float PercentToSize(int32_t brush_type, bool variant, bool large_size_range, flo
 bool ReadLineSize(const proto::LineSize& line_size, float screen_width, float ppi,
                   float page_width, int32_t brush_type, bool variant, BrushParams* out) {
   const float width = line_size.stroke_width();
-  // NaN and infinities fail this test as well as negative widths.
-  if (!(width >= 0) || std::isinf(width)) {
+  if (width < 0) {
     SLOG(kLogError, "Negative stroke width not allowed");
+    return false;
+  }
+  if (!std::isfinite(width)) {
+    SLOG(kLogError, "Stroke width %g out of range", static_cast<double>(width));
     return false;
   }
   const int units = static_cast<int>(line_size.units());
@@ -153,7 +156,7 @@ bool ReadLineSize(const proto::LineSize& line_size, float screen_width, float pp
       break;
   }
   if (!std::isfinite(size) || size < 0) {
-    SLOG(kLogError, "Negative stroke width not allowed");
+    SLOG(kLogError, "Stroke width %g out of range", static_cast<double>(width));
     return false;
   }
   out->size = size;

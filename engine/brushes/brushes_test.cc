@@ -124,13 +124,13 @@ TEST(ReadLineSizeTest, UnitsTableBoundariesAndRefusals) {
       {"screen percent above 1", 2.0f, 5, false, 3, false, kNaN, 0, "Stroke size percent 2.000000 too large"},
       {"negative", -1, 1, false, 3, false, kNaN, 0, "Negative stroke width not allowed"},
       {"units 0", 5, 0, false, 3, true, kNaN, 0, "Missing size units"},
-      // Outside values that are not numbers are refused with the same messages.
-      {"NaN world", kNaN, 1, false, 3, false, kNaN, 0, "Negative stroke width not allowed"},
-      {"NaN percent", kNaN, 4, false, 3, false, kNaN, 0, "Negative stroke width not allowed"},
-      {"inf world", kInf, 1, false, 3, false, kNaN, 0, "Negative stroke width not allowed"},
-      {"inf percent", kInf, 5, false, 3, false, kNaN, 0, "Negative stroke width not allowed"},
+      // Outside values that are no width at all, or whose size overflows, are out of range.
+      {"NaN world", kNaN, 1, false, 3, false, kNaN, 0, "Stroke width nan out of range"},
+      {"NaN percent", kNaN, 4, false, 3, false, kNaN, 0, "Stroke width nan out of range"},
+      {"inf world", kInf, 1, false, 3, false, kNaN, 0, "Stroke width inf out of range"},
+      {"inf percent", kInf, 5, false, 3, false, kNaN, 0, "Stroke width inf out of range"},
       {"overflowing points", 3e38f, 2, false, 3, false, kNaN, 0,
-       "Negative stroke width not allowed"},
+       "Stroke width 3e+38 out of range"},
   };
   for (const LineSizeCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "platform/host/script_line.h"
 #include "platform/host/script_runner.h"
@@ -55,6 +56,12 @@ TEST(ExamplesTest, EveryLineParsesAndNamesAMessageTheModuleTakes) {
           << path.filename() << " line " << number << ": " << error;
       if (line.command == ScriptCommand::kNone) continue;
       ++commands;
+      // A pen that lifts without a pressure presses at 1: a pressure brush would end
+      // the stroke in a blob.
+      const ValueTree raw = ValueTree::parse(text, nullptr, false);
+      if (raw.value("cmd", "") == "pen" && raw.value("type", "") == "end") {
+        EXPECT_TRUE(raw.contains("pressure")) << path.filename() << " line " << number;
+      }
       if (line.command == ScriptCommand::kMessage && line.message.is_array() &&
           !line.message.empty()) {
         EXPECT_EQ(messages.count(line.message[0].get<std::string>()), 1u)
@@ -90,6 +97,10 @@ TEST(ExamplesTest, EachExampleRunsToItsEndAndWritesItsFiles) {
     EXPECT_TRUE(result.ok()) << path.filename() << ": "
                              << (result.errors.empty() ? "" : result.errors[0]);
     EXPECT_FALSE(result.stopped) << path.filename();
+    EXPECT_TRUE(result.pointers_down.empty()) << path.filename();
+    EXPECT_TRUE(result.notes.size() == result.written.size())
+        << path.filename() << ": a note besides the files written: "
+        << (result.notes.empty() ? "" : result.notes.back());
     EXPECT_FALSE(result.written.empty()) << path.filename();
     for (const std::string& file : result.written) EXPECT_TRUE(fs::exists(file)) << file;
     EXPECT_EQ(event_text.find("\"event_type\":\"exit\""), std::string::npos) << path.filename();
@@ -172,6 +183,32 @@ TEST(ExamplesTest, SnapshotRoundTripThroughTheHostRestoresSceneAndUndo) {
 }
 
 
+// The engine draws frame after frame while a stroke is drawn. A script that ends with
+// the pen still down names it and ends after a bounded number of frames, not at the
+// step limit.
+TEST(ExamplesTest, AStrokeLeftOpenAtTheEndDoesNotRunToTheStepLimit) {
+  ScriptRunnerOptions options;
+  options.output_dir = ::testing::TempDir();
+  ScriptRunResult result;
+  size_t swaps = 0;
+  {
+    PageScriptRunner runner(&kx::CreateModule, options);
+    std::istringstream in(R"(
+{"cmd":"attributes","values":[["width","200"],["height","150"]]}
+{"cmd":"view","width":200,"height":150}
+{"cmd":"pen","type":"start","x":20,"y":40,"pressure":0.5}
+{"cmd":"pen","type":"move","x":100,"y":60,"pressure":0.5}
+)");
+    result = runner.Run(in);
+    swaps = runner.host().completed_swaps();
+  }
+  EXPECT_TRUE(result.ok());
+  EXPECT_THAT(result.pointers_down, ::testing::ElementsAre("pen 1"));
+  ASSERT_EQ(result.notes.size(), 1u);
+  EXPECT_EQ(result.notes[0].rfind("end of script with pointers still down (pen 1)", 0), 0u)
+      << result.notes[0];
+  EXPECT_LE(swaps, 80u);
+}
 
 }  // namespace
 }  // namespace kxhost

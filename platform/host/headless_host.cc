@@ -255,6 +255,22 @@ size_t HeadlessHost::pending_tasks() const {
 
 // --- Page events -------------------------------------------------------------------
 
+void HeadlessHost::set_keep_history(bool keep) {
+  {
+    std::lock_guard<std::mutex> lock(events_mutex_);
+    keep_events_ = keep;
+    if (!keep) std::vector<PostedEvent>().swap(events_);
+  }
+  std::lock_guard<std::mutex> lock(console_mutex_);
+  keep_console_ = keep;
+  if (!keep) std::vector<ConsoleRecord>().swap(console_);
+}
+
+size_t HeadlessHost::posted_events() const {
+  std::lock_guard<std::mutex> lock(events_mutex_);
+  return posted_events_;
+}
+
 std::vector<PostedEvent> HeadlessHost::Events() const {
   std::lock_guard<std::mutex> lock(events_mutex_);
   return events_;
@@ -297,7 +313,7 @@ void HeadlessHost::ClearEvents() {
 void HeadlessHost::WriteToConsoles(orel::base::LogSeverity severity, const std::string& text) {
   {
     std::lock_guard<std::mutex> lock(console_mutex_);
-    console_.push_back(ConsoleRecord{static_cast<int32_t>(severity), text});
+    if (keep_console_) console_.push_back(ConsoleRecord{static_cast<int32_t>(severity), text});
   }
   if (previous_sink_) previous_sink_->WriteToConsoles(severity, text);
 }
@@ -407,7 +423,8 @@ void HeadlessHost::PostMessage(KX_Instance instance, const kx::Var& message) {
     fflush(event_output_);
   }
   if (event_writer_) event_writer_(tree);
-  events_.push_back(PostedEvent{instance, std::move(tree)});
+  ++posted_events_;
+  if (keep_events_) events_.push_back(PostedEvent{instance, std::move(tree)});
 }
 
 bool HeadlessHost::BindGraphics(KX_Instance instance, KX_Resource context) {

@@ -107,6 +107,13 @@ class HeadlessHost : public kx::HostBackend, public orel::port::ConsoleSink {
   size_t completed_swaps() const { return completed_swaps_; }
 
   // --- Page events -----------------------------------------------------------------
+  // Whether posted events and console records are kept for Events, FindEvents,
+  // EventTypes and ConsoleRecords (on by default). Off, an event only reaches the event
+  // output and writer and a console record only the console that was there before the
+  // host, so a long run keeps no history.
+  void set_keep_history(bool keep);
+  // Events posted since the host was made, kept or not.
+  size_t posted_events() const;
   std::vector<PostedEvent> Events() const;
   // The events whose "event_type" is `event_type`, in posting order.
   std::vector<ValueTree> FindEvents(const std::string& event_type) const;
@@ -226,11 +233,14 @@ class HeadlessHost : public kx::HostBackend, public orel::port::ConsoleSink {
 
   mutable std::mutex events_mutex_;
   std::vector<PostedEvent> events_;
+  size_t posted_events_ = 0;
+  bool keep_events_ = true;
   std::FILE* event_output_ = nullptr;
   EventWriter event_writer_;
 
   mutable std::mutex console_mutex_;
   std::vector<ConsoleRecord> console_;
+  bool keep_console_ = true;
   orel::port::ConsoleSink* previous_sink_ = nullptr;
   kx::HostBackend* previous_backend_ = nullptr;
 

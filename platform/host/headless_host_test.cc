@@ -540,6 +540,34 @@ TEST_F(HeadlessHostTest, RecordsTextInputFullscreenAndConsole) {
   EXPECT_THAT(records.back().text, ::testing::HasSubstr("Message name not a string: Var(5)"));
 }
 
+// Without history the host keeps neither events nor console records, but each event
+// still reaches the writer and is counted.
+TEST_F(HeadlessHostTest, WithoutHistoryEventsAndRecordsPassThroughUnkept) {
+  const KX_Instance instance = host_.CreateInstance({});
+  ASSERT_NE(instance, 0);
+  kx::Instance* target = host_.GetInstance(instance);
+  target->PostMessage(Event("before"));
+  ASSERT_EQ(host_.Events().size(), 1u);
+  host_.set_keep_history(false);
+  EXPECT_TRUE(host_.Events().empty()) << "what was kept is dropped";
+  std::vector<std::string> written;
+  host_.set_event_writer([&written](const ValueTree& event) {
+    written.push_back(event["event_type"].get<std::string>());
+  });
+  for (int i = 0; i < 3; ++i) target->PostMessage(Event("tick"));
+  orel::base::LogMessage(__FILE__, __LINE__, orel::base::kWarning).GetStream() << "unkept";
+  EXPECT_THAT(written, ElementsAre("tick", "tick", "tick"));
+  EXPECT_EQ(host_.posted_events(), 4u);
+  EXPECT_TRUE(host_.Events().empty());
+  EXPECT_TRUE(host_.FindEvents("tick").empty());
+  EXPECT_TRUE(host_.ConsoleRecords().empty());
+
+  host_.set_keep_history(true);
+  target->PostMessage(Event("tick"));
+  EXPECT_EQ(host_.FindEvents("tick").size(), 1u);
+  EXPECT_EQ(host_.posted_events(), 5u);
+}
+
 TEST(HeadlessHostDeathTest, EventsPostedBeforeTheProcessEndsAreWrittenOut) {
   // The emulator of the x86-32 build cannot start the program again (only fork).
   if (std::getenv("CORVANE_DEATH_TEST_STYLE") != nullptr) {

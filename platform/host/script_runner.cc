@@ -1,5 +1,6 @@
 #include "platform/host/script_runner.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "platform/host/png_file.h"
+#include "platform/kx/kx_types.h"
 
 namespace kxhost {
 namespace {
@@ -44,6 +46,7 @@ PageScriptRunner::PageScriptRunner(HeadlessHost::ModuleFactory module_factory,
                                    ScriptRunnerOptions options)
     : options_(std::move(options)), host_(std::make_unique<HeadlessHost>(module_factory)) {
   host_->set_step_limit(options_.step_limit);
+  host_->set_keep_history(options_.keep_events);
   host_->set_event_writer([this](const ValueTree& event) { OnEvent(event); });
 }
 
@@ -56,8 +59,20 @@ ScriptRunResult PageScriptRunner::Run(std::istream& script) {
   std::string text;
   bool too_long;
   size_t number = 0;
-  while (ReadScriptLine(script, &text, &too_long)) {
+  for (;;) {
+    bool more;
+    try {
+      more = ReadScriptLine(script, &text, &too_long);
+    } catch (const std::exception& e) {
+      // A stream that throws on a failed read (a directory, an I/O error).
+      Error("line " + std::to_string(number + 1) + ": cannot read the script: " + e.what());
+      result_.stopped = true;
+      break;
+    }
+    if (!more) break;
     ++number;
+    // A byte-order mark, as some editors write at the start of a UTF-8 file.
+    if (number == 1 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     ++result_.lines;
     ScriptLine line;
     std::string error;
@@ -81,9 +96,23 @@ ScriptRunResult PageScriptRunner::Run(std::istream& script) {
     }
   }
   if (!result_.stopped && instance_ != 0) {
-    host_->RunUntilIdle();
-    if (host_->step_limit_reached()) {
-      Note("end of script: the loop stopped at the step limit with work still queued");
+    result_.pointers_down = PointersDown();
+    if (!result_.pointers_down.empty()) {
+      // The module keeps asking for frames while a pointer is down: the loop would run
+      // to the step limit. It gets a bounded number of frames instead.
+      host_->RunFrames(kFramesForPointersDown);
+      std::string names;
+      for (const std::string& name : result_.pointers_down) {
+        names += (names.empty() ? "" : ", ") + name;
+      }
+      Note("end of script with pointers still down (" + names + "): ran at most " +
+           std::to_string(kFramesForPointersDown) +
+           " more frames without waiting for them to lift");
+    } else {
+      host_->RunUntilIdle();
+      if (host_->step_limit_reached()) {
+        Note("end of script: the loop stopped at the step limit with work still queued");
+      }
     }
     WriteImageExports();
   }
@@ -130,12 +159,13 @@ bool PageScriptRunner::Execute(const ScriptLine& line, std::string* error, bool*
       auto data = std::make_shared<kx::InputEventData>(line.input);
       last_time_ = line.has_time ? line.input.time_stamp : last_time_ + kDefaultInputInterval;
       data->time_stamp = last_time_;
+      TrackPointers(*data);
       host_->SendInputEvent(instance_, kx::InputEvent(std::move(data)));
       return true;
     }
     case ScriptCommand::kFrames: {
       const int frames = host_->RunFrames(line.count);
-      if (frames < line.count) {
+      if (frames < line.count && (options_.verbose || host_->step_limit_reached())) {
         Note("ran " + std::to_string(frames) + " of " + std::to_string(line.count) +
              " frames: " +
              (host_->step_limit_reached() ? "the step limit was reached"
@@ -270,6 +300,56 @@ void PageScriptRunner::OnEvent(const ValueTree& event) {
   }
 }
 
+void PageScriptRunner::TrackPointers(const kx::InputEventData& input) {
+  switch (input.type) {
+    case KX_INPUTEVENT_TYPE_MOUSEDOWN:
+      if (mouse_button_down_ == -1) mouse_button_down_ = input.button;
+      return;
+    case KX_INPUTEVENT_TYPE_MOUSEUP:
+    case KX_INPUTEVENT_TYPE_MOUSELEAVE:
+      if (input.button == mouse_button_down_) mouse_button_down_ = -1;
+      return;
+    case KX_INPUTEVENT_TYPE_TOUCHSTART:
+    case KX_INPUTEVENT_TYPE_TOUCHMOVE:
+    case KX_INPUTEVENT_TYPE_TOUCHEND:
+    case KX_INPUTEVENT_TYPE_TOUCHCANCEL:
+      break;
+    default:
+      return;
+  }
+  // As the module reads a touch event: each of the instance's touches (list 2) that was
+  // not down goes down; one that was down stays down while it is among the touches down
+  // (list 0), else it has lifted.
+  const char* kind = (input.modifiers & KX_INPUTEVENT_MODIFIER_ERASER) != 0 ? "eraser"
+                     : (input.modifiers & KX_INPUTEVENT_MODIFIER_PEN) != 0  ? "pen"
+                                                                            : "touch";
+  const auto& down_now = input.touch_lists[KX_TOUCHLIST_TYPE_TOUCHES];
+  for (const kx::TouchPoint& point : input.touch_lists[KX_TOUCHLIST_TYPE_TARGETTOUCHES]) {
+    const auto it = touches_down_.find(point.id);
+    if (it == touches_down_.end()) {
+      touches_down_.emplace(point.id, kind);
+      continue;
+    }
+    bool still_down = false;
+    for (const kx::TouchPoint& down : down_now) still_down = still_down || down.id == point.id;
+    if (!still_down) touches_down_.erase(it);
+  }
+}
+
+std::vector<std::string> PageScriptRunner::PointersDown() const {
+  std::vector<std::string> names;
+  for (const auto& touch : touches_down_) {
+    names.push_back(touch.second + " " + std::to_string(touch.first));
+  }
+  if (mouse_button_down_ != -1) {
+    static const char* const kButtons[] = {"left", "middle", "right"};
+    const bool known = mouse_button_down_ >= 0 && mouse_button_down_ <= 2;
+    names.push_back(std::string("mouse ") + (known ? kButtons[mouse_button_down_] : "?") +
+                    " button");
+  }
+  return names;
+}
+
 void PageScriptRunner::Error(const std::string& text) {
   result_.errors.push_back(text);
   if (options_.diagnostics) std::fprintf(options_.diagnostics, "%s\n", text.c_str());
@@ -284,14 +364,24 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: %s [--events FILE] [--out-dir DIR] [--frame FILE] [--keep-going]\n"
-    "          [--step-limit N] SCRIPT\n"
+    "          [--step-limit N] [--verbose] SCRIPT\n"
     "Runs the page script SCRIPT (\"-\" for standard input) in the headless host and\n"
     "writes every page event as a JSON line (to standard output unless --events).\n"
-    "  --events FILE     write the page events to FILE\n"
+    "  --events FILE     write the page events to FILE (its folder is made when missing)\n"
     "  --out-dir DIR     where PNG files with relative paths go (default .)\n"
     "  --frame FILE      save the presented frame as PNG after the script\n"
     "  --keep-going      report a bad line and go on (default: stop there)\n"
-    "  --step-limit N    most tasks one wait may run (default 100000)\n";
+    "  --step-limit N    most tasks one wait may run (default 100000)\n"
+    "  --verbose         also note \"frames\" lines that ended early with nothing left to run\n"
+    "  -h, --help        show this text\n"
+    "Exit status: 0 every line ran, 1 a bad line or a file not written, 2 a bad command\n"
+    "line or a script that cannot be read.\n";
+
+int UsageError(const char* program, const std::string& message) {
+  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+  std::fprintf(stderr, kUsage, program);
+  return 2;
+}
 
 }  // namespace
 
@@ -303,15 +393,16 @@ int RunPageScriptProgram(int argc, char** argv, HeadlessHost::ModuleFactory modu
   bool have_script = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    const bool has_value = i + 1 < argc;
     if (arg == "-h" || arg == "--help") {
       std::fprintf(stdout, kUsage, program);
       return 0;
     } else if (arg == "--keep-going") {
       options.keep_going = true;
-    } else if ((arg == "--events" || arg == "--out-dir" || arg == "--frame" ||
-                arg == "--step-limit") &&
-               has_value) {
+    } else if (arg == "--verbose") {
+      options.verbose = true;
+    } else if (arg == "--events" || arg == "--out-dir" || arg == "--frame" ||
+               arg == "--step-limit") {
+      if (i + 1 >= argc) return UsageError(program, "option " + arg + " needs a value");
       const std::string value = argv[++i];
       if (arg == "--events") events_path = value;
       if (arg == "--out-dir") options.output_dir = value;
@@ -326,21 +417,25 @@ int RunPageScriptProgram(int argc, char** argv, HeadlessHost::ModuleFactory modu
         }
         options.step_limit = static_cast<size_t>(steps);
       }
-    } else if (!have_script && (arg == "-" || arg.rfind("-", 0) != 0)) {
+    } else if (arg != "-" && arg.rfind("-", 0) == 0) {
+      return UsageError(program, "unknown option " + arg);
+    } else if (have_script) {
+      return UsageError(program, "one SCRIPT only; " + arg + " is a second one");
+    } else {
       script_path = arg;
       have_script = true;
-    } else {
-      std::fprintf(stderr, kUsage, program);
-      return 2;
     }
   }
-  if (!have_script) {
-    std::fprintf(stderr, kUsage, program);
-    return 2;
-  }
+  if (!have_script) return UsageError(program, "");
   std::ifstream file;
   std::istream* script = &std::cin;
   if (script_path != "-") {
+    std::error_code ignored;
+    if (fs::is_directory(script_path, ignored)) {
+      std::fprintf(stderr, "%s: cannot read %s: %s\n", program, script_path.c_str(),
+                   std::strerror(EISDIR));
+      return 2;
+    }
     file.open(script_path, std::ios::binary);
     if (!file) {
       std::fprintf(stderr, "%s: cannot read %s: %s\n", program, script_path.c_str(),
@@ -351,6 +446,9 @@ int RunPageScriptProgram(int argc, char** argv, HeadlessHost::ModuleFactory modu
   }
   std::FILE* events = stdout;
   if (!events_path.empty()) {
+    const fs::path parent = fs::path(events_path).parent_path();
+    std::error_code ignored;  // fopen reports what went wrong
+    if (!parent.empty()) fs::create_directories(parent, ignored);
     events = std::fopen(events_path.c_str(), "w");
     if (!events) {
       std::fprintf(stderr, "%s: cannot write %s: %s\n", program, events_path.c_str(),

@@ -29,12 +29,22 @@ struct ScriptRunnerOptions {
   size_t step_limit = HeadlessHost::kDefaultStepLimit;
   // When not empty, the presented frame is saved here after the script.
   std::string final_frame_path;
+  // Also report what is no fault ("frames" that ended early because nothing was left to
+  // run).
+  bool verbose = false;
+  // Keep every posted event and console record in the host (HeadlessHost::Events) for
+  // a caller that reads them afterwards. Off, only what a later line can refer to is
+  // kept (the latest event of each type), so memory stays flat over a long script.
+  bool keep_events = false;
 };
 
 struct ScriptRunResult {
   size_t lines = 0;      // lines read
   size_t bad_lines = 0;  // lines refused
   bool stopped = false;  // the run ended before the end of the script
+  // Pointers still down at the end of the script ("pen 1", "touch 7", "mouse left
+  // button"), in id order with the mouse last.
+  std::vector<std::string> pointers_down;
   // Errors ("line 3: expected ...") and notes, in order.
   std::vector<std::string> errors;
   std::vector<std::string> notes;
@@ -50,6 +60,9 @@ class PageScriptRunner {
  public:
   // Time between input lines that give no "time", in seconds.
   static constexpr double kDefaultInputInterval = 0.01;
+  // A script that ends with pointers still down gets at most this many more frames: the
+  // module keeps drawing while a pointer is down, so waiting for idle would not end.
+  static constexpr int kFramesForPointersDown = 60;
 
   PageScriptRunner(HeadlessHost::ModuleFactory module_factory, ScriptRunnerOptions options);
   ~PageScriptRunner();
@@ -72,6 +85,9 @@ class PageScriptRunner {
   void WriteImageExports();
   std::string OutputPath(const std::string& path) const;
   void OnEvent(const ValueTree& event);
+  // Follows which pointers are down, as the module sees them.
+  void TrackPointers(const kx::InputEventData& input);
+  std::vector<std::string> PointersDown() const;
   void Error(const std::string& text);
   void Note(const std::string& text);
 
@@ -82,6 +98,10 @@ class PageScriptRunner {
   size_t image_exports_ = 0;
   std::deque<std::string> image_export_paths_;
   ScriptRunResult result_;
+  // Touches and pens down by id ("pen", "eraser" or "touch"), and the mouse button the
+  // module holds (-1 for none).
+  std::map<uint32_t, std::string> touches_down_;
+  int mouse_button_down_ = -1;
 
   // Filled by OnEvent, which may run on any thread.
   std::mutex mutex_;
@@ -92,10 +112,10 @@ class PageScriptRunner {
 
 // The command line of the engine program:
 //   PROGRAM [--events FILE] [--out-dir DIR] [--frame FILE] [--keep-going]
-//           [--step-limit N] SCRIPT
+//           [--step-limit N] [--verbose] SCRIPT
 // SCRIPT "-" reads standard input; events go to standard output unless --events.
 // Returns the process status: 0 when every line ran, 1 when a line was bad or a file
-// could not be written, 2 for a bad command line or an unreadable script.
+// could not be written, 2 for a bad command line or a script that cannot be read.
 int RunPageScriptProgram(int argc, char** argv, HeadlessHost::ModuleFactory module_factory);
 
 }  // namespace kxhost

@@ -39,7 +39,9 @@ kx::VarDictionary Event(const char* type) {
 //               ["export", [width, height, bytes]] posts an "image_export" whose rows
 //               are red, green, blue, ... from the top (bytes: the length to post)
 //   input:      {"event_type": "input", "type", "modifiers", "time", and "x", "y"
-//               for mouse or "touches", "changed", "targets": [[id, x, y, pressure], ...]}
+//               for mouse or "touches", "changed", "targets": [[id, x, y, pressure], ...]};
+//               while a mouse button or a touch is down it draws frame after frame, as
+//               the engine does while a stroke is drawn
 //   views:      {"event_type": "view", "width", "height"}
 class EchoInstance : public kx::Instance {
  public:
@@ -102,6 +104,10 @@ class EchoInstance : public kx::Instance {
       posted.Set("targets", Points(touch, KX_TOUCHLIST_TYPE_TARGETTOUCHES));
     }
     PostMessage(posted);
+    if (event.GetType() == KX_INPUTEVENT_TYPE_MOUSEDOWN) mouse_down_ = true;
+    if (event.GetType() == KX_INPUTEVENT_TYPE_MOUSEUP) mouse_down_ = false;
+    if (!touch.is_null()) touch_down_ = touch.GetTouchCount(KX_TOUCHLIST_TYPE_TOUCHES) > 0;
+    if ((mouse_down_ || touch_down_) && !swap_pending_) Draw();
     return true;
   }
 
@@ -161,13 +167,20 @@ class EchoInstance : public kx::Instance {
                  static_cast<float>((colour_ >> 8) & 0xFF) / 255.0f,
                  static_cast<float>(colour_ & 0xFF) / 255.0f);
     glClear(GL_COLOR_BUFFER_BIT);
+    swap_pending_ = true;
     context_.SwapBuffers(factory_.NewCallback(&EchoInstance::OnSwapComplete));
   }
-  void OnSwapComplete(int32_t) {}
+  void OnSwapComplete(int32_t) {
+    swap_pending_ = false;
+    if (mouse_down_ || touch_down_) Draw();
+  }
 
   kx::Graphics3D context_;
   kx::CompletionCallbackFactory<EchoInstance> factory_;
   uint32_t colour_ = 0x000000FF;
+  bool mouse_down_ = false;
+  bool touch_down_ = false;
+  bool swap_pending_ = false;
 };
 bool EchoInstance::name_fails_ = false;
 
@@ -211,6 +224,7 @@ class ScriptRunnerTest : public ::testing::Test {
   ScriptRunResult Run(const std::string& script, bool keep_going = false) {
     ScriptRunnerOptions options;
     options.keep_going = keep_going;
+    options.verbose = verbose;
     options.output_dir = dir_.string();
     std::FILE* file = std::tmpfile();
     options.events = file;
@@ -219,6 +233,8 @@ class ScriptRunnerTest : public ::testing::Test {
       PageScriptRunner runner(&CreateEchoModule, options);
       std::istringstream in(script);
       result = runner.Run(in);
+      completed_swaps = runner.host().completed_swaps();
+      kept_events = runner.host().Events().size();
     }
     events = file ? ReadLines(file) : std::vector<std::string>();
     if (file) std::fclose(file);
@@ -226,8 +242,24 @@ class ScriptRunnerTest : public ::testing::Test {
   }
 
   fs::path dir_;
+  bool verbose = false;
   std::vector<std::string> events;
+  size_t completed_swaps = 0;
+  size_t kept_events = 0;
 };
+
+// Runs the program with `args` (after its name); its status, with what it wrote to
+// standard error in `err`.
+int RunProgram(std::vector<std::string> args, std::string* err) {
+  args.insert(args.begin(), "corvane_engine");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  ::testing::internal::CaptureStderr();
+  const int status =
+      RunPageScriptProgram(static_cast<int>(argv.size()), argv.data(), &CreateEchoModule);
+  *err = ::testing::internal::GetCapturedStderr();
+  return status;
+}
 
 TEST_F(ScriptRunnerTest, MessagesGoInAndEventsComeOutAsJsonLinesWithBase64) {
   const ScriptRunResult result = Run(
@@ -249,6 +281,21 @@ TEST_F(ScriptRunnerTest, MessagesGoInAndEventsComeOutAsJsonLinesWithBase64) {
               ElementsAre(R"({"event_type":"init","width":"4","colour":"FF0000FF"})",
                           R"({"event_type":"echo","value":{"n":1,"d":2.5,"b":{"base64":"AP8="},"l":[true,null,"s"]}})",
                           R"({"event_type":"view","width":30,"height":20,"scale":2.0})"));
+}
+
+// A script saved with a byte-order mark and CRLF line ends runs as it would without:
+// the mark may stand before a comment as well as before a line.
+TEST_F(ScriptRunnerTest, AByteOrderMarkAndCrlfLineEndsAreAccepted) {
+  for (const char* first : {"# page\r\n", "", "\r\n"}) {
+    SCOPED_TRACE(first);
+    const ScriptRunResult result =
+        Run(std::string("\xEF\xBB\xBF") + first +
+            R"({"cmd":"message","name":"echo","param":1})"
+            "\r\n");
+    EXPECT_TRUE(result.ok()) << (result.errors.empty() ? "" : result.errors[0]);
+    EXPECT_THAT(events, ElementsAre(R"({"event_type":"init"})",
+                                    R"({"event_type":"echo","value":1})"));
+  }
 }
 
 TEST_F(ScriptRunnerTest, PointerInputReachesTheInstance) {
@@ -326,6 +373,106 @@ TEST_F(ScriptRunnerTest, BadLinesAreReportedAndStopTheRunUnlessAskedToGoOn) {
                                     R"({"event_type":"echo","value":2})",
                                     R"({"event_type":"echo","value":3})"));
   }
+}
+
+// The module draws while a pointer is down. A script that ends there is not waited on
+// until the step limit: the pointers are named and the loop gets a bounded number of
+// frames; the run still counts as good.
+TEST_F(ScriptRunnerTest, PointersStillDownAtTheEndAreNamedAndNotWaitedFor) {
+  const struct {
+    const char* name;
+    std::string script;
+    std::vector<std::string> down;
+  } cases[] = {
+      {"a pen that never lifts",
+       R"({"cmd":"pen","type":"start","x":1,"y":2,"id":3})"
+       "\n"
+       R"({"cmd":"pen","type":"move","x":2,"y":2,"id":3})"
+       "\n",
+       {"pen 3"}},
+      {"touches, the eraser and the mouse",
+       R"({"cmd":"touch","type":"start","touches":[{"id":9,"x":1,"y":1},{"id":4,"x":2,"y":2}]})"
+       "\n"
+       R"({"cmd":"touch","type":"end","touches":[{"id":4,"x":2,"y":2}],"changed":[{"id":9,"x":1,"y":1}]})"
+       "\n"
+       R"({"cmd":"pen","type":"start","x":1,"y":2,"id":5,"eraser":true})"
+       "\n"
+       R"({"cmd":"mouse","type":"down","x":3,"y":4,"button":"right"})"
+       "\n",
+       {"touch 4", "eraser 5", "mouse right button"}},
+      {"every pointer lifted",
+       R"({"cmd":"pen","type":"start","x":1,"y":2})"
+       "\n"
+       R"({"cmd":"pen","type":"end","x":1,"y":2})"
+       "\n"
+       R"({"cmd":"mouse","type":"down","x":3,"y":4,"button":"left"})"
+       "\n"
+       R"({"cmd":"mouse","type":"up","x":3,"y":4,"button":"left"})"
+       "\n"
+       R"({"cmd":"touch","type":"start","touches":[{"id":2,"x":1,"y":1}]})"
+       "\n"
+       R"({"cmd":"touch","type":"cancel","touches":[],"changed":[{"id":2,"x":1,"y":1}]})"
+       "\n",
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScriptRunResult result = Run(c.script);
+    EXPECT_TRUE(result.ok());
+    EXPECT_FALSE(result.stopped);
+    EXPECT_EQ(result.pointers_down, c.down);
+    if (c.down.empty()) {
+      EXPECT_THAT(result.notes, ::testing::IsEmpty());
+      continue;
+    }
+    std::string names;
+    for (const std::string& name : c.down) names += (names.empty() ? "" : ", ") + name;
+    EXPECT_THAT(result.notes,
+                ElementsAre("end of script with pointers still down (" + names +
+                            "): ran at most 60 more frames without waiting for them to lift"));
+    EXPECT_LE(completed_swaps, 1u + PageScriptRunner::kFramesForPointersDown);
+  }
+}
+
+// A "frames" line that ends early because nothing was left to run is no fault: it is
+// noted only when asked. The step limit is always noted.
+TEST_F(ScriptRunnerTest, FramesThatEndEarlyAreNotedOnlyWhenVerbose) {
+  const std::string script = R"({"cmd":"frames","count":3})"
+                             "\n";
+  EXPECT_THAT(Run(script).notes, ::testing::IsEmpty());
+  verbose = true;
+  EXPECT_THAT(Run(script).notes, ElementsAre("ran 1 of 3 frames: nothing was left to run"));
+}
+
+// The runner keeps no history of events: a long script stays flat in memory, and a
+// later line can still name the latest event of a type.
+TEST_F(ScriptRunnerTest, EventsAreWrittenOutNotKept) {
+  std::string script;
+  for (int i = 0; i < 50; ++i) {
+    script += R"({"cmd":"message","name":"echo","param":)" + std::to_string(i) + "}\n";
+  }
+  script += R"({"cmd":"message","name":"echo","param":{"from_event":"echo","key":"value"}})"
+            "\n";
+  const ScriptRunResult result = Run(script);
+  EXPECT_TRUE(result.ok());
+  EXPECT_EQ(result.events, 52u);
+  ASSERT_EQ(events.size(), 52u);
+  EXPECT_EQ(events.back(), R"({"event_type":"echo","value":49})");
+  EXPECT_EQ(kept_events, 0u);
+}
+
+// A script whose reading fails part-way is reported, not thrown.
+TEST_F(ScriptRunnerTest, AScriptThatCannotBeReadIsAnError) {
+  struct FailingBuffer : std::streambuf {
+    int_type underflow() override { throw std::ios_base::failure("read error"); }
+  } buffer;
+  std::istream in(&buffer);
+  ScriptRunnerOptions options;
+  PageScriptRunner runner(&CreateEchoModule, options);
+  const ScriptRunResult result = runner.Run(in);
+  EXPECT_TRUE(result.stopped);
+  ASSERT_EQ(result.errors.size(), 1u);
+  EXPECT_THAT(result.errors[0], HasSubstr("line 1: cannot read the script: read error"));
 }
 
 TEST_F(ScriptRunnerTest, AnInstanceThatFailsEndsTheRunWhateverTheOption) {
@@ -492,6 +639,8 @@ TEST_F(ScriptRunnerTest, TheProgramReadsItsCommandLine) {
       {{"corvane_engine", "--step-limit", "0", script.string()}, 2},
       {{"corvane_engine", (dir_ / "missing.jsonl").string()}, 2},
       {{"corvane_engine", "--events", events_path, script.string(), "extra"}, 2},
+      {{"corvane_engine", "--events"}, 2},
+      {{"corvane_engine", dir_.string()}, 2},
   };
   for (const auto& c : cases) {
     std::vector<std::string> a = c.args;
@@ -500,6 +649,65 @@ TEST_F(ScriptRunnerTest, TheProgramReadsItsCommandLine) {
     EXPECT_EQ(RunPageScriptProgram(static_cast<int>(v.size()), v.data(), &CreateEchoModule),
               c.status)
         << a.back();
+  }
+}
+
+// What the program says about a bad command line or a script it cannot read, and the
+// folders it makes.
+TEST_F(ScriptRunnerTest, TheProgramSaysWhatIsWrongWithItsCommandLine) {
+  fs::create_directories(dir_);
+  const fs::path script = dir_ / "page.jsonl";
+  {
+    std::FILE* file = std::fopen(script.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs(R"({"cmd":"message","name":"echo","param":"hi"})"
+               "\n",
+               file);
+    std::fclose(file);
+  }
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string first_line;  // of standard error
+  } cases[] = {
+      {{dir_.string()}, 2, "corvane_engine: cannot read " + dir_.string() + ": Is a directory"},
+      {{(dir_ / "none.jsonl").string()}, 2,
+       "corvane_engine: cannot read " + (dir_ / "none.jsonl").string() +
+           ": No such file or directory"},
+      {{"--bogus", script.string()}, 2, "corvane_engine: unknown option --bogus"},
+      {{script.string(), "--frame"}, 2, "corvane_engine: option --frame needs a value"},
+      {{script.string(), script.string()}, 2,
+       "corvane_engine: one SCRIPT only; " + script.string() + " is a second one"},
+      {{}, 2, "usage: corvane_engine [--events FILE] [--out-dir DIR] [--frame FILE] "
+              "[--keep-going]"},
+  };
+  for (const auto& c : cases) {
+    std::string err;
+    EXPECT_EQ(RunProgram(c.args, &err), c.status) << c.first_line;
+    EXPECT_EQ(err.substr(0, err.find('\n')), c.first_line);
+    if (c.first_line.rfind("corvane_engine: unknown", 0) == 0) {
+      EXPECT_THAT(err, HasSubstr("\nusage: corvane_engine"));
+    }
+  }
+
+  // The events file's folder is made, as the output folder is.
+  const fs::path out = dir_ / "new" / "out";
+  std::string err;
+  EXPECT_EQ(RunProgram({"--out-dir", out.string(), "--events", (out / "ev.jsonl").string(),
+                        "--frame", "last.png", script.string()},
+                       &err),
+            0)
+      << err;
+  EXPECT_TRUE(fs::exists(out / "ev.jsonl"));
+  EXPECT_TRUE(fs::exists(out / "last.png"));
+
+  // --help goes to standard output and names every option.
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(RunProgram({"--help"}, &err), 0);
+  const std::string help = ::testing::internal::GetCapturedStdout();
+  for (const char* option : {"--events", "--out-dir", "--frame", "--keep-going", "--step-limit",
+                             "--verbose", "--help"}) {
+    EXPECT_THAT(help, HasSubstr(option));
   }
 }
 

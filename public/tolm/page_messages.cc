@@ -261,20 +261,43 @@ void UpdateBrushMessage(const kx::Var& param, PageMessageTarget* target) {
   const kx::VarDictionary dict(param);
   int32_t brush = 0;
   int64_t rgba = 0;
+  if (!HasNumber(dict, "brush") || !HasNumber(dict, "rgba") || !HasNumber(dict, "stroke_width")) {
+    SLOG(kLogError, "updateBrush dict missing keys or wrong type: %s", param.DebugString().c_str());
+    return;
+  }
   // Numbers are checked finite and in range before they become integers; a brush type
   // the schema does not know would be refused by the message class itself.
-  if (!HasNumber(dict, "brush") || !HasNumber(dict, "rgba") || !HasNumber(dict, "stroke_width") ||
-      !page_values::ToInt32(dict.Get("brush"), &brush) ||
-      !proto::ToolParams::BrushType_IsValid(brush) ||
-      !page_values::ToInt64(dict.Get("rgba"), &rgba)) {
-    SLOG(kLogError, "updateBrush dict missing keys or wrong type: %s", param.DebugString().c_str());
+  if (!page_values::ToInt32(dict.Get("brush"), &brush) ||
+      !proto::ToolParams::BrushType_IsValid(brush)) {
+    SLOG(kLogError, "updateBrush \"brush\" %g is not a brush type: expected an integer from 1 to 11 (0: none)",
+         dict.Get("brush").AsDouble());
+    return;
+  }
+  if (!page_values::ToInt64(dict.Get("rgba"), &rgba)) {
+    SLOG(kLogError,
+         "updateBrush \"rgba\" %g is out of range: expected a colour 0xRRGGBBAA (0 to "
+         "4294967295)",
+         dict.Get("rgba").AsDouble());
     return;
   }
   const double stroke_width = dict.Get("stroke_width").AsDouble();
   input::SelectPredictorForStrokeWidth(target->InputPredictor(), stroke_width);
+  // A width that is no number or that no float holds reaches the engine as NaN or an
+  // infinity, which it refuses; the page hears of the value it sent.
+  float width;
+  if (std::isnan(stroke_width) ||
+      std::fabs(stroke_width) > std::numeric_limits<float>::max()) {
+    SLOG(kLogError, "updateBrush \"stroke_width\" %g is out of range: expected 0 to 1",
+         stroke_width);
+    width = std::isnan(stroke_width) ? std::numeric_limits<float>::quiet_NaN()
+            : stroke_width > 0       ? std::numeric_limits<float>::infinity()
+                                     : -std::numeric_limits<float>::infinity();
+  } else {
+    width = static_cast<float>(stroke_width);
+  }
   const auto brush_type = static_cast<proto::ToolParams::BrushType>(brush);
   ApplyBrushUpdate(target, brush_type, static_cast<uint32_t>(static_cast<uint64_t>(rgba)),
-                   static_cast<float>(stroke_width), proto::LineSize::PERCENT_WORLD, true);
+                   width, proto::LineSize::PERCENT_WORLD, true);
 }
 
 void RemoveElementMessage(const kx::Var& param, PageMessageTarget* target) {

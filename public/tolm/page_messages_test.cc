@@ -236,15 +236,32 @@ TEST(PageMessagesTest, UpdateBrushChecksNumbersBeforeConverting) {
       {"width a bool", Message("updateBrush", Brush(kx::Var(1), kx::Var(1), kx::Var(true))), {},
        {kError}},
       {"brush NaN", Message("updateBrush", Brush(kx::Var(kNaN), kx::Var(1), kx::Var(1))), {},
-       {kError}},
+       {"updateBrush \"brush\" nan is not a brush type: expected an integer from 1 to 11 (0: "
+        "none)"}},
       {"brush beyond int32", Message("updateBrush", Brush(kx::Var(3e9), kx::Var(1), kx::Var(1))),
-       {}, {kError}},
+       {},
+       {"updateBrush \"brush\" 3e+09 is not a brush type: expected an integer from 1 to 11 (0: "
+        "none)"}},
       {"brush the schema does not know",
-       Message("updateBrush", Brush(kx::Var(12), kx::Var(1), kx::Var(1))), {}, {kError}},
+       Message("updateBrush", Brush(kx::Var(99), kx::Var(1), kx::Var(1))), {},
+       {"updateBrush \"brush\" 99 is not a brush type: expected an integer from 1 to 11 (0: "
+        "none)"}},
       {"rgba infinite", Message("updateBrush", Brush(kx::Var(1), kx::Var(kInf), kx::Var(1))), {},
-       {kError}},
+       {"updateBrush \"rgba\" inf is out of range: expected a colour 0xRRGGBBAA (0 to "
+        "4294967295)"}},
       {"rgba beyond int64", Message("updateBrush", Brush(kx::Var(1), kx::Var(1e19), kx::Var(1))),
-       {}, {kError}},
+       {},
+       {"updateBrush \"rgba\" 1e+19 is out of range: expected a colour 0xRRGGBBAA (0 to "
+        "4294967295)"}},
+      // A width beyond what a float holds is named as sent; the engine gets an infinity
+      // and refuses it (the tool and colour still change, as for any refused width).
+      {"width beyond a float",
+       Message("updateBrush", Brush(kx::Var(1), kx::Var(255), kx::Var(1e308))),
+       {"SetToolParams(tool=1 rgba=0x000000FF brush=1 width=inf units=4 flag=1)"},
+       {"updateBrush \"stroke_width\" 1e+308 is out of range: expected 0 to 1"}},
+      {"width NaN", Message("updateBrush", Brush(kx::Var(1), kx::Var(255), kx::Var(kNaN))),
+       {"SetToolParams(tool=1 rgba=0x000000FF brush=1 width=nan units=4 flag=1)"},
+       {"updateBrush \"stroke_width\" nan is out of range: expected 0 to 1"}},
   });
 }
 
