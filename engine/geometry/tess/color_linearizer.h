@@ -8,9 +8,10 @@
 
 namespace corvane {
 
-// Shuffles `list` in place with a fresh 32-bit Mersenne Twister seeded 5489: forward
-// swaps, each index drawn by bit-mask rejection. The same list always gets the same
-// order. Lists of fewer than two entries are left alone.
+// Shuffles `list` in place with the output sequence of a 32-bit Mersenne Twister seeded
+// 5489, read from its start on every call: forward swaps, each index drawn by bit-mask
+// rejection. The same list always gets the same order. Lists of fewer than two entries
+// are left alone. Safe to call from several threads.
 void SeededShuffle(std::vector<uint16_t>* list);
 
 // Evens out the vertex colours of a triangle mesh: each visited vertex's colour moves,
@@ -49,6 +50,12 @@ class ColorLinearizer {
   // per valid triangle that holds both vertices.
   std::vector<uint32_t> first_;
   std::vector<uint16_t> neighbours_;
+  // Working space of the passes, kept between them.
+  std::vector<uint16_t> order_;
+  std::vector<glm::vec4> hsv_;
+  std::vector<uint8_t> hsv_known_;
+  std::vector<float> distances_;
+  std::vector<glm::vec4> colors_;
 };
 
 }  // namespace corvane
