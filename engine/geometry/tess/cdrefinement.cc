@@ -57,6 +57,15 @@ class CDR::WorkList {
  public:
   WorkList() : buckets_(1, kNil), policy_(1.0f) { nodes_.push_back(Node{Seg{}, 0, 0, kNil}); }
 
+  // Back to the state of a fresh list, keeping the allocated room.
+  void Reset() {
+    nodes_.assign(1, Node{Seg{}, 0, 0, kNil});
+    free_ = kNil;
+    buckets_.assign(1, kNil);
+    count_ = 0;
+    policy_ = std::__detail::_Prime_rehash_policy(1.0f);
+  }
+
   bool empty() const { return count_ == 0; }
 
   void Insert(const Seg& seg) {
@@ -135,7 +144,8 @@ class CDR::WorkList {
   }
 
   void Rehash(size_t bucket_count) {
-    std::vector<uint32_t> fresh(bucket_count, kNil);
+    std::vector<uint32_t>& fresh = spare_buckets_;
+    fresh.assign(bucket_count, kNil);
     uint32_t p = nodes_[kHead].next;
     nodes_[kHead].next = kNil;
     size_t front_bkt = 0;
@@ -162,16 +172,62 @@ class CDR::WorkList {
   uint32_t free_ = kNil;
   // Per bucket: the node before its first node, or kNil when empty.
   std::vector<uint32_t> buckets_;
+  // The bucket array a rehash fills (the former one afterwards).
+  std::vector<uint32_t> spare_buckets_;
   size_t count_ = 0;
   // The standard library's own growth policy, so the bucket counts are the same.
   std::__detail::_Prime_rehash_policy policy_;
 };
 
-CDR::~CDR() = default;
+struct CDR::Buffers {
+  std::vector<float> positions;
+  std::vector<SegSlot> seg_slots;
+  std::vector<Seg> init_segs;
+  std::unique_ptr<WorkList> segs_to_check = std::make_unique<WorkList>();
+  std::vector<uint32_t> newest;
+  std::vector<uint32_t> older;
+  std::vector<uint32_t> bucket_of;
+  // Index counts and the bucket counts a node-based table reserved for them picks.
+  static constexpr size_t kBucketMemo = 64;
+  size_t memo_indices[kBucketMemo] = {};
+  size_t memo_buckets[kBucketMemo] = {};
+  bool lent = false;
 
-CDR::CDR(Mesh* mesh) : mesh_(mesh), segs_to_check_(std::make_unique<WorkList>()) {
+  void Swap(CDR* cdr) {
+    positions.swap(cdr->positions_);
+    seg_slots.swap(cdr->seg_slots_);
+    init_segs.swap(cdr->init_segs_);
+    segs_to_check.swap(cdr->segs_to_check_);
+    newest.swap(cdr->newest_);
+    older.swap(cdr->older_);
+    bucket_of.swap(cdr->bucket_of_);
+  }
+};
+
+CDR::Buffers& CDR::ThreadBuffers() {
+  thread_local Buffers buffers;
+  return buffers;
+}
+
+CDR::~CDR() {
+  if (!borrowed_) return;
+  Buffers& buffers = ThreadBuffers();
+  buffers.Swap(this);
+  buffers.lent = false;
+}
+
+CDR::CDR(Mesh* mesh) : mesh_(mesh) {
   CV_EXPECT(!mesh_->idx.empty());
   CV_EXPECT(mesh_->idx.size() % 3 == 0);
+  Buffers& buffers = ThreadBuffers();
+  if (mesh_->idx.size() <= kBorrowedIndexLimit && !buffers.lent) {
+    buffers.Swap(this);
+    buffers.lent = true;
+    borrowed_ = true;
+    segs_to_check_->Reset();
+  } else {
+    segs_to_check_ = std::make_unique<WorkList>();
+  }
   ntris_ = static_cast<uint32_t>(mesh_->idx.size() / 3);
   // At most three segments per triangle are registered at once, about two when the
   // triangles share their sides as in a tessellated outline: 4/3 slots per index keep
@@ -247,6 +303,7 @@ void CDR::EraseSeg(SegSlot* slot) {
 
 void CDR::Init() {
   initializing_ = true;
+  init_segs_.clear();
   init_segs_.reserve(mesh_->idx.size());
   for (uint32_t n = 0; n < ntris_; ++n) {
     if (IsValidTri(indices_ + 3 * n)) AddTri(indices_ + 3 * n, n);
@@ -260,18 +317,26 @@ void CDR::QueueInitialSegments() {
   // bucket: the bucket filled most recently first, and in a bucket the newest node
   // first. The bucket count is the one such a table picks when asked to reserve room
   // for the index list.
-  size_t buckets;
-  {
+  const size_t indices = mesh_->idx.size();
+  Buffers& memo = ThreadBuffers();
+  const size_t slot = (indices / 3) % Buffers::kBucketMemo;
+  size_t buckets = memo.memo_buckets[slot];
+  if (memo.memo_indices[slot] != indices || buckets == 0) {
     std::unordered_set<uint32_t> sizing;
     sizing.max_load_factor(1.0f);
-    sizing.reserve(mesh_->idx.size());
+    sizing.reserve(indices);
     buckets = sizing.bucket_count();
+    memo.memo_indices[slot] = indices;
+    memo.memo_buckets[slot] = buckets;
   }
   const size_t n = init_segs_.size();
   constexpr uint32_t kNone = 0xFFFFFFFFu;
-  std::vector<uint32_t> newest(buckets, kNone);
-  std::vector<uint32_t> older(n);
-  std::vector<uint32_t> bucket_of(n);
+  std::vector<uint32_t>& newest = newest_;
+  std::vector<uint32_t>& older = older_;
+  std::vector<uint32_t>& bucket_of = bucket_of_;
+  newest.assign(buckets, kNone);
+  older.resize(n);
+  bucket_of.resize(n);
   for (size_t r = 0; r < n; ++r) {
     const size_t b = SegHash()(init_segs_[r]) % buckets;
     bucket_of[r] = static_cast<uint32_t>(b);
@@ -288,7 +353,7 @@ void CDR::QueueInitialSegments() {
     }
   }
   init_segs_.clear();
-  init_segs_.shrink_to_fit();
+  if (!borrowed_) init_segs_.shrink_to_fit();
 }
 
 bool CDR::Registrable(const uint16_t* tri) const {
