@@ -72,10 +72,13 @@ class CDR::WorkList {
     const uint32_t code = static_cast<uint32_t>(SegHash()(seg));
     uint32_t bkt = Bucket(code);
     if (count_ > 0 && Contains(bkt, code, seg)) return;
-    const std::pair<bool, size_t> rehash = policy_._M_need_rehash(buckets_.size(), count_, 1);
-    if (rehash.first) {
-      Rehash(rehash.second);
-      bkt = Bucket(code);
+    // The policy only acts (and changes its state) once the count passes its threshold.
+    if (count_ + 1 > policy_._M_state()) {
+      const std::pair<bool, size_t> rehash = policy_._M_need_rehash(buckets_.size(), count_, 1);
+      if (rehash.first) {
+        Rehash(rehash.second);
+        bkt = Bucket(code);
+      }
     }
     uint32_t n;
     if (free_ != kNil) {

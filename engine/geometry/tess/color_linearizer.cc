@@ -18,6 +18,7 @@ ColorLinearizer::ColorLinearizer(Mesh* mesh)
   // The index list comes in whole triangles (a broken invariant ends the process).
   CV_EXPECT(mesh_->idx.size() % 3 == 0);
   const size_t vertex_count = mesh_->verts.size();
+  Borrow(vertex_count);
   first_.assign(vertex_count + 1, 0);
   // Count, then fill in triangle order so each vertex keeps its insertion order.
   for (size_t t = 0; t < tri_count_; ++t) {
@@ -32,7 +33,8 @@ ColorLinearizer::ColorLinearizer(Mesh* mesh)
   }
   for (size_t v = 0; v < vertex_count; ++v) first_[v + 1] += first_[v];
   neighbours_.resize(first_[vertex_count]);
-  std::vector<uint32_t> next(first_.begin(), first_.end() - 1);
+  std::vector<uint32_t>& next = next_;
+  next.assign(first_.begin(), first_.end() - 1);
   for (size_t t = 0; t < tri_count_; ++t) {
     const uint16_t* tri = idx_ + 3 * t;
     if (!IsValidTri(tri)) continue;
@@ -42,6 +44,49 @@ ColorLinearizer::ColorLinearizer(Mesh* mesh)
       neighbours_[next[seg.second]++] = seg.first;
     }
   }
+}
+
+struct ColorLinearizer::Buffers {
+  std::vector<uint32_t> first;
+  std::vector<uint16_t> neighbours;
+  std::vector<uint32_t> next;
+  std::vector<uint16_t> order;
+  std::vector<glm::vec4> hsv;
+  std::vector<uint8_t> hsv_known;
+  std::vector<float> distances;
+  std::vector<glm::vec4> colors;
+  bool lent = false;
+
+  void Swap(ColorLinearizer* l) {
+    first.swap(l->first_);
+    neighbours.swap(l->neighbours_);
+    next.swap(l->next_);
+    order.swap(l->order_);
+    hsv.swap(l->hsv_);
+    hsv_known.swap(l->hsv_known_);
+    distances.swap(l->distances_);
+    colors.swap(l->colors_);
+  }
+};
+
+ColorLinearizer::Buffers& ColorLinearizer::ThreadBuffers() {
+  thread_local Buffers buffers;
+  return buffers;
+}
+
+void ColorLinearizer::Borrow(size_t vertex_count) {
+  Buffers& buffers = ThreadBuffers();
+  if (vertex_count > kBorrowedVertexLimit || buffers.lent) return;
+  buffers.Swap(this);
+  buffers.lent = true;
+  borrowed_ = true;
+}
+
+ColorLinearizer::~ColorLinearizer() {
+  if (!borrowed_) return;
+  Buffers& buffers = ThreadBuffers();
+  buffers.Swap(this);
+  buffers.lent = false;
 }
 
 namespace {
