@@ -25,6 +25,7 @@
 #include "engine/service/definition_list.h"
 #include "engine/service/registry.h"
 #include "engine/settings/flags.h"
+#include "engine/util/random.h"
 #include "gtest/gtest.h"
 #include "test_support/fake_page_bounds.h"
 #include "test_support/manual_task_runner.h"
@@ -235,6 +236,8 @@ TEST_F(LineToolPinnedMeshesTest, EveryStrokeGivesTheRecordedLiveAndHandedOverMes
   bool all_found = true;
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
+    // The airbrush scatters its vertices with the process-wide generator.
+    SeedRandom(5489u);
     BrushParams brush = GetBrushParams(c.brush_type, false);
     if (c.animated) {
       brush.animate = true;
