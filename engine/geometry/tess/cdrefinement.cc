@@ -46,6 +46,37 @@ std::string TriToString(const uint16_t* tri) {
   return StringPrintf("(%i, %i, %i)", tri[0], tri[1], tri[2]);
 }
 
+namespace {
+
+// x % d for 32-bit x and a fixed divisor d > 0, without a division where the compiler
+// has 128-bit integers (the remainder computed directly from the fraction x / d in
+// 64-bit fixed point, exact for every 32-bit x and d).
+class Modulus {
+ public:
+  explicit Modulus(uint32_t d = 1) : d_(d) {
+#if defined(__SIZEOF_INT128__)
+    m_ = ~uint64_t{0} / d + 1;
+#endif
+  }
+  uint32_t Of(uint32_t x) const {
+#if defined(__SIZEOF_INT128__)
+    __extension__ typedef unsigned __int128 U128;
+    const uint64_t fraction = m_ * x;
+    return static_cast<uint32_t>((static_cast<U128>(fraction) * d_) >> 64);
+#else
+    return x % d_;
+#endif
+  }
+
+ private:
+  uint32_t d_;
+#if defined(__SIZEOF_INT128__)
+  uint64_t m_;
+#endif
+};
+
+}  // namespace
+
 // The work list of segments: an unordered set of segments (hash `SegHash`, undirected
 // equality, maximum load factor 1) in flat arrays. Its order is the one the standard
 // library's node-based set gives for the same sequence of insertions and removals of
@@ -62,6 +93,7 @@ class CDR::WorkList {
     nodes_.assign(1, Node{Seg{}, 0, 0, kNil});
     free_ = kNil;
     buckets_.assign(1, kNil);
+    bucket_mod_ = Modulus(1);
     count_ = 0;
     policy_ = std::__detail::_Prime_rehash_policy(1.0f);
   }
@@ -133,9 +165,7 @@ class CDR::WorkList {
   static constexpr uint32_t kHead = 0;
 
   // Bucket counts stay far below 2^32 (one node per distinct segment at most).
-  uint32_t Bucket(uint32_t code) const {
-    return code % static_cast<uint32_t>(buckets_.size());
-  }
+  uint32_t Bucket(uint32_t code) const { return bucket_mod_.Of(code); }
 
   bool Contains(uint32_t bkt, uint32_t code, const Seg& seg) const {
     if (buckets_[bkt] == kNil) return false;
@@ -149,12 +179,13 @@ class CDR::WorkList {
   void Rehash(size_t bucket_count) {
     std::vector<uint32_t>& fresh = spare_buckets_;
     fresh.assign(bucket_count, kNil);
+    const Modulus mod(static_cast<uint32_t>(bucket_count));
     uint32_t p = nodes_[kHead].next;
     nodes_[kHead].next = kNil;
     size_t front_bkt = 0;
     while (p != kNil) {
       const uint32_t next = nodes_[p].next;
-      const uint32_t bkt = static_cast<uint32_t>(nodes_[p].code % bucket_count);
+      const uint32_t bkt = mod.Of(nodes_[p].code);
       nodes_[p].bkt = bkt;
       if (fresh[bkt] == kNil) {
         nodes_[p].next = nodes_[kHead].next;
@@ -169,6 +200,7 @@ class CDR::WorkList {
       p = next;
     }
     buckets_.swap(fresh);
+    bucket_mod_ = mod;
   }
 
   std::vector<Node> nodes_;
@@ -177,6 +209,8 @@ class CDR::WorkList {
   std::vector<uint32_t> buckets_;
   // The bucket array a rehash fills (the former one afterwards).
   std::vector<uint32_t> spare_buckets_;
+  // Remainders by the bucket count.
+  Modulus bucket_mod_;
   size_t count_ = 0;
   // The standard library's own growth policy, so the bucket counts are the same.
   std::__detail::_Prime_rehash_policy policy_;
@@ -340,8 +374,9 @@ void CDR::QueueInitialSegments() {
   newest.assign(buckets, kNone);
   older.resize(n);
   bucket_of.resize(n);
+  const Modulus mod(static_cast<uint32_t>(buckets));
   for (size_t r = 0; r < n; ++r) {
-    const size_t b = SegHash()(init_segs_[r]) % buckets;
+    const size_t b = mod.Of(static_cast<uint32_t>(SegHash()(init_segs_[r])));
     bucket_of[r] = static_cast<uint32_t>(b);
     older[r] = newest[b];
     newest[b] = static_cast<uint32_t>(r);
