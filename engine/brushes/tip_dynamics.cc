@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/brushes/brushes.h"
 #include "engine/util/dbg/log.h"
@@ -66,6 +67,28 @@ void TipDynamics::SetBrush(float aspect, float speed_scale, float speed_offset,
   speed_offset_ = speed_offset;
   size_mode_ = size_mode;
   size_ = size;
+}
+
+TipDynamics::Trial::Trial(TipDynamics* tip)
+    : tip_(tip),
+      saved_(0.0f, 0.0f),
+      positions_(tip->positions_.size()),
+      samples_(tip->samples_.size()) {
+  std::vector<glm::vec2> positions;
+  std::vector<glm::vec3> samples;
+  positions.swap(tip->positions_);
+  samples.swap(tip->samples_);
+  saved_ = *tip;
+  positions.swap(tip->positions_);
+  samples.swap(tip->samples_);
+}
+
+TipDynamics::Trial::~Trial() {
+  tip_->positions_.resize(positions_);
+  tip_->samples_.resize(samples_);
+  saved_.positions_.swap(tip_->positions_);
+  saved_.samples_.swap(tip_->samples_);
+  *tip_ = std::move(saved_);
 }
 
 void TipDynamics::ResetBrush() { SetBrush(1.0f, 200.0f, 0.0f, kConstant, 0.3f); }

@@ -48,6 +48,9 @@ class TipDynamics {
 
   TipDynamics(float drag, float mass);
 
+  // Lets a run of steps on a tip be undone without copying its path history (below).
+  class Trial;
+
   // The pen-down reset: the tip rests at the sample; the history is cleared.
   void StartStroke(const InputData& sample);
   // Records a raw sample in the path history.
@@ -113,6 +116,24 @@ class TipDynamics {
   glm::vec2 last_size_{0, 0};
   glm::vec2 position_{0, 0};
   glm::vec2 velocity_{0, 0};
+};
+
+// Lets a run of steps on a tip be undone without copying its path history: the tip's
+// state is saved (all of it but the history, whose length is noted) and put back at
+// destruction, with the history cut back to the noted length. The run may add samples
+// but must not start a stroke.
+class TipDynamics::Trial {
+ public:
+  explicit Trial(TipDynamics* tip);
+  ~Trial();
+  Trial(const Trial&) = delete;
+  Trial& operator=(const Trial&) = delete;
+
+ private:
+  TipDynamics* tip_;
+  TipDynamics saved_;
+  size_t positions_;
+  size_t samples_;
 };
 
 }  // namespace corvane

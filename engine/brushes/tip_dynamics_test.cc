@@ -147,6 +147,55 @@ TEST(TipDynamicsTest, SpringAndDragStep) {
   EXPECT_FLOAT_EQ(tip.velocity().x, 0.5f * (0.6f + 10.0f / 11.0f) * 0.6f);
 }
 
+// A trial run (steps, damping, drag, added pen and touch samples) leaves the tip as a
+// copy taken before it: the same state, history and next steps.
+TEST(TipDynamicsTest, ATrialRunIsUndoneCompletely) {
+  for (const InputType type : {InputType::Pen, InputType::Touch}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    Camera camera;
+    TipDynamics tip(0.4f, 11.0f);
+    tip.SetBrush(2.0f, 8.0f, 0.0f, TipDynamics::kPressure, 6.0f);
+    tip.StartStroke(PenSample({0, 0}, 1.0, 0.5f, 0.2f, 0.1f, type));
+    for (int i = 1; i < 4; ++i) {
+      const InputData s = PenSample({7.0f * i, 2.0f * i}, 1.0 + 0.01 * i, 0.5f, 0.2f, 0.1f, type);
+      tip.AddSample(s);
+      tip.Update(s.time, s.world_pos, camera);
+    }
+    const TipDynamics before = tip;
+    {
+      TipDynamics::Trial trial(&tip);
+      tip.set_drag(0.1f);
+      tip.Damp(0.5f);
+      for (int i = 4; i < 9; ++i) {
+        const InputData s = PenSample({9.0f * i, -3.0f * i}, 1.0 + 0.01 * i, 0.9f, 0.6f, 1.0f, type);
+        tip.AddSample(s);
+        tip.Update(s.time, s.world_pos, camera);
+      }
+      EXPECT_NE(tip.position(), before.position());
+    }
+    EXPECT_EQ(tip.history_size(), before.history_size());
+    EXPECT_EQ(tip.current_segment(), before.current_segment());
+    EXPECT_EQ(tip.drag(), before.drag());
+    EXPECT_EQ(tip.position(), before.position());
+    EXPECT_EQ(tip.velocity(), before.velocity());
+    EXPECT_EQ(tip.speed(), before.speed());
+    EXPECT_EQ(tip.last_size(), before.last_size());
+    TipDynamics copy = before;
+    for (int i = 4; i < 7; ++i) {
+      const InputData s = PenSample({5.0f * i, 4.0f * i}, 1.0 + 0.01 * i, 0.3f, 0.1f, 0.4f, type);
+      tip.AddSample(s);
+      copy.AddSample(s);
+      const TipDynamics::Result a = tip.Update(s.time, s.world_pos, camera);
+      const TipDynamics::Result b = copy.Update(s.time, s.world_pos, camera);
+      EXPECT_EQ(a.position, b.position);
+      EXPECT_EQ(a.size, b.size);
+      EXPECT_EQ(a.pressure, b.pressure);
+      EXPECT_EQ(a.tilt, b.tilt);
+      EXPECT_EQ(a.orientation, b.orientation);
+    }
+  }
+}
+
 TEST(TipDynamicsTest, SampleAtInterpolatesAndNeverMovesBackward) {
   TipDynamics tip(0.4f, 11.0f);
   EXPECT_EQ(tip.SampleAt({0, 0}), glm::vec3(-1, 0, 0));

@@ -1,6 +1,7 @@
 #include "engine/input/physics_input_modeler.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/util/dbg/log.h"
 #include "engine/util/stringprintf.h"
@@ -163,7 +164,20 @@ std::vector<ModeledInput> PhysicsInputModeler::Predict() {
                           std::max(params_.max_points_after_up, 0);
   result.reserve(static_cast<size_t>(std::min<int64_t>(reserve, 1 << 16)));
 
-  TipDynamics tip = tip_;
+  // The prediction steps the tip itself and undoes the steps afterwards: a copy of the
+  // tip would copy the stroke's whole path history on every sample. Only a predicted
+  // sample that starts a stroke (which clears the history) needs the copy.
+  const bool starts_stroke = std::any_of(samples.begin(), samples.end(), [](const InputData& p) {
+    return p.Get(Flag::TDown);
+  });
+  std::optional<TipDynamics> copy;
+  std::optional<TipDynamics::Trial> trial;
+  if (starts_stroke) {
+    copy.emplace(tip_);
+  } else {
+    trial.emplace(&tip_);
+  }
+  TipDynamics& tip = starts_stroke ? *copy : tip_;
   if (last_.type == InputType::Touch) {
     tip.set_drag(tip.drag() * 0.7f);
   } else {

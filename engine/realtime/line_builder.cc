@@ -46,7 +46,12 @@ void LineBuilder::ContinueFrom(const FatLine& other) {
   live_line_.Clear();
   live_line_.mutable_line()->SetStartCapToLineBack(other);
   if (!other.pts().empty()) {
-    continuation_point_ = std::make_unique<FatLinePoint>(other.pts().back());
+    // The point is kept from sample to sample and only overwritten.
+    if (continuation_point_ != nullptr) {
+      *continuation_point_ = other.pts().back();
+    } else {
+      continuation_point_ = std::make_unique<FatLinePoint>(other.pts().back());
+    }
   }
 }
 

@@ -172,7 +172,8 @@ void LineTool::BeginLine(const InputData& d, const Camera& camera) {
 void LineTool::ExtrudeInput(InputData* d) {
   modeler_->AddInput(*d);
   input_points_->AddInputSample(d->world_pos, d->time);
-  std::vector<ModeledInput> modeled;
+  std::vector<ModeledInput>& modeled = modeled_;
+  modeled.clear();
   while (modeler_->HasModeled()) {
     const ModeledInput m = modeler_->PopModeled();
     input_points_->AddModelerOutput(m.position, m.time, m.size.x);

@@ -120,6 +120,8 @@ class LineTool : public Tool {
   Shape outline_;
   ShapeDrawer shape_drawer_;
   std::unique_ptr<InputPoints> input_points_;
+  // The modelled samples of the latest input, kept from sample to sample.
+  std::vector<ModeledInput> modeled_;
 };
 
 }  // namespace corvane

@@ -46,6 +46,37 @@ std::string TriToString(const uint16_t* tri) {
   return StringPrintf("(%i, %i, %i)", tri[0], tri[1], tri[2]);
 }
 
+namespace {
+
+// x % d for 32-bit x and a fixed divisor d > 0, without a division where the compiler
+// has 128-bit integers (the remainder computed directly from the fraction x / d in
+// 64-bit fixed point, exact for every 32-bit x and d).
+class Modulus {
+ public:
+  explicit Modulus(uint32_t d = 1) : d_(d) {
+#if defined(__SIZEOF_INT128__)
+    m_ = ~uint64_t{0} / d + 1;
+#endif
+  }
+  uint32_t Of(uint32_t x) const {
+#if defined(__SIZEOF_INT128__)
+    __extension__ typedef unsigned __int128 U128;
+    const uint64_t fraction = m_ * x;
+    return static_cast<uint32_t>((static_cast<U128>(fraction) * d_) >> 64);
+#else
+    return x % d_;
+#endif
+  }
+
+ private:
+  uint32_t d_;
+#if defined(__SIZEOF_INT128__)
+  uint64_t m_;
+#endif
+};
+
+}  // namespace
+
 // The work list of segments: an unordered set of segments (hash `SegHash`, undirected
 // equality, maximum load factor 1) in flat arrays. Its order is the one the standard
 // library's node-based set gives for the same sequence of insertions and removals of
@@ -57,16 +88,29 @@ class CDR::WorkList {
  public:
   WorkList() : buckets_(1, kNil), policy_(1.0f) { nodes_.push_back(Node{Seg{}, 0, 0, kNil}); }
 
+  // Back to the state of a fresh list, keeping the allocated room.
+  void Reset() {
+    nodes_.assign(1, Node{Seg{}, 0, 0, kNil});
+    free_ = kNil;
+    buckets_.assign(1, kNil);
+    bucket_mod_ = Modulus(1);
+    count_ = 0;
+    policy_ = std::__detail::_Prime_rehash_policy(1.0f);
+  }
+
   bool empty() const { return count_ == 0; }
 
   void Insert(const Seg& seg) {
     const uint32_t code = static_cast<uint32_t>(SegHash()(seg));
     uint32_t bkt = Bucket(code);
     if (count_ > 0 && Contains(bkt, code, seg)) return;
-    const std::pair<bool, size_t> rehash = policy_._M_need_rehash(buckets_.size(), count_, 1);
-    if (rehash.first) {
-      Rehash(rehash.second);
-      bkt = Bucket(code);
+    // The policy only acts (and changes its state) once the count passes its threshold.
+    if (count_ + 1 > policy_._M_state()) {
+      const std::pair<bool, size_t> rehash = policy_._M_need_rehash(buckets_.size(), count_, 1);
+      if (rehash.first) {
+        Rehash(rehash.second);
+        bkt = Bucket(code);
+      }
     }
     uint32_t n;
     if (free_ != kNil) {
@@ -121,9 +165,7 @@ class CDR::WorkList {
   static constexpr uint32_t kHead = 0;
 
   // Bucket counts stay far below 2^32 (one node per distinct segment at most).
-  uint32_t Bucket(uint32_t code) const {
-    return code % static_cast<uint32_t>(buckets_.size());
-  }
+  uint32_t Bucket(uint32_t code) const { return bucket_mod_.Of(code); }
 
   bool Contains(uint32_t bkt, uint32_t code, const Seg& seg) const {
     if (buckets_[bkt] == kNil) return false;
@@ -135,13 +177,15 @@ class CDR::WorkList {
   }
 
   void Rehash(size_t bucket_count) {
-    std::vector<uint32_t> fresh(bucket_count, kNil);
+    std::vector<uint32_t>& fresh = spare_buckets_;
+    fresh.assign(bucket_count, kNil);
+    const Modulus mod(static_cast<uint32_t>(bucket_count));
     uint32_t p = nodes_[kHead].next;
     nodes_[kHead].next = kNil;
     size_t front_bkt = 0;
     while (p != kNil) {
       const uint32_t next = nodes_[p].next;
-      const uint32_t bkt = static_cast<uint32_t>(nodes_[p].code % bucket_count);
+      const uint32_t bkt = mod.Of(nodes_[p].code);
       nodes_[p].bkt = bkt;
       if (fresh[bkt] == kNil) {
         nodes_[p].next = nodes_[kHead].next;
@@ -156,22 +200,71 @@ class CDR::WorkList {
       p = next;
     }
     buckets_.swap(fresh);
+    bucket_mod_ = mod;
   }
 
   std::vector<Node> nodes_;
   uint32_t free_ = kNil;
   // Per bucket: the node before its first node, or kNil when empty.
   std::vector<uint32_t> buckets_;
+  // The bucket array a rehash fills (the former one afterwards).
+  std::vector<uint32_t> spare_buckets_;
+  // Remainders by the bucket count.
+  Modulus bucket_mod_;
   size_t count_ = 0;
   // The standard library's own growth policy, so the bucket counts are the same.
   std::__detail::_Prime_rehash_policy policy_;
 };
 
-CDR::~CDR() = default;
+struct CDR::Buffers {
+  std::vector<float> positions;
+  std::vector<SegSlot> seg_slots;
+  std::vector<Seg> init_segs;
+  std::unique_ptr<WorkList> segs_to_check = std::make_unique<WorkList>();
+  std::vector<uint32_t> newest;
+  std::vector<uint32_t> older;
+  std::vector<uint32_t> bucket_of;
+  // Index counts and the bucket counts a node-based table reserved for them picks.
+  static constexpr size_t kBucketMemo = 64;
+  size_t memo_indices[kBucketMemo] = {};
+  size_t memo_buckets[kBucketMemo] = {};
+  bool lent = false;
 
-CDR::CDR(Mesh* mesh) : mesh_(mesh), segs_to_check_(std::make_unique<WorkList>()) {
+  void Swap(CDR* cdr) {
+    positions.swap(cdr->positions_);
+    seg_slots.swap(cdr->seg_slots_);
+    init_segs.swap(cdr->init_segs_);
+    segs_to_check.swap(cdr->segs_to_check_);
+    newest.swap(cdr->newest_);
+    older.swap(cdr->older_);
+    bucket_of.swap(cdr->bucket_of_);
+  }
+};
+
+CDR::Buffers& CDR::ThreadBuffers() {
+  thread_local Buffers buffers;
+  return buffers;
+}
+
+CDR::~CDR() {
+  if (!borrowed_) return;
+  Buffers& buffers = ThreadBuffers();
+  buffers.Swap(this);
+  buffers.lent = false;
+}
+
+CDR::CDR(Mesh* mesh) : mesh_(mesh) {
   CV_EXPECT(!mesh_->idx.empty());
   CV_EXPECT(mesh_->idx.size() % 3 == 0);
+  Buffers& buffers = ThreadBuffers();
+  if (mesh_->idx.size() <= kBorrowedIndexLimit && !buffers.lent) {
+    buffers.Swap(this);
+    buffers.lent = true;
+    borrowed_ = true;
+    segs_to_check_->Reset();
+  } else {
+    segs_to_check_ = std::make_unique<WorkList>();
+  }
   ntris_ = static_cast<uint32_t>(mesh_->idx.size() / 3);
   // At most three segments per triangle are registered at once, about two when the
   // triangles share their sides as in a tessellated outline: 4/3 slots per index keep
@@ -247,6 +340,7 @@ void CDR::EraseSeg(SegSlot* slot) {
 
 void CDR::Init() {
   initializing_ = true;
+  init_segs_.clear();
   init_segs_.reserve(mesh_->idx.size());
   for (uint32_t n = 0; n < ntris_; ++n) {
     if (IsValidTri(indices_ + 3 * n)) AddTri(indices_ + 3 * n, n);
@@ -260,20 +354,29 @@ void CDR::QueueInitialSegments() {
   // bucket: the bucket filled most recently first, and in a bucket the newest node
   // first. The bucket count is the one such a table picks when asked to reserve room
   // for the index list.
-  size_t buckets;
-  {
+  const size_t indices = mesh_->idx.size();
+  Buffers& memo = ThreadBuffers();
+  const size_t slot = (indices / 3) % Buffers::kBucketMemo;
+  size_t buckets = memo.memo_buckets[slot];
+  if (memo.memo_indices[slot] != indices || buckets == 0) {
     std::unordered_set<uint32_t> sizing;
     sizing.max_load_factor(1.0f);
-    sizing.reserve(mesh_->idx.size());
+    sizing.reserve(indices);
     buckets = sizing.bucket_count();
+    memo.memo_indices[slot] = indices;
+    memo.memo_buckets[slot] = buckets;
   }
   const size_t n = init_segs_.size();
   constexpr uint32_t kNone = 0xFFFFFFFFu;
-  std::vector<uint32_t> newest(buckets, kNone);
-  std::vector<uint32_t> older(n);
-  std::vector<uint32_t> bucket_of(n);
+  std::vector<uint32_t>& newest = newest_;
+  std::vector<uint32_t>& older = older_;
+  std::vector<uint32_t>& bucket_of = bucket_of_;
+  newest.assign(buckets, kNone);
+  older.resize(n);
+  bucket_of.resize(n);
+  const Modulus mod(static_cast<uint32_t>(buckets));
   for (size_t r = 0; r < n; ++r) {
-    const size_t b = SegHash()(init_segs_[r]) % buckets;
+    const size_t b = mod.Of(static_cast<uint32_t>(SegHash()(init_segs_[r])));
     bucket_of[r] = static_cast<uint32_t>(b);
     older[r] = newest[b];
     newest[b] = static_cast<uint32_t>(r);
@@ -288,7 +391,7 @@ void CDR::QueueInitialSegments() {
     }
   }
   init_segs_.clear();
-  init_segs_.shrink_to_fit();
+  if (!borrowed_) init_segs_.shrink_to_fit();
 }
 
 bool CDR::Registrable(const uint16_t* tri) const {

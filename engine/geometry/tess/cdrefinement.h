@@ -71,6 +71,12 @@ class CDR {
   };
   static constexpr uint32_t kEmptyKey = 0xFFFFFFFFu;
   class WorkList;
+  // The working buffers of a refinement of a small mesh, kept per thread between
+  // refinements so that live meshes refined frame after frame allocate nothing.
+  struct Buffers;
+  static Buffers& ThreadBuffers();
+  // Meshes with at most this many indices borrow the thread's buffers.
+  static constexpr size_t kBorrowedIndexLimit = 12288;
 
   void Init();
   void AddTri(uint16_t* tri, uint32_t n);
@@ -113,6 +119,12 @@ class CDR {
   bool initializing_ = false;
   // The segments still to examine.
   std::unique_ptr<WorkList> segs_to_check_;
+  // Working space of QueueInitialSegments.
+  std::vector<uint32_t> newest_;
+  std::vector<uint32_t> older_;
+  std::vector<uint32_t> bucket_of_;
+  // The buffers above are the thread's, given back at destruction.
+  bool borrowed_ = false;
 };
 
 }  // namespace corvane

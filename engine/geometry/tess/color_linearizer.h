@@ -8,9 +8,10 @@
 
 namespace corvane {
 
-// Shuffles `list` in place with a fresh 32-bit Mersenne Twister seeded 5489: forward
-// swaps, each index drawn by bit-mask rejection. The same list always gets the same
-// order. Lists of fewer than two entries are left alone.
+// Shuffles `list` in place with the output sequence of a 32-bit Mersenne Twister seeded
+// 5489, read from its start on every call: forward swaps, each index drawn by bit-mask
+// rejection. The same list always gets the same order. Lists of fewer than two entries
+// are left alone. Safe to call from several threads.
 void SeededShuffle(std::vector<uint16_t>* list);
 
 // Evens out the vertex colours of a triangle mesh: each visited vertex's colour moves,
@@ -22,6 +23,7 @@ class ColorLinearizer {
   // The mesh must outlive the linearizer, and its index list must not change while the
   // linearizer is used. Its index count must be a multiple of three (fatal otherwise).
   explicit ColorLinearizer(Mesh* mesh);
+  ~ColorLinearizer();
   ColorLinearizer(const ColorLinearizer&) = delete;
   ColorLinearizer& operator=(const ColorLinearizer&) = delete;
 
@@ -41,6 +43,14 @@ class ColorLinearizer {
   static constexpr int kAllPasses = 2;
 
  private:
+  // The lists below for a small mesh are the thread's, lent for the linearizer's life
+  // and given back with their room, so that live meshes smoothed frame after frame
+  // allocate nothing.
+  struct Buffers;
+  static Buffers& ThreadBuffers();
+  static constexpr size_t kBorrowedVertexLimit = 4096;
+  void Borrow(size_t vertex_count);
+
   Mesh* mesh_;
   const uint16_t* idx_;
   size_t tri_count_;
@@ -49,6 +59,14 @@ class ColorLinearizer {
   // per valid triangle that holds both vertices.
   std::vector<uint32_t> first_;
   std::vector<uint16_t> neighbours_;
+  std::vector<uint32_t> next_;
+  // Working space of the passes, kept between them.
+  std::vector<uint16_t> order_;
+  std::vector<glm::vec4> hsv_;
+  std::vector<uint8_t> hsv_known_;
+  std::vector<float> distances_;
+  std::vector<glm::vec4> colors_;
+  bool borrowed_ = false;
 };
 
 }  // namespace corvane

@@ -1,6 +1,10 @@
 #include "engine/geometry/tess/color_linearizer.h"
 
 #include <cmath>
+#include <cstdint>
+#include <random>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/colors/colors.h"
@@ -44,6 +48,46 @@ TEST(SeededShuffleTest, OrdersAreFixedPassAfterPass) {
   std::vector<uint16_t> none;
   SeededShuffle(&none);
   EXPECT_TRUE(none.empty());
+}
+
+// The shuffle as first written: a fresh generator per call.
+void ReferenceShuffle(std::vector<uint16_t>* list) {
+  const size_t n = list->size();
+  if (n < 2) return;
+  std::mt19937 generator(5489u);
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const uint32_t range = static_cast<uint32_t>(n - i);
+    uint32_t mask = 1;
+    while (mask < range) mask <<= 1;
+    --mask;
+    uint32_t j;
+    do {
+      j = static_cast<uint32_t>(generator()) & mask;
+    } while (j >= range);
+    if (j != 0) std::swap((*list)[i], (*list)[i + j]);
+  }
+}
+
+// Short lists first, then ever longer ones (the generated sequence is extended
+// mid-shuffle), then short ones again; on this thread and on a fresh one.
+TEST(SeededShuffleTest, EveryLengthGivesTheOrderOfAFreshGenerator) {
+  const std::vector<size_t> sizes = {2, 3, 7, 64, 65, 1000, 4097, 30000, 65536, 5, 1000};
+  auto check_all = [&sizes]() {
+    for (const size_t n : sizes) {
+      SCOPED_TRACE(n);
+      std::vector<uint16_t> list(n);
+      for (size_t i = 0; i < n; ++i) list[i] = static_cast<uint16_t>(i * 7919 % n);
+      std::vector<uint16_t> expected = list;
+      for (int pass = 0; pass < 2; ++pass) {
+        SeededShuffle(&list);
+        ReferenceShuffle(&expected);
+        ASSERT_EQ(list, expected);
+      }
+    }
+  };
+  check_all();
+  std::thread other(check_all);
+  other.join();
 }
 
 TEST(ColorLinearizerTest, LinearizeListedKeepsTheLastShuffledOrder) {
@@ -152,6 +196,17 @@ TEST(ColorLinearizerTest, PassesWorkInPlaceInTheShuffledOrder) {
     EXPECT_EQ(mesh.verts[i].color, again.verts[i].color) << i;
     EXPECT_EQ(mesh.verts[i].color, by_hand.verts[i].color) << i;
   }
+  // A vertex listed twice in one pass is smoothed twice, from its new colour the
+  // second time, and its neighbours after it read that colour.
+  Mesh twice = by_hand;
+  Mesh two_passes = by_hand;
+  ColorLinearizer(&twice).SmoothPass({3, 3, 2}, 0.35f);
+  ColorLinearizer split(&two_passes);
+  split.SmoothPass({3}, 0.35f);
+  split.SmoothPass({3}, 0.35f);
+  split.SmoothPass({2}, 0.35f);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(twice.verts[i].color, two_passes.verts[i].color) << i;
+  EXPECT_NE(twice.verts[3].color, by_hand.verts[3].color);
   // Smoothing moved the interior hues.
   EXPECT_GT(Hue(mesh.verts[0]), 0.02f);
   EXPECT_LT(Hue(mesh.verts[7]), 0.68f);
