@@ -4,7 +4,7 @@
 // The meshes are those the line tool builds for a long pen stroke; they are recorded
 // once per stroke length, outside the timing, and replayed through the GPU path the
 // tool uses, so the figures hold the GL work only. Counters, per sample:
-// upload_us, draw_us and the bytes sent to GL.
+// upload_us, draw_us, the bytes sent to GL and the uploads that made new storage.
 
 #include <chrono>
 #include <cmath>
@@ -166,6 +166,9 @@ class Replay {
     return bytes;
   }
 
+  // Uploads so far that made new buffer storage.
+  int allocations() const { return allocations_; }
+
   void Draw(const Camera& camera, MeshRenderer* renderer, double time) {
     renderer->Draw(camera, segments_, time);
     renderer->Draw(camera, main_, time);
@@ -177,27 +180,35 @@ class Replay {
   size_t UploadSegments() {
     IndexedVBO* vbo = MeshVBOProvider::GetVBO(segments_);
     const size_t before = UploadedBytes(segments_);
-    const size_t capacity = vbo == nullptr ? 0 : Capacity(*vbo);
+    const size_t capacity = Capacity(vbo);
     gl_->mesh_vbo_provider->UpdateVBO(&segments_, GL_DYNAMIC_DRAW);
     vbo = MeshVBOProvider::GetVBO(segments_);
     // New or grown storage is filled from the start.
-    if (Capacity(*vbo) != capacity) return UploadedBytes(segments_);
+    if (Capacity(vbo) != capacity) {
+      ++allocations_;
+      return UploadedBytes(segments_);
+    }
     return UploadedBytes(segments_) - before;
   }
-  // As the live line does when its mesh was rebuilt: the mesh is replaced by a copy of
-  // the new one and written to GL.
+  // As the live line does when its mesh was rebuilt: the mesh takes the new contents,
+  // keeping its buffers, and they are written from offset 0.
   size_t UploadLive(const Mesh& from, Mesh* to) {
-    *to = CopyForDrawing(from);
-    if (to->verts.empty() || to->idx.empty()) {
-      to->Clear();
+    if (from.verts.empty() || from.idx.empty()) {
+      MeshVBOProvider::ClearKeepingBuffers(to);
       return 0;
     }
+    util::unique_void_ptr buffers = std::move(to->vbo);
+    *to = CopyForDrawing(from);
+    to->vbo = std::move(buffers);
+    IndexedVBO* vbo = MeshVBOProvider::GetVBO(*to);
+    const size_t capacity = Capacity(vbo);
     gl_->mesh_vbo_provider->ReplaceVBO(to, GL_DYNAMIC_DRAW);
+    if (Capacity(MeshVBOProvider::GetVBO(*to)) != capacity) ++allocations_;
     return UploadedBytes(*to);
   }
-  static size_t Capacity(const IndexedVBO& vbo) {
-    IndexedVBO& v = const_cast<IndexedVBO&>(vbo);
-    return v.IndexBuffer().capacity_in_bytes() + v.VertexBuffer().capacity_in_bytes();
+  static size_t Capacity(IndexedVBO* vbo) {
+    if (vbo == nullptr) return 0;
+    return vbo->IndexBuffer().capacity_in_bytes() + vbo->VertexBuffer().capacity_in_bytes();
   }
   static size_t UploadedBytes(const Mesh& mesh) {
     IndexedVBO* vbo = MeshVBOProvider::GetVBO(mesh);
@@ -207,6 +218,7 @@ class Replay {
 
   GLResourceManager* gl_;
   const RecordedStroke* stroke_;
+  int allocations_ = 0;
   Mesh segments_;
   Mesh main_;
   Mesh prediction_;
@@ -226,7 +238,7 @@ void BM_LiveStrokeGlShare(benchmark::State& state) {
   MeshRenderer renderer(gl);
 
   using Clock = std::chrono::steady_clock;
-  double upload_s = 0, draw_s = 0, bytes = 0;
+  double upload_s = 0, draw_s = 0, bytes = 0, allocations = 0;
   for (auto _ : state) {
     Replay replay(gl.get(), &stroke);
     for (int i = 0; i < n; ++i) {
@@ -247,12 +259,14 @@ void BM_LiveStrokeGlShare(benchmark::State& state) {
       upload_s += std::chrono::duration<double>(t1 - t0).count();
       draw_s += std::chrono::duration<double>(t2 - t1).count();
     }
+    allocations += replay.allocations();
   }
   const double samples = static_cast<double>(state.iterations()) * n;
   state.counters["upload_us"] = upload_s * 1e6 / samples;
   state.counters["draw_us"] = draw_s * 1e6 / samples;
   state.counters["gl_us"] = (upload_s + draw_s) * 1e6 / samples;
   state.counters["bytes"] = bytes / samples;
+  state.counters["allocations"] = allocations / samples;
   state.counters["indices"] = static_cast<double>(stroke.segments.idx.size());
   state.counters["refused"] = stroke.refused;
 }
