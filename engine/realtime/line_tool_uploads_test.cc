@@ -132,7 +132,8 @@ class LineToolUploadsTest : public ::testing::Test {
     if (i == 0) d.flags |= input::TDown;
     d.screen_pos = glm::vec2(static_cast<float>(500 + 400 * std::sin(a) + 40 * std::sin(11 * a)),
                              static_cast<float>(500 + 380 * std::sin(2.3 * a + 0.5)));
-    d.world_pos = d.screen_pos;
+    d.world_pos = camera_.ConvertPoint(d.screen_pos, CoordType::kScreenPosition,
+                                       CoordType::kWorldPosition);
     d.cm_pos = d.screen_pos * (2.54f / camera_.GetPpi());
     d.time = start_time_ + i / 240.0;
     d.pressure = 0.5f + 0.3f * static_cast<float>(std::sin(0.01 * i));
