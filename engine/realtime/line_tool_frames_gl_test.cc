@@ -182,11 +182,18 @@ TEST_F(LineToolFramesGlTest, FramesOfALongStrokeMatchFreshFullUploads) {
         d.time += 10.0 * stroke;
         tool_->OnInput(d, camera_);
         if (i == 0) tool_->Update(camera_, d.time);
-        ClearScreen();
-        tool_->Draw(camera_, d.time);
-        if (next == std::size(checkpoints) || i != checkpoints[next]) continue;
+        if (next == std::size(checkpoints) || i != checkpoints[next]) {
+          // Every sample's frame builds and uploads the live meshes; only the
+          // compared ones need their pixels (this keeps the emulated build quick).
+          gm_->Enable(GL_SCISSOR_TEST);
+          gm_->Scissor(0, 0, 1, 1);
+          tool_->Draw(camera_, d.time);
+          continue;
+        }
         ++next;
         SCOPED_TRACE(i);
+        ClearScreen();
+        tool_->Draw(camera_, d.time);
         const std::vector<uint8_t> drawn = ReadFrame();
         EXPECT_GT(PaintedPixels(drawn), 30);
         EXPECT_EQ(DifferentPixels(drawn, ReferenceFrame(d.time)), 0);
