@@ -1,6 +1,6 @@
 // The GL share of the line tool per pen sample on the software renderer (1600 x 1000):
 // the uploads of a sample (the new segment at a split, the two live meshes) and the
-// frame's three draws (segments, live line, prediction), each phase closed by glFinish.
+// frame's three draws (segments, live line, prediction) up to glFinish, timed apart.
 // The meshes are those the line tool builds for a long pen stroke; they are recorded
 // once per stroke length, outside the timing, and replayed through the GPU path the
 // tool uses, so the figures hold the GL work only. Counters, per sample:
@@ -250,8 +250,8 @@ void BM_LiveStrokeGlShare(benchmark::State& state) {
       gm->Clear(GL_COLOR_BUFFER_BIT);
       gm->Finish();
       const Clock::time_point t0 = Clock::now();
+      // The software renderer copies the bytes before the call returns: no wait here.
       bytes += static_cast<double>(replay.Upload(i));
-      gm->Finish();
       const Clock::time_point t1 = Clock::now();
       replay.Draw(camera, &renderer, 1.0 + i / 240.0);
       gm->Finish();
@@ -272,6 +272,51 @@ void BM_LiveStrokeGlShare(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LiveStrokeGlShare)
+    ->ArgName("samples")
+    ->Arg(250)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same work as a host frame loop does it: per sample the uploads, the three draws
+// and a flush, with no wait for the frame; glFinish once at the end of the stroke. An
+// upload into a buffer that a frame still being rasterized reads waits for that frame.
+void BM_LiveStrokeGlPipelined(benchmark::State& state) {
+  testing::ScopedGlContext context(kWidth, kHeight);
+  if (!context.IsValid()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  const int n = static_cast<int>(state.range(0));
+  std::shared_ptr<GLResourceManager> gl = testing::MakeGlResources();
+  orel::gfx::GraphicsManager* gm = gl->graphics_manager.Get();
+  const Camera camera = testing::PixelCamera(kWidth, kHeight);
+  const RecordedStroke stroke = Record(gl, camera, n);
+  MeshRenderer renderer(gl);
+  using Clock = std::chrono::steady_clock;
+  double seconds = 0;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    Replay replay(gl.get(), &stroke);
+    for (int i = 0; i < n; ++i) {
+      gm->BindFramebuffer(GL_FRAMEBUFFER, 0);
+      gm->Viewport(0, 0, kWidth, kHeight);
+      gm->Enable(GL_BLEND);
+      gm->BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      gm->ClearColor(1, 1, 1, 1);
+      gm->Clear(GL_COLOR_BUFFER_BIT);
+      replay.Upload(i);
+      replay.Draw(camera, &renderer, 1.0 + i / 240.0);
+      gm->Flush();
+    }
+    gm->Finish();
+    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  state.counters["frame_us"] = seconds * 1e6 / (static_cast<double>(state.iterations()) * n);
+}
+
+BENCHMARK(BM_LiveStrokeGlPipelined)
     ->ArgName("samples")
     ->Arg(250)
     ->Arg(1000)
