@@ -6,6 +6,7 @@
 #include "engine/geometry/tess/color_linearizer.h"
 #include "engine/geometry/tess/tessellator.h"
 #include "engine/rendering/gl_managers/gl_resource_manager.h"
+#include "engine/rendering/gl_managers/mesh_vbo_provider.h"
 
 namespace corvane {
 
@@ -21,7 +22,7 @@ void LiveLine::SetEndCap(bool end_cap) {
 
 void LiveLine::Clear() {
   line_.ClearSides();
-  mesh_.Clear();
+  MeshVBOProvider::ClearKeepingBuffers(&mesh_);
   end_cap_ = false;
   dirty_ = true;
 }
@@ -33,9 +34,13 @@ const Mesh& LiveLine::UpdateMesh(Tessellator* tessellator, const LineMeshSetting
   const bool ok = tessellator->Tessellate(line_, end_cap_);
   const auto& idx = tessellator->mesh().idx;
   if (!ok || idx.empty() || idx.size() % 3 != 0) {
-    mesh_.Clear();
+    MeshVBOProvider::ClearKeepingBuffers(&mesh_);
   } else {
+    // The mesh keeps its GPU buffers across rebuilds: the new contents are written over
+    // the old ones, and the storage is made anew only when it has to grow.
+    util::unique_void_ptr buffers = std::move(mesh_.vbo);
     mesh_ = tessellator->mesh();
+    mesh_.vbo = std::move(buffers);
     if (settings.refine) {
       CDR refinement(&mesh_);
       refinement.Refine();

@@ -32,11 +32,12 @@ class LiveLine {
   }
   void SetEndCap(bool end_cap);
   bool end_cap() const { return end_cap_; }
-  // Empties the outline and the mesh.
+  // Empties the outline and the mesh; the mesh keeps its GPU buffers for the next build.
   void Clear();
 
   // The mesh of the outline, rebuilt (and uploaded) when dirty or when the settings
-  // differ from the last build's.
+  // differ from the last build's. The upload writes into the buffers of the earlier
+  // builds, growing them only when the mesh outgrew them.
   const Mesh& UpdateMesh(Tessellator* tessellator, const LineMeshSettings& settings);
 
   const Mesh& mesh() const { return mesh_; }

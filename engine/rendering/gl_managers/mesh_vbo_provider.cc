@@ -70,6 +70,16 @@ std::unique_ptr<IndexedVBO> MeshVBOProvider::GenVBO(const PackedVerts& verts,
   CV_RUNTIME_ERROR("Unknown format %d", static_cast<int>(verts.GetFormat()));
 }
 
+void MeshVBOProvider::ClearKeepingBuffers(Mesh* mesh) {
+  mesh->verts.clear();
+  mesh->idx.clear();
+  mesh->combined_idx.clear();
+  if (IndexedVBO* vbo = GetVBO(*mesh)) {
+    vbo->IndexBuffer().ResetUsedBytes();
+    vbo->VertexBuffer().ResetUsedBytes();
+  }
+}
+
 bool MeshVBOProvider::HasVBO(const Mesh& mesh) { return mesh.vbo != nullptr; }
 bool MeshVBOProvider::HasVBO(const OptimizedMesh& mesh) { return mesh.vbo != nullptr; }
 

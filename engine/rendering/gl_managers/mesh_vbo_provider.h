@@ -37,6 +37,10 @@ class MeshVBOProvider {
   std::unique_ptr<IndexedVBO> GenVBO(const PackedVerts& verts, const std::vector<uint16_t>& idx,
                                      GLenum usage);
 
+  // Empties the mesh's vertex and index lists and marks its buffers as holding nothing
+  // (a draw of the mesh draws nothing), keeping their storage for the next upload.
+  static void ClearKeepingBuffers(Mesh* mesh);
+
   static bool HasVBO(const Mesh& mesh);
   static bool HasVBO(const OptimizedMesh& mesh);
   // The mesh's buffers, or null.

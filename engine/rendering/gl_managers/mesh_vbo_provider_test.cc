@@ -118,6 +118,31 @@ TEST_F(MeshVBOProviderTest, ReplaceRewritesFromTheStartAndKeepsCapacity) {
   EXPECT_THAT(BufferCalls(gl(), GL_ARRAY_BUFFER), ElementsAre("Data(1408)", "Sub(0,880)"));
 }
 
+TEST_F(MeshVBOProviderTest, ClearKeepingBuffersDrawsNothingAndRefillsTheSameStorage) {
+  Mesh mesh;
+  AppendVertices(&mesh, 8);
+  AppendIndices(&mesh, 12);
+  provider_.GenVBO(&mesh, GL_DYNAMIC_DRAW);
+  IndexedVBO* vbo = MeshVBOProvider::GetVBO(mesh);
+  gl().ClearCalls();
+  MeshVBOProvider::ClearKeepingBuffers(&mesh);
+  EXPECT_TRUE(mesh.verts.empty());
+  EXPECT_TRUE(mesh.idx.empty());
+  EXPECT_EQ(MeshVBOProvider::GetVBO(mesh), vbo);
+  // Nothing uploaded counts: a draw of the mesh draws no index.
+  EXPECT_EQ(vbo->IndexBuffer().size_in_bytes(), 0u);
+  EXPECT_EQ(vbo->VertexBuffer().size_in_bytes(), 0u);
+  EXPECT_TRUE(gl().calls().empty());
+
+  // The next contents go into the kept storage from offset 0.
+  AppendVertices(&mesh, 5);
+  AppendIndices(&mesh, 6);
+  provider_.ReplaceVBO(&mesh, GL_DYNAMIC_DRAW);
+  EXPECT_THAT(BufferCalls(gl(), GL_ARRAY_BUFFER), ElementsAre("Sub(0,440)"));
+  EXPECT_THAT(BufferCalls(gl(), GL_ELEMENT_ARRAY_BUFFER), ElementsAre("Sub(0,12)"));
+  EXPECT_EQ(vbo->VertexBuffer().capacity_in_bytes(), 704u);
+}
+
 TEST_F(MeshVBOProviderTest, ShrunkListIsWrittenAgainByUpdate) {
   Mesh mesh;
   AppendVertices(&mesh, 4);
