@@ -1,4 +1,5 @@
 // The instance over the whole engine, as the page meets it.
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -7,6 +8,7 @@
 #include "gtest/gtest.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/input_builders.h"
+#include "proto/vengine.pb.h"
 #include "public/tolm/orv_tolm.h"
 
 namespace corvane {
@@ -127,6 +129,44 @@ TEST(OrvInstanceEngineTest, UnmatchedInputLeavesTheEngineIdle) {
     host.DestroyInstance(handle);
     host.RunUntilIdle();
   }
+}
+
+// Crop mode draws the page and its handles while the view moves out to show the page;
+// then, with nothing moving and no pointer down (unmatched input included), it idles.
+TEST(OrvInstanceEngineTest, CropModeIdlesWhenNothingMoves) {
+  HeadlessHost host(&kx::CreateModule);
+  const KX_Instance handle = host.CreateInstance({{"width", "64"}, {"height", "48"}});
+  ASSERT_NE(handle, 0);
+  host.ChangeView(handle, 64, 48, 1.0f);
+  host.set_step_limit(2000);
+  host.RunUntilIdle();
+  ASSERT_FALSE(host.step_limit_reached());
+
+  proto::Command command;
+  command.mutable_flag_assignment()->set_flag(proto::FlagAssignment::CROP_MODE);
+  command.mutable_flag_assignment()->set_enabled(true);
+  const std::string bytes = command.SerializeAsString();
+  kx::VarArrayBuffer buffer(static_cast<uint32_t>(bytes.size()));
+  std::copy(bytes.begin(), bytes.end(), static_cast<char*>(buffer.Map()));
+  buffer.Unmap();
+  kx::VarArray message;
+  message.Set(0, kx::Var("handleCommand"));
+  message.Set(1, buffer);
+  host.SendMessage(handle, message);
+  EXPECT_LT(host.RunFrames(1000), 1000);
+  host.RunUntilIdle();
+  EXPECT_FALSE(host.step_limit_reached());
+
+  const kx::TouchPoint p = MakeTouchPoint(1, 30, 20, 0.5f);
+  host.SendInputEvent(handle, MakeTouchEvent(KX_INPUTEVENT_TYPE_TOUCHEND, {}, {p},
+                                             KX_INPUTEVENT_MODIFIER_PEN, 1.0, {p}));
+  host.SendInputEvent(handle, MakeTouchEvent(KX_INPUTEVENT_TYPE_TOUCHMOVE, {p}, {p}, 0, 1.1));
+  EXPECT_LT(host.RunFrames(100), 10);
+  host.RunUntilIdle();
+  EXPECT_FALSE(host.step_limit_reached());
+  EXPECT_EQ(host.pending_tasks(), 0u);
+  host.DestroyInstance(handle);
+  host.RunUntilIdle();
 }
 
 }  // namespace
