@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "engine/public/host/ielement_listener.h"
-#include "engine/processing/element_converters/bundle_proto_converter.h"
 #include "engine/public/vengine.h"
-#include "engine/scene/graph/scene_graph.h"
-#include "engine/util/element_id.h"
 #include "proto/document.pb.h"
 #include "public/document/single_user_document.h"
 #include "public/document/storage/in_memory_storage.h"
 #include "public/mutations/mutations.h"
 #include "test_support/engine_fixture.h"
+#include "test_support/scene_agreement.h"
 
 namespace corvane {
 namespace testing {
@@ -46,31 +44,6 @@ class Balance : public IElementListener {
   int live = 0;
 };
 
-// The live elements the scene can show: those whose bundle converts to a line (the
-// scene drops the others, logging why).
-std::vector<std::string> DrawableLiveUuids(Document* document, int* live_count) {
-  std::vector<std::string> out;
-  const proto::Snapshot live = document->GetSnapshot(true);
-  *live_count = live.alive_elements_size();
-  for (const auto& b : live.alive_elements()) {
-    if (BundleProtoConverter(b).Convert(ElementId(ElementId::kPoly, 1)) != nullptr) {
-      out.push_back(b.uuid());
-    }
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-std::vector<std::string> SceneUuids(EngineFixture& fixture) {
-  std::vector<ElementId> ids;
-  const auto graph = fixture.engine().GetService<SceneGraph>();
-  graph->GetElementIds(kVisibilityAll, &ids);
-  std::vector<std::string> out;
-  for (ElementId id : ids) out.push_back(graph->ElementIdToUuid(id));
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 class RoundTrip {
  public:
   explicit RoundTrip(EngineFixture& fixture) : fixture_(fixture) {}
@@ -90,7 +63,7 @@ class RoundTrip {
   // balance the live count.
   bool Agrees(const std::string& step) {
     int live_count = 0;
-    const std::vector<std::string> live = DrawableLiveUuids(document_.get(), &live_count);
+    const std::vector<std::string> live = ShowableLiveUuids(document_.get(), &live_count);
     if (live_count != document_->LiveElementCount()) {
       return Broken(step + ": live element count");
     }
@@ -98,9 +71,11 @@ class RoundTrip {
       return Broken(step + ": added - removed is " + std::to_string(balance_.live) +
                     ", live count " + std::to_string(document_->LiveElementCount()));
     }
-    if (!fixture_.DrawUntil([&] { return SceneUuids(fixture_) == live; }, kMaxFramesPerStep)) {
-      return Broken(step + ": the scene holds " + std::to_string(SceneUuids(fixture_).size()) +
-                    " elements, the document " + std::to_string(live.size()) + " it can show");
+    VEngine& engine = fixture_.engine();
+    if (!fixture_.DrawUntil([&] { return SceneUuids(engine) == live; }, kMaxFramesPerStep)) {
+      return Broken(step + ": the scene holds " + std::to_string(SceneUuids(engine).size()) +
+                    " elements, the document " + std::to_string(live.size()) +
+                    " it can show");
     }
     return true;
   }
@@ -167,6 +142,20 @@ void ApplyAction(const proto::StorageAction& action, const proto::MutationPacket
 bool DocumentRoundTripsKeepPromises(const uint8_t* data, size_t size) {
   proto::Snapshot snapshot;
   if (!snapshot.ParseFromArray(data, static_cast<int>(size))) return true;
+
+  // The page's snapshot queries take the bytes as they come: a packet keeps every
+  // pending action, and a cleared snapshot has none.
+  {
+    proto::MutationPacket packet;
+    if (ExtractMutationPacket(snapshot, &packet) &&
+        packet.storage_actions_size() != snapshot.undo_actions_size()) {
+      return Broken("the mutation packet lost actions");
+    }
+    proto::Snapshot cleared;
+    if (ClearPendingMutations(snapshot, &cleared) && HasPendingMutations(cleared)) {
+      return Broken("a cleared snapshot has pending mutations");
+    }
+  }
 
   EngineFixture fixture(64, 48);
   if (!fixture.IsValid()) return Broken("no engine");

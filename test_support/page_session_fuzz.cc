@@ -11,12 +11,18 @@
 #include <utility>
 #include <vector>
 
+#include "engine/public/vengine.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/script_line.h"
 #include "platform/host/value_tree.h"
 #include "platform/kx/module.h"
 #include "platform/kx/var.h"
+#include "proto/document.pb.h"
+#include "proto/vengine.pb.h"
+#include "public/document/document.h"
+#include "public/tolm/orv_tolm.h"
 #include "test_support/page_message_fuzz.h"
+#include "test_support/scene_agreement.h"
 
 namespace corvane {
 namespace testing {
@@ -104,6 +110,7 @@ class Session {
   }
 
   void Line(const std::string& text) {
+    idle_ = false;
     kxhost::ScriptLine line;
     std::string error;
     if (!kxhost::ParseScriptLine(text, &line, &error)) {
@@ -157,10 +164,29 @@ class Session {
     }
   }
 
+  // Once the loop is idle, the scene holds the live elements of the document that it
+  // can show.
+  bool SceneAgrees(const std::string& when) {
+    // The page's "clear" empties the scene and leaves the document as it is.
+    if (instance_ == 0 || !idle_ || scene_cleared_) return true;
+    auto* instance = static_cast<OrvInstance*>(host_.GetInstance(instance_));
+    if (instance == nullptr || instance->engine() == nullptr) return true;
+    VEngine* engine = instance->engine()->vengine();
+    const std::vector<std::string> expected = ShowableLiveUuids(engine->document().get());
+    const std::vector<std::string> shown = SceneUuids(*engine);
+    if (expected != shown) {
+      return Broken(when + ": the scene shows " + std::to_string(shown.size()) +
+                    " elements, the document holds " + std::to_string(expected.size()) +
+                    " it can show");
+    }
+    return true;
+  }
+
   // Saves the document, loads what was saved and saves again: the same bytes.
   bool SnapshotRoundTrip() {
     if (instance_ == 0) return true;
-    Wait(0);
+    Wait(0, true);
+    if (!SceneAgrees("at the end of the session")) return false;
     ValueTree first, second;
     page_.Forget("snapshot_gotten");
     Send(Message("getSnapshot"));
@@ -170,7 +196,8 @@ class Session {
     kx::VarArray load = Message("loadFromSnapshot");
     load.Set(1, kxhost::FromValueTree(first["snapshot"]));
     Send(load);
-    Wait(0);
+    Wait(0, true);
+    if (!SceneAgrees("after the reload")) return false;
     page_.Forget("snapshot_gotten");
     Send(Message("getSnapshot"));
     if (!page_.Last("snapshot_gotten", &second) || !second.contains("snapshot")) {
@@ -211,19 +238,53 @@ class Session {
   }
 
   void Send(const kx::Var& message) {
-    const std::string name = message.is_array() ? kx::VarArray(message).Get(0).AsString() : "";
+    std::string name;
+    kx::Var param;
+    if (message.is_array()) {
+      name = kx::VarArray(message).Get(0).AsString();
+      param = kx::VarArray(message).Get(1);
+    }
     host_.SendMessage(instance_, message);
-    if (name == "loadFromSnapshot") page_.Loaded();
+    if (name == "loadFromSnapshot") {
+      proto::Snapshot snapshot;
+      if (Parse(param, &snapshot)) {
+        page_.Loaded();
+        scene_cleared_ = false;
+      }
+    } else if (name == "clear") {
+      scene_cleared_ = true;
+    } else if (name == "handleCommand") {
+      proto::Command command;
+      if (Parse(param, &command) && command.has_clear()) scene_cleared_ = true;
+    }
   }
 
-  // frames 0: until idle. Every wait counts against the session's steps.
-  void Wait(int frames) {
-    if (steps_ >= kStepsPerSession) return;
-    const size_t limit = std::min(kStepsPerWait, kStepsPerSession - steps_);
+  // Whether `value` is a byte buffer holding such a message, as the page messages read
+  // it.
+  template <typename Message>
+  static bool Parse(const kx::Var& value, Message* message) {
+    if (!value.is_array_buffer()) return false;
+    kx::VarArrayBuffer buffer(value);
+    if (buffer.ByteLength() == 0) return true;
+    const void* data = buffer.Map();
+    const bool ok =
+        data != nullptr && message->ParseFromArray(data, static_cast<int>(buffer.ByteLength()));
+    buffer.Unmap();
+    return ok;
+  }
+
+  // frames 0: until idle. The session's waits share its step budget; the closing
+  // checks have their own.
+  void Wait(int frames, bool closing = false) {
+    idle_ = false;
+    if (!closing && steps_ >= kStepsPerSession) return;
+    const size_t limit =
+        closing ? kStepsPerWait : std::min(kStepsPerWait, kStepsPerSession - steps_);
     host_.set_step_limit(limit);
     const size_t ran = frames > 0 ? static_cast<size_t>(host_.RunFrames(frames))
                                   : host_.RunUntilIdle();
-    steps_ += host_.step_limit_reached() ? limit : ran + 1;
+    if (!closing) steps_ += host_.step_limit_reached() ? limit : ran + 1;
+    idle_ = frames == 0 && !host_.step_limit_reached() && host_.pending_tasks() == 0;
   }
 
   bool Resolve(ValueTree* tree) {
@@ -251,6 +312,8 @@ class Session {
   bool failed_ = false;
   double time_ = 0.0;
   size_t steps_ = 0;
+  bool idle_ = false;  // the last wait ran until nothing was queued
+  bool scene_cleared_ = false;  // the scene was cleared since the document was loaded
 };
 
 }  // namespace

@@ -15,8 +15,11 @@ namespace testing {
 // instance sizes are kept small, and nothing is written to files. At the end the
 // document goes through getSnapshot, loadFromSnapshot and getSnapshot again.
 // The promises, besides returning without a fatal end: the two snapshots are the same
-// bytes, and the page never hears an element removed twice without hearing it added
-// (or loaded) in between. False when one is broken.
+// bytes; whenever the session ends idle (before and after the reload) the scene shows
+// the document's live elements that it can show (unless the page cleared the scene,
+// which leaves the document as it is, since the last load); and the page never hears an element
+// removed twice without hearing it added (or loaded) in between. False when one is
+// broken.
 bool RunPageSessionKeepsPromises(const uint8_t* data, size_t size);
 
 }  // namespace testing
