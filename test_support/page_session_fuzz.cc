@@ -1,12 +1,14 @@
 #include "test_support/page_session_fuzz.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -173,7 +175,13 @@ class Session {
     if (instance == nullptr || instance->engine() == nullptr) return true;
     VEngine* engine = instance->engine()->vengine();
     const std::vector<std::string> expected = ShowableLiveUuids(engine->document().get());
-    const std::vector<std::string> shown = SceneUuids(*engine);
+    std::vector<std::string> shown = SceneUuids(*engine);
+    // Work the engine's worker threads finish wakes the loop: give it a moment.
+    for (int i = 0; i < 10 && expected != shown; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      host_.RunUntilIdle();
+      shown = SceneUuids(*engine);
+    }
     if (expected != shown) {
       return Broken(when + ": the scene shows " + std::to_string(shown.size()) +
                     " elements, the document holds " + std::to_string(expected.size()) +
