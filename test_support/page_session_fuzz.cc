@@ -20,6 +20,7 @@
 #include "platform/kx/module.h"
 #include "platform/kx/var.h"
 #include "proto/document.pb.h"
+#include "proto/elements.pb.h"
 #include "proto/vengine.pb.h"
 #include "public/document/document.h"
 #include "public/tolm/orv_tolm.h"
@@ -55,7 +56,10 @@ class PageView {
       return;
     }
     const std::string type = event["event_type"].get<std::string>();
-    if (type == "element_added" && event.contains("uuid") && event["uuid"].is_string()) {
+    if (!checking_) {
+      // Nothing to hold the page to while some source changes elements unheard.
+    } else if (type == "element_added" && event.contains("uuid") &&
+               event["uuid"].is_string()) {
       removed_.erase(event["uuid"].get<std::string>());
     } else if (type == "elements_removed" && event.contains("uuids") &&
                event["uuids"].is_array()) {
@@ -67,6 +71,14 @@ class PageView {
       }
     }
     if (type != "image_export") last_[type] = event;
+  }
+
+  // Whether every source of element changes is reported to the page. The removals
+  // are checked only while it is, counted from the moment it became so.
+  void SetChecking(bool checking) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (checking && !checking_) removed_.clear();
+    checking_ = checking;
   }
 
   // A load brings elements the page is not told about again.
@@ -93,6 +105,7 @@ class PageView {
 
  private:
   std::mutex mutex_;
+  bool checking_ = false;
   std::set<std::string> removed_;
   std::map<std::string, ValueTree> last_;
   std::string fault_;
@@ -263,7 +276,18 @@ class Session {
       scene_cleared_ = true;
     } else if (name == "handleCommand") {
       proto::Command command;
-      if (Parse(param, &command) && command.has_clear()) scene_cleared_ = true;
+      if (!Parse(param, &command)) return;
+      if (command.has_clear()) scene_cleared_ = true;
+      if (command.has_set_callback_flags()) {
+        const proto::SetCallbackFlags& set = command.set_callback_flags();
+        const proto::CallbackFlags& flags = set.callback_flags();
+        reporting_[{set.source_details().origin(), set.source_details().host_data()}] =
+            flags.include_compressed() || flags.include_uncompressed() ||
+            flags.include_input_points();
+        bool all = true;
+        for (const auto& entry : reporting_) all = all && entry.second;
+        page_.SetChecking(all);
+      }
     }
   }
 
@@ -322,6 +346,13 @@ class Session {
   size_t steps_ = 0;
   bool idle_ = false;  // the last wait ran until nothing was queued
   bool scene_cleared_ = false;  // the scene was cleared since the document was loaded
+  // Whether the engine reports the element changes of a source, by origin and host
+  // data: as the engine starts (the engine and host 1 reported, host 0 not), then as the
+  // page set it.
+  std::map<std::pair<int, uint32_t>, bool> reporting_ = {
+      {{proto::SourceDetails::ENGINE, 0}, true},
+      {{proto::SourceDetails::HOST, 0}, false},
+      {{proto::SourceDetails::HOST, 1}, true}};
 };
 
 }  // namespace
