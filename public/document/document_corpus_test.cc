@@ -40,7 +40,7 @@ TEST(DocumentCorpusTest, EverySeedKeepsThePromises) {
 }
 
 TEST(DocumentCorpusTest, TruncationsKeepThePromises) {
-  const std::string seed = ReadFile(CorpusDir() / "history_all_actions");
+  const std::string seed = ReadFile(CorpusDir() / "example_03_erase_undo_redo");
   ASSERT_FALSE(seed.empty());
   testing::LogCapture quiet;
   for (size_t cut = 1; cut < seed.size(); cut += 1 + seed.size() / 12) {
