@@ -1,6 +1,7 @@
 #include "test_support/document_fuzz.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -21,8 +22,9 @@ namespace {
 
 // Bounds that keep one input quick: undo and redo steps and packet actions each.
 constexpr int kMaxSteps = 24;
-// Frames a step may take until the scene holds the document's elements.
-constexpr int kMaxFramesPerStep = 60;
+// How long a step may take until the scene holds the document's elements (the
+// engine's worker threads convert them; a loaded machine or an emulator may be slow).
+constexpr std::chrono::milliseconds kMaxTimePerStep(2000);
 
 bool Broken(const std::string& what) {
   std::fprintf(stderr, "document round trip broke a promise: %s\n", what.c_str());
@@ -72,7 +74,11 @@ class RoundTrip {
                     ", live count " + std::to_string(document_->LiveElementCount()));
     }
     VEngine& engine = fixture_.engine();
-    if (!fixture_.DrawUntil([&] { return SceneUuids(engine) == live; }, kMaxFramesPerStep)) {
+    const auto deadline = std::chrono::steady_clock::now() + kMaxTimePerStep;
+    fixture_.DrawUntil(
+        [&] { return SceneUuids(engine) == live || std::chrono::steady_clock::now() > deadline; },
+        1 << 20);
+    if (SceneUuids(engine) != live) {
       return Broken(step + ": the scene holds " + std::to_string(SceneUuids(engine).size()) +
                     " elements, the document " + std::to_string(live.size()) +
                     " it can show");

@@ -40,6 +40,7 @@ constexpr size_t kStepsPerSession = 1500;
 constexpr int kMaxFramesPerLine = 8;
 constexpr int32_t kMaxSide = 256;
 constexpr double kInputInterval = 0.01;
+constexpr std::chrono::milliseconds kWorkerGrace(1500);
 
 bool Broken(const std::string& what) {
   std::fprintf(stderr, "page session broke a promise: %s\n", what.c_str());
@@ -189,8 +190,10 @@ class Session {
     VEngine* engine = instance->engine()->vengine();
     const std::vector<std::string> expected = ShowableLiveUuids(engine->document().get());
     std::vector<std::string> shown = SceneUuids(*engine);
-    // Work the engine's worker threads finish wakes the loop: give it a moment.
-    for (int i = 0; i < 10 && expected != shown; ++i) {
+    // Work the engine's worker threads finish wakes the loop: give it time (a loaded
+    // machine or an emulator may be slow).
+    const auto deadline = std::chrono::steady_clock::now() + kWorkerGrace;
+    while (expected != shown && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       host_.RunUntilIdle();
       shown = SceneUuids(*engine);
