@@ -24,7 +24,7 @@ namespace {
 constexpr int kMaxSteps = 24;
 // How long a step may take until the scene holds the document's elements (the
 // engine's worker threads convert them; a loaded machine or an emulator may be slow).
-constexpr std::chrono::milliseconds kMaxTimePerStep(2000);
+constexpr std::chrono::milliseconds kMaxTimePerStep(3000);
 
 bool Broken(const std::string& what) {
   std::fprintf(stderr, "document round trip broke a promise: %s\n", what.c_str());

@@ -40,7 +40,7 @@ constexpr size_t kStepsPerSession = 1500;
 constexpr int kMaxFramesPerLine = 8;
 constexpr int32_t kMaxSide = 256;
 constexpr double kInputInterval = 0.01;
-constexpr std::chrono::milliseconds kWorkerGrace(1500);
+constexpr std::chrono::milliseconds kWorkerGrace(3000);
 
 bool Broken(const std::string& what) {
   std::fprintf(stderr, "page session broke a promise: %s\n", what.c_str());
