@@ -485,13 +485,21 @@ void OrvInstance::HandleTouchEvent(const kx::TouchInputEvent& event) {
   pending.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     const kx::TouchPoint t = event.GetTouchByIndex(KX_TOUCHLIST_TYPE_TARGETTOUCHES, i);
+    const kx::TouchPoint down = event.GetTouchById(KX_TOUCHLIST_TYPE_TOUCHES, t.id);
     if (active_touch_ids_.count(t.id) == 0) {
+      // Only a touch start with the touch down begins a touch. A move, lift or cancel
+      // of a touch whose start never came here (or a start of a touch that is no
+      // longer down) is no input: a down made up for it would never be lifted, and
+      // would keep the engine drawing frames for it.
+      if (type != KX_INPUTEVENT_TYPE_TOUCHSTART || IsAbsent(down)) {
+        SLOG(kLogInput, "Touch %d was never started here: ignored", static_cast<int>(t.id));
+        continue;
+      }
       SLOG(kLogInput, "TOUCHSTART id: %d", static_cast<int>(t.id));
       pending.push_back({t, kInContact | kTDown});
       active_touch_ids_.insert(t.id);
       continue;
     }
-    const kx::TouchPoint down = event.GetTouchById(KX_TOUCHLIST_TYPE_TOUCHES, t.id);
     if (!IsAbsent(down)) {
       SLOG(kLogInput, "TOUCHMOVE id: %d", static_cast<int>(t.id));
       pending.push_back({t, kInContact});

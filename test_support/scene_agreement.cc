@@ -1,0 +1,42 @@
+#include "test_support/scene_agreement.h"
+
+#include <algorithm>
+
+#include "engine/processing/element_converters/bundle_proto_converter.h"
+#include "engine/scene/graph/scene_graph.h"
+#include "engine/util/element_id.h"
+#include "proto/document.pb.h"
+
+namespace corvane {
+namespace testing {
+
+std::vector<std::string> ShowableLiveUuids(Document* document, int* live_count) {
+  const proto::Snapshot live = document->GetSnapshot(true);
+  if (live_count != nullptr) *live_count = live.alive_elements_size();
+  std::vector<std::string> out;
+  for (const proto::ElementBundle& bundle : live.alive_elements()) {
+    proto::ElementBundle placed = bundle;
+    if (!placed.has_transform()) {
+      placed.mutable_transform()->set_scale_x(1);
+      placed.mutable_transform()->set_scale_y(1);
+    }
+    if (BundleProtoConverter(placed).Convert(ElementId(ElementId::kPoly, 1)) != nullptr) {
+      out.push_back(bundle.uuid());
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> SceneUuids(const VEngine& engine) {
+  const auto graph = engine.GetService<SceneGraph>();
+  std::vector<ElementId> ids;
+  graph->GetElementIds(kVisibilityAll, &ids);
+  std::vector<std::string> out;
+  for (ElementId id : ids) out.push_back(graph->ElementIdToUuid(id));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace testing
+}  // namespace corvane
