@@ -22,6 +22,7 @@
 #include "public/document/passthrough_document.h"
 #include "public/document/single_user_document.h"
 #include "public/document/storage/in_memory_storage.h"
+#include "public/fingerprint/fingerprint.h"
 #include "test_support/engine_fixture.h"
 #include "test_support/log_capture.h"
 
@@ -189,6 +190,63 @@ TEST_F(DocumentSwitchTest, ClearEmptiesTheSceneNotTheDocument) {
   engine().Clear();
   EXPECT_EQ(fixture_->SceneElementCount(), 0u);
   EXPECT_EQ(fixture_->document()->GetSnapshot(true).alive_elements_size(), 1);
+}
+
+TEST_F(DocumentSwitchTest, AStoredElementWithoutTransformIsShownWithTheIdentity) {
+  // A snapshot may hold a live element without a transform (the page's own edits never
+  // make one). It once stayed in the document but never reached the scene, and after a
+  // removal and an undo the document held it alive while the scene never heard of it.
+  proto::Snapshot snapshot;
+  *snapshot.add_alive_elements() = testing::SquareBundle("aaaa-0001", 0, 0);
+  *snapshot.add_alive_elements() = testing::SquareBundle("c", 20, 0);
+  snapshot.mutable_alive_elements(1)->clear_transform();
+  auto document = std::make_shared<SingleUserDocument>(std::make_shared<InMemoryStorage>(),
+                                                       snapshot);
+  auto alive = [&document] {
+    const proto::Snapshot live = document->GetSnapshot(true);
+    std::vector<std::string> uuids;
+    for (const auto& b : live.alive_elements()) uuids.push_back(b.uuid());
+    return uuids;
+  };
+  auto agree = [&] { return SceneUuids() == alive(); };
+
+  LogCapture log;
+  engine().SetDocument(document);
+  EXPECT_TRUE(fixture_->DrawUntil(agree));
+  EXPECT_EQ(SceneUuids(), (std::vector<std::string>{"aaaa-0001", "c"}));
+
+  document->Remove({"c"});
+  EXPECT_TRUE(fixture_->DrawUntil(agree));
+  EXPECT_EQ(SceneUuids(), std::vector<std::string>{"aaaa-0001"});
+  document->Undo();
+  EXPECT_TRUE(fixture_->DrawUntil(agree));
+  EXPECT_EQ(SceneUuids(), (std::vector<std::string>{"aaaa-0001", "c"}));
+
+  // Moving it is stored and undone like any element's move.
+  auto scene_transform = [this] {
+    std::shared_ptr<SceneGraph> scene = Get<SceneGraph>();
+    return scene->GetElementMetadata(scene->UuidToElementId("c")).transform;
+  };
+  proto::ElementMutation move;
+  move.add_uuids("c");
+  move.add_transforms()->set_tx(5);
+  document->ApplyMutation(move);
+  EXPECT_EQ(scene_transform()[3][0], 5);
+  EXPECT_EQ(document->GetSnapshot(true).alive_elements(1).transform().tx(), 5);
+  document->Undo();
+  EXPECT_NE(scene_transform()[3][0], 5);
+  EXPECT_TRUE(document->GetSnapshot(true).alive_elements(1).has_transform());
+  EXPECT_EQ(document->GetSnapshot(true).alive_elements(1).transform().tx(), 0);
+  EXPECT_TRUE(agree());
+  EXPECT_EQ(log.Messages(orel::base::kError), std::vector<std::string>());
+
+  // The stored element keeps its data, with the identity written out, and its fingerprint.
+  const proto::Snapshot saved = document->GetSnapshot(false);
+  ASSERT_EQ(saved.alive_elements_size(), 2);
+  EXPECT_TRUE(saved.alive_elements(1).has_transform());
+  EXPECT_EQ(saved.alive_elements(1).element().SerializeAsString(),
+            snapshot.alive_elements(1).element().SerializeAsString());
+  EXPECT_EQ(saved.fingerprint(), GetFingerprint(snapshot));
 }
 
 TEST_F(DocumentSwitchTest, ImageRectanglesKeepTheirMeshThroughASnapshotAndReload) {
