@@ -486,6 +486,10 @@ void VEngine::SetCameraPosition(const proto::Rect& position) {
     return;
   }
   std::shared_ptr<Camera> camera = GetService<Camera>();
+  if (!camera->CanShowWorldWindow(r)) {
+    SLOG(kLogError, "Could not set camera position, the camera cannot show it.");
+    return;
+  }
   camera->SetWorldWindow(r);
   GetService<CameraController>()->SetView(camera->WorldWindow());
   GetService<FrameState>()->Poke();

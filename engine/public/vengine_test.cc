@@ -540,6 +540,16 @@ TEST_F(VEngineTest, PageBoundsThatCannotMakeACameraWindowAreRefused) {
     EXPECT_EQ(fixture_->host().Entries("ImageExportComplete"),
               std::vector<std::string>{"ImageExportComplete(64, 48)"});
   }
+  // The same window asked for as the camera position is refused as well.
+  {
+    const rect window = engine().GetService<Camera>()->WorldWindow();
+    LogCapture log;
+    proto::Command c;
+    *c.mutable_camera_position() = PageBoundsCommand(-50, 6.65e37f, -50.5f, 50).page_bounds();
+    engine().HandleCommand(c);
+    EXPECT_TRUE(log.Contains("Could not set camera position, the camera cannot show it."));
+    EXPECT_EQ(engine().GetService<Camera>()->WorldWindow(), window);
+  }
   // Large bounds that the camera can still show are kept.
   LogCapture log;
   engine().HandleCommand(PageBoundsCommand(-1e6f, 1e6f, -1e6f, 1e6f));

@@ -87,7 +87,8 @@ bool RootController::ExportImage(uint32_t max_dimension, bool draw_background, E
       page_bounds_->HasBounds() ? page_bounds_->DisplayBounds() : scene_graph_->GetSceneBounds();
   if (bounds.Area() == 0) bounds = camera_->WorldWindow();
   return ImageExporter::Render(max_dimension, bounds, gl_resources_, page_bounds_, clock_,
-                        scene_graph_.get(), frame_state_->GetFrameTime(), draw_background, out);
+                               scene_graph_.get(), frame_state_->GetFrameTime(), draw_background,
+                               out);
 }
 
 void RootController::AddSequencePoint(int32_t id) {
