@@ -1,11 +1,13 @@
 #include "test_support/snapshot_fuzz.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "proto/document.pb.h"
+#include "public/mutations/mutations.h"
 #include "public/document/single_user_document.h"
 #include "public/document/storage/in_memory_storage.h"
 #include "test_support/scene_replica.h"
@@ -41,9 +43,30 @@ bool LoadSnapshotAndReplayKeepsPromises(const uint8_t* data, size_t size) {
   proto::Snapshot snapshot;
   if (!snapshot.ParseFromArray(data, static_cast<int>(size))) return true;
 
+  // The mutation packet of any snapshot stays in proportion to it.
+  {
+    proto::MutationPacket packet;
+    if (ExtractMutationPacket(snapshot, &packet)) {
+      uint64_t bundle_bytes = 0;
+      for (const proto::ElementBundle& b : packet.element_bundles()) {
+        bundle_bytes += b.ByteSizeLong();
+      }
+      if (bundle_bytes > snapshot.ByteSizeLong() + kMutationPacketBundleSlackBytes) {
+        return Broken("mutation packet out of proportion to its snapshot");
+      }
+    }
+  }
+
   auto document = std::make_shared<SingleUserDocument>(std::make_shared<InMemoryStorage>(),
                                                        snapshot);
-  const std::string saved = document->GetSnapshot(false).SerializeAsString();
+  const proto::Snapshot loaded = document->GetSnapshot(false);
+  // Every stored element has a transform: the scene and the relays need one.
+  for (const auto* list : {&loaded.alive_elements(), &loaded.dead_elements()}) {
+    for (const proto::ElementBundle& b : *list) {
+      if (!b.has_transform()) return Broken("a stored element has no transform");
+    }
+  }
+  const std::string saved = loaded.SerializeAsString();
   {
     proto::Snapshot reparsed;
     if (!reparsed.ParseFromString(saved)) return Broken("saved snapshot does not parse");

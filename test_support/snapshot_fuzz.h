@@ -7,9 +7,11 @@
 namespace corvane {
 namespace testing {
 
-// Parses `data` as a snapshot (bytes that do not parse are fine) and loads it into a
-// single-user document over a new in-memory storage; saves it again and checks that
-// loading that save gives the same bytes once more; then undoes everything the history
+// Parses `data` as a snapshot (bytes that do not parse are fine); checks that a mutation
+// packet extracted from it carries no more element bundle bytes than the snapshot's size
+// and the packet slack; loads it into a single-user document over a new in-memory
+// storage; checks that every stored element has a transform; saves it again and checks
+// that loading that save gives the same bytes once more; then undoes everything the history
 // holds and redoes everything (relayed to a scene-side listener), checking after each
 // step that the emptiness answer and the live element count agree. False when a promise
 // was broken. The fuzz target and the corpus test share this entry.

@@ -33,6 +33,22 @@ glm::vec4 ScaleLanes(const glm::vec4& v, const glm::mat4& m) {
   return glm::vec4(v.x * m[0][0], v.y * m[1][1], v.z * m[2][2], v.w * m[3][3]);
 }
 
+bool IsFinite(const glm::mat4& m) {
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) {
+      if (!std::isfinite(m[c][r])) return false;
+    }
+  }
+  return true;
+}
+
+// Finite sides, and a width and height that are positive and finite.
+bool IsUsableWindow(const rect& r) {
+  return std::isfinite(r.Left()) && std::isfinite(r.Right()) && std::isfinite(r.Bottom()) &&
+         std::isfinite(r.Top()) && r.Width() > 0 && r.Height() > 0 &&
+         std::isfinite(r.Width()) && std::isfinite(r.Height());
+}
+
 // A whole number of pixels, at least one, keeping the sign.
 float SnapToPixels(float s) {
   const float pixels = std::max(std::trunc(std::fabs(s) + 0.5f), 1.0f);
@@ -246,6 +262,14 @@ void Camera::SetWorldWindow(const rect& r) {
   ortho[3][3] = 1;
   world_ = glm::inverse(view_) * ortho;
   RecalculateMatrices();
+}
+
+bool Camera::CanShowWorldWindow(const rect& r) const {
+  if (!(wnd_.x > 0 && wnd_.y > 0) || !IsUsableWindow(r)) return false;
+  Camera trial(*this);
+  trial.SetWorldWindow(r);
+  return IsFinite(trial.world_) && IsFinite(trial.screen_to_world_) &&
+         IsFinite(trial.world_to_ndc_) && IsUsableWindow(trial.WorldWindow());
 }
 
 void Camera::ApplyScreenDim(glm::vec3 old_size, glm::vec3 new_size) {

@@ -78,6 +78,11 @@ class Camera {
   // Shows r, grown along one axis to the screen's aspect ratio and centred. Fatal for
   // an empty screen or window.
   void SetWorldWindow(const rect& r);
+  // True when SetWorldWindow(r) would leave a camera that works: the screen has an
+  // area, r has finite sides and a positive, finite width and height, and the matrices
+  // and the world window that result are finite with a positive width and height. A
+  // window too large for float (its scale underflows, its inverse overflows) is not.
+  bool CanShowWorldWindow(const rect& r) const;
   // Adapts the view to a new screen size, keeping the zoom and the centre.
   void ApplyScreenDim(glm::vec3 old_size, glm::vec3 new_size);
 

@@ -118,6 +118,44 @@ TEST(CameraTest, SetWorldWindowFitsTheScreensAspect) {
   }
 }
 
+TEST(CameraTest, CanShowWorldWindowOnlyWhenTheResultWorks) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    glm::vec2 screen;
+    rect window;
+    bool showable;
+  } cases[] = {
+      {"page", {200, 150}, rect(0, 0, 400, 300), true},
+      {"large page", {200, 150}, rect(-1e6f, -1e6f, 1e6f, 1e6f), true},
+      {"tall screen, wide page", {10, 4000}, rect(0, 0, 1e12f, 1), true},
+      {"no width", {200, 150}, rect(5, 0, 5, 10), false},
+      {"infinite side", {200, 150}, rect(0, 0, inf, 10), false},
+      {"NaN side", {200, 150}, rect(nan, 0, 1, 1), false},
+      {"width overflowing", {200, 150}, rect(-3e38f, 0, 3e38f, 1), false},
+      // Finite and in order, but the scale of the window underflows: the camera would
+      // be left with a window of NaN.
+      {"huge width", {200, 150}, rect(-50, -50.5f, 6.65e37f, 50), false},
+      {"huge square", {200, 150}, rect(0, 0, 1e30f, 1e30f), false},
+      {"no screen", {0, 150}, rect(0, 0, 400, 300), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Camera camera;
+    camera.SetScreenDim(c.screen);
+    const rect before = camera.WorldWindow();
+    EXPECT_EQ(camera.CanShowWorldWindow(c.window), c.showable);
+    EXPECT_EQ(camera.WorldWindow(), before);  // only asked, nothing changed
+    if (c.showable) {
+      camera.SetWorldWindow(c.window);
+      const rect after = camera.WorldWindow();
+      EXPECT_TRUE(std::isfinite(after.Width()) && after.Width() > 0);
+      EXPECT_TRUE(std::isfinite(after.Height()) && after.Height() > 0);
+    }
+  }
+}
+
 TEST(CameraTest, ConversionTable) {
   Camera camera;  // 160 ppi, zoom 1.
   Camera zoomed;  // Zoom 2 about the origin.

@@ -30,12 +30,6 @@ float MarginFraction(float margin, float extent) {
   return f > 0 ? std::min(f, kMaxMarginFraction) : 0.0f;
 }
 
-// A window the camera can show: finite, with a positive width and height.
-bool IsShowable(const rect& r) {
-  return std::isfinite(r.Left()) && std::isfinite(r.Right()) && std::isfinite(r.Bottom()) &&
-         std::isfinite(r.Top()) && r.Width() > 0 && r.Height() > 0;
-}
-
 }  // namespace
 
 DefaultCameraController::DefaultCameraController(
@@ -70,7 +64,7 @@ void DefaultCameraController::SetView(const rect& world_window) {
   StopAnimation();
   if (!page_bounds_->HasBounds()) return;
   const rect target = ConstrainView(world_window);
-  if (!IsShowable(target)) {
+  if (!camera_->CanShowWorldWindow(target)) {
     SLOG(kLogWarning, "not showing the invalid world window %s", target.ToString().c_str());
     return;
   }
@@ -81,7 +75,7 @@ void DefaultCameraController::AnimateView(const rect& world_window, double secon
   // Without bounds there is no acceptable window to go to.
   if (!page_bounds_->HasBounds()) return;
   const rect target = ConstrainView(world_window);
-  if (!IsShowable(target)) {
+  if (!camera_->CanShowWorldWindow(target)) {
     SLOG(kLogWarning, "not animating to the invalid world window %s",
          target.ToString().c_str());
     return;
@@ -133,7 +127,7 @@ rect DefaultCameraController::ConstrainView(const rect& view) const {
   // While the whole page is in sight nothing else applies.
   if (view.Scale(kSlack).Contains(page)) return view;
   // Nothing to measure against on a screen or with a window that cannot be shown.
-  if (!IsShowable(view) || dim.x <= 0 || dim.y <= 0) return view;
+  if (!camera_->CanShowWorldWindow(view) || dim.x <= 0 || dim.y <= 0) return view;
 
   rect result = view;
   Camera cam = *camera_;
@@ -176,7 +170,7 @@ void DefaultCameraController::SnapBackIfNeeded() {
   const rect current = camera_->WorldWindow();
   const rect target = ConstrainView(current);
   if (current.Scale(kSlack).Contains(target) && target.Scale(kSlack).Contains(current)) return;
-  if (!IsShowable(target)) return;
+  if (!camera_->CanShowWorldWindow(target)) return;
   AnimateTo(target, kSnapBackSeconds);
 }
 

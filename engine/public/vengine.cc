@@ -288,7 +288,15 @@ void VEngine::HandleCommand(const proto::Command& command) {
     handled = true;
   }
   if (command.has_page_bounds()) {
-    document_->SetPageBounds(command.page_bounds());
+    // Checked before the document stores them: stored bounds that the scene refuses
+    // would leave the page and the document disagreeing.
+    rect bounds;
+    if (util::ReadFromProto(command.page_bounds(), &bounds) &&
+        IsUsablePageBounds(bounds, *GetService<Camera>())) {
+      document_->SetPageBounds(command.page_bounds());
+    } else {
+      SLOG(kLogError, "Refusing page bounds that cannot make a camera window.");
+    }
     handled = true;
   }
   if (command.has_image_export()) {
@@ -478,6 +486,10 @@ void VEngine::SetCameraPosition(const proto::Rect& position) {
     return;
   }
   std::shared_ptr<Camera> camera = GetService<Camera>();
+  if (!camera->CanShowWorldWindow(r)) {
+    SLOG(kLogError, "Could not set camera position, the camera cannot show it.");
+    return;
+  }
   camera->SetWorldWindow(r);
   GetService<CameraController>()->SetView(camera->WorldWindow());
   GetService<FrameState>()->Poke();
@@ -489,8 +501,10 @@ void VEngine::ExportImage(const proto::ImageExport& message) {
     return;
   }
   ExportedImage image;
-  root_controller_->ExportImage(message.max_dimension_pixels(), message.render_background(),
-                                &image);
+  if (!root_controller_->ExportImage(message.max_dimension_pixels(), message.render_background(),
+                                     &image)) {
+    return;
+  }
   host_->ImageExportComplete(static_cast<int32_t>(image.width), static_cast<int32_t>(image.height),
                              image.pixels, image.fingerprint);
 }

@@ -1,7 +1,9 @@
 // Attaching documents to the engine: hooks, replay, reset of the page and the
 // undo/redo report.
 
+#include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,9 @@
 #include "engine/scene/root_controller.h"
 #include "proto/document.pb.h"
 #include "public/document/passthrough_document.h"
+#include "public/document/single_user_document.h"
+#include "public/document/storage/in_memory_storage.h"
+#include "public/fingerprint/fingerprint.h"
 #include "test_support/engine_fixture.h"
 #include "test_support/log_capture.h"
 
@@ -185,6 +190,110 @@ TEST_F(DocumentSwitchTest, ClearEmptiesTheSceneNotTheDocument) {
   engine().Clear();
   EXPECT_EQ(fixture_->SceneElementCount(), 0u);
   EXPECT_EQ(fixture_->document()->GetSnapshot(true).alive_elements_size(), 1);
+}
+
+TEST_F(DocumentSwitchTest, AStoredElementWithoutTransformIsShownWithTheIdentity) {
+  // A snapshot may hold a live element without a transform (the page's own edits never
+  // make one). It once stayed in the document but never reached the scene, and after a
+  // removal and an undo the document held it alive while the scene never heard of it.
+  proto::Snapshot snapshot;
+  *snapshot.add_alive_elements() = testing::SquareBundle("aaaa-0001", 0, 0);
+  *snapshot.add_alive_elements() = testing::SquareBundle("c", 20, 0);
+  snapshot.mutable_alive_elements(1)->clear_transform();
+  auto document = std::make_shared<SingleUserDocument>(std::make_shared<InMemoryStorage>(),
+                                                       snapshot);
+  auto alive = [&document] {
+    const proto::Snapshot live = document->GetSnapshot(true);
+    std::vector<std::string> uuids;
+    for (const auto& b : live.alive_elements()) uuids.push_back(b.uuid());
+    return uuids;
+  };
+  auto agree = [&] { return SceneUuids() == alive(); };
+
+  LogCapture log;
+  engine().SetDocument(document);
+  EXPECT_TRUE(fixture_->DrawUntil(agree));
+  EXPECT_EQ(SceneUuids(), (std::vector<std::string>{"aaaa-0001", "c"}));
+
+  document->Remove({"c"});
+  EXPECT_TRUE(fixture_->DrawUntil(agree));
+  EXPECT_EQ(SceneUuids(), std::vector<std::string>{"aaaa-0001"});
+  document->Undo();
+  EXPECT_TRUE(fixture_->DrawUntil(agree));
+  EXPECT_EQ(SceneUuids(), (std::vector<std::string>{"aaaa-0001", "c"}));
+
+  // Moving it is stored and undone like any element's move.
+  auto scene_transform = [this] {
+    std::shared_ptr<SceneGraph> scene = Get<SceneGraph>();
+    return scene->GetElementMetadata(scene->UuidToElementId("c")).transform;
+  };
+  proto::ElementMutation move;
+  move.add_uuids("c");
+  move.add_transforms()->set_tx(5);
+  document->ApplyMutation(move);
+  EXPECT_EQ(scene_transform()[3][0], 5);
+  EXPECT_EQ(document->GetSnapshot(true).alive_elements(1).transform().tx(), 5);
+  document->Undo();
+  EXPECT_NE(scene_transform()[3][0], 5);
+  EXPECT_TRUE(document->GetSnapshot(true).alive_elements(1).has_transform());
+  EXPECT_EQ(document->GetSnapshot(true).alive_elements(1).transform().tx(), 0);
+  EXPECT_TRUE(agree());
+  EXPECT_EQ(log.Messages(orel::base::kError), std::vector<std::string>());
+
+  // The stored element keeps its data, with the identity written out, and its fingerprint.
+  const proto::Snapshot saved = document->GetSnapshot(false);
+  ASSERT_EQ(saved.alive_elements_size(), 2);
+  EXPECT_TRUE(saved.alive_elements(1).has_transform());
+  EXPECT_EQ(saved.alive_elements(1).element().SerializeAsString(),
+            snapshot.alive_elements(1).element().SerializeAsString());
+  EXPECT_EQ(saved.fingerprint(), GetFingerprint(snapshot));
+}
+
+TEST_F(DocumentSwitchTest, ImageRectanglesKeepTheirMeshThroughASnapshotAndReload) {
+  // Texture coordinates computed for the rectangle's own corners once came out a hair
+  // above 1 for some sizes and positions, so the element was stored without a mesh and
+  // dropped on reload. (10, 70)-(60, 120) was one of them.
+  std::mt19937 random(38);
+  std::uniform_real_distribution<float> position(-2000, 2000);
+  std::uniform_real_distribution<float> log_side(-2, 3.5f);
+  std::uniform_real_distribution<float> angle(-7, 7);
+  std::vector<proto::ImageRect> rects;
+  proto::ImageRect first;
+  *first.mutable_bounds() = Rect(10, 70, 60, 120);
+  first.set_uri("img://t");
+  rects.push_back(first);
+  for (int i = 0; i < 40; ++i) {
+    const float x = position(random), y = position(random);
+    const float w = std::pow(10.0f, log_side(random)), h = std::pow(10.0f, log_side(random));
+    proto::ImageRect r;
+    *r.mutable_bounds() = Rect(x, y, x + w, y + h);
+    r.set_uri("img://" + std::to_string(i));
+    if (i % 2 == 0) r.set_rotation(angle(random));
+    rects.push_back(r);
+  }
+  LogCapture log;
+  for (const proto::ImageRect& r : rects) {
+    proto::Command c;
+    *c.mutable_image_rect() = r;
+    engine().HandleCommand(c);
+  }
+  ASSERT_TRUE(fixture_->DrawUntilSceneHas(rects.size()));
+  EXPECT_EQ(log.Messages(orel::base::kError), std::vector<std::string>());
+
+  const proto::Snapshot saved = fixture_->document()->GetSnapshot(false);
+  ASSERT_EQ(saved.alive_elements_size(), static_cast<int>(rects.size()));
+  for (const proto::ElementBundle& bundle : saved.alive_elements()) {
+    EXPECT_EQ(bundle.element().stroke().lods_size(), 1) << bundle.uuid();
+  }
+
+  auto reloaded = std::make_shared<SingleUserDocument>(std::make_shared<InMemoryStorage>(), saved);
+  engine().SetDocument(reloaded);
+  ASSERT_TRUE(fixture_->DrawUntilSceneHas(rects.size()));
+  EXPECT_EQ(log.Messages(orel::base::kError), std::vector<std::string>());
+  std::vector<std::string> stored;
+  for (const proto::ElementBundle& bundle : saved.alive_elements()) stored.push_back(bundle.uuid());
+  EXPECT_EQ(SceneUuids(), stored);
+  EXPECT_EQ(reloaded->GetSnapshot(false).SerializeAsString(), saved.SerializeAsString());
 }
 
 }  // namespace

@@ -493,5 +493,79 @@ TEST_F(VEngineTest, UnusableTransformsAreRefusedBeforeTheDocumentStoresThem) {
   EXPECT_EQ(snapshot.undo_actions_size(), 1);
 }
 
+proto::Command PageBoundsCommand(float min_x, float max_x, float min_y, float max_y) {
+  proto::Command c;
+  proto::Rect* r = c.mutable_page_bounds();
+  r->set_min_x(min_x);
+  r->set_max_x(max_x);
+  r->set_min_y(min_y);
+  r->set_max_y(max_y);
+  return c;
+}
+
+proto::Command ExportCommand() {
+  proto::Command c;
+  c.mutable_image_export()->set_max_dimension_pixels(64);
+  c.mutable_image_export()->set_render_background(false);
+  return c;
+}
+
+TEST_F(VEngineTest, PageBoundsThatCannotMakeACameraWindowAreRefused) {
+  // Each is followed by empty bounds and an export of the empty scene, which falls back
+  // to the camera's window: a window left unusable by the bounds ended the module.
+  struct Case {
+    const char* name;
+    float min_x, max_x, min_y, max_y;
+  } cases[] = {
+      {"huge width", -50, 6.65e37f, -50.5f, 50},
+      {"huge height", 0, 100, -3e38f, 3e38f},
+      {"width overflowing to infinity", -3e38f, 3e38f, 0, 100},
+      {"infinite side", 0, kInf, 0, 100},
+      {"NaN side", 0, 100, kNaN, 100},
+      {"inverted", 100, 0, 0, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const rect window = engine().GetService<Camera>()->WorldWindow();
+    const std::string stored = fixture_->document()->GetPageProperties().SerializeAsString();
+    LogCapture log;
+    engine().HandleCommand(PageBoundsCommand(c.min_x, c.max_x, c.min_y, c.max_y));
+    EXPECT_TRUE(log.Contains("Refusing page bounds that cannot make a camera window."));
+    EXPECT_EQ(fixture_->document()->GetPageProperties().SerializeAsString(), stored);
+    EXPECT_EQ(engine().GetService<Camera>()->WorldWindow(), window);
+
+    fixture_->host().ClearLog();
+    engine().HandleCommand(PageBoundsCommand(0, 0, 0, 0));
+    engine().HandleCommand(ExportCommand());
+    EXPECT_EQ(fixture_->host().Entries("ImageExportComplete"),
+              std::vector<std::string>{"ImageExportComplete(64, 48)"});
+  }
+  // The same window asked for as the camera position is refused as well.
+  {
+    const rect window = engine().GetService<Camera>()->WorldWindow();
+    LogCapture log;
+    proto::Command c;
+    *c.mutable_camera_position() = PageBoundsCommand(-50, 6.65e37f, -50.5f, 50).page_bounds();
+    engine().HandleCommand(c);
+    EXPECT_TRUE(log.Contains("Could not set camera position, the camera cannot show it."));
+    EXPECT_EQ(engine().GetService<Camera>()->WorldWindow(), window);
+  }
+  // Large bounds that the camera can still show are kept.
+  LogCapture log;
+  engine().HandleCommand(PageBoundsCommand(-1e6f, 1e6f, -1e6f, 1e6f));
+  EXPECT_FALSE(log.Contains("Refusing page bounds that cannot make a camera window."));
+  EXPECT_EQ(fixture_->document()->GetPageProperties().page_bounds().max_x(), 1e6f);
+}
+
+TEST_F(VEngineTest, AnExportOfAnUnusableWindowIsRefusedWithoutEndingTheModule) {
+  // A camera window that only a huge page could have left: the export refuses it.
+  engine().GetService<Camera>()->SetWorldWindow(rect(-50, -50.5f, 6.65e37f, 50));
+  fixture_->host().ClearLog();
+  LogCapture log;
+  engine().HandleCommand(ExportCommand());
+  EXPECT_TRUE(log.Contains("Cannot export an image of an unusable world window."));
+  EXPECT_TRUE(fixture_->host().Entries("ImageExportComplete").empty());
+}
+
 }  // namespace
 }  // namespace corvane

@@ -99,7 +99,8 @@ class RootController : public settings::FlagListener {
                            float rotation);
   void SetTransforms(const std::vector<std::string>& uuids,
                      const std::vector<glm::mat4>& transforms, const SourceDetails& source);
-  void ExportImage(uint32_t max_dimension, bool draw_background, ExportedImage* out);
+  // False, with the exporter's error, when the world window to export cannot be shown.
+  bool ExportImage(uint32_t max_dimension, bool draw_background, ExportedImage* out);
   void AddSequencePoint(int32_t id);
   void Deselect();
 

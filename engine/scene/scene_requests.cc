@@ -82,12 +82,13 @@ void RootController::SetTransforms(const std::vector<std::string>& uuids,
   scene_graph_->TransformElements(ids, transforms, source);
 }
 
-void RootController::ExportImage(uint32_t max_dimension, bool draw_background, ExportedImage* out) {
+bool RootController::ExportImage(uint32_t max_dimension, bool draw_background, ExportedImage* out) {
   rect bounds =
       page_bounds_->HasBounds() ? page_bounds_->DisplayBounds() : scene_graph_->GetSceneBounds();
   if (bounds.Area() == 0) bounds = camera_->WorldWindow();
-  ImageExporter::Render(max_dimension, bounds, gl_resources_, page_bounds_, clock_,
-                        scene_graph_.get(), frame_state_->GetFrameTime(), draw_background, out);
+  return ImageExporter::Render(max_dimension, bounds, gl_resources_, page_bounds_, clock_,
+                               scene_graph_.get(), frame_state_->GetFrameTime(), draw_background,
+                               out);
 }
 
 void RootController::AddSequencePoint(int32_t id) {

@@ -6,6 +6,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/camera/camera.h"
 #include "engine/camera_controller/camera_controller.h"
 #include "engine/colors/colors.h"
 #include "engine/geometry/primitives/rect.h"
@@ -73,6 +74,10 @@ bool ReadElementTransform(const proto::AffineTransform& transform, glm::mat4* ma
   return true;
 }
 
+bool IsUsablePageBounds(const rect& bounds, const Camera& camera) {
+  return bounds.Area() == 0 || camera.CanShowWorldWindow(bounds);
+}
+
 UnsafeSceneHelper::UnsafeSceneHelper(RootController* root_controller)
     : root_controller_(root_controller) {}
 
@@ -136,6 +141,10 @@ void UnsafeSceneHelper::PageBoundsChanged(const proto::Rect& bounds,
   SourceDetails source;
   if (!ReadSource(source_details, &source)) return;
   const service::Registry& registry = *root_controller_->registry();
+  if (!IsUsablePageBounds(r, *registry.Get<Camera>())) {
+    SLOG(kLogError, "Refusing page bounds that cannot make a camera window.");
+    return;
+  }
   registry.Get<PageBounds>()->SetBounds(r, source);
   if (r.Area() > 0) {
     std::shared_ptr<GLResourceManager> gl = registry.Get<GLResourceManager>();

@@ -10,7 +10,9 @@
 
 namespace corvane {
 
+class Camera;
 class RootController;
+class rect;
 
 namespace proto {
 class AffineTransform;
@@ -19,6 +21,12 @@ class AffineTransform;
 // Reads an element transform that the page sent: every field finite and the matrix
 // invertible, else false (with the reader's log) and `matrix` untouched or identity.
 bool ReadElementTransform(const proto::AffineTransform& transform, glm::mat4* matrix);
+
+// Page bounds that the camera can use: either no area (the page has no bounds) or a
+// window the camera can show (`Camera::CanShowWorldWindow`), so that neither the view
+// nor an export falls back to an unusable window. The sides are read already (finite,
+// min not above max).
+bool IsUsablePageBounds(const rect& bounds, const Camera& camera);
 
 // Applies the attached document's changes to the live scene: element additions,
 // transform changes and removals become the root controller's scene requests, page

@@ -184,6 +184,16 @@ TEST_F(UnsafeSceneHelperTest, PageBounds) {
     EXPECT_EQ(log.Messages(orel::base::kError), std::vector<std::string>{"malformed bounds"});
     EXPECT_EQ(Get<PageBounds>()->Bounds(), rect::FromSides(0, 0, 50, 0));
   }
+  {
+    // Finite and in order, but too large for a camera window (a stored document can
+    // hold them): the camera would be left with no usable window.
+    LogCapture log;
+    helper_->PageBoundsChanged(Rect(-50, -50.5f, 6.65e37f, 50), kHost);
+    EXPECT_EQ(log.Messages(orel::base::kError),
+              std::vector<std::string>{"Refusing page bounds that cannot make a camera window."});
+    EXPECT_EQ(Get<PageBounds>()->Bounds(), rect::FromSides(0, 0, 50, 0));
+    EXPECT_EQ(camera->WorldWindow(), window);
+  }
   helper_->PageBoundsChanged(Rect(0, 0, 400, 300), kHost);
   EXPECT_EQ(Get<PageBounds>()->Bounds(), rect::FromSides(0, 0, 400, 300));
   EXPECT_NE(camera->WorldWindow(), window);

@@ -102,6 +102,47 @@ TEST(MutationPacketTest, AddedElementWithoutBundleEmptiesThePacket) {
   }
 }
 
+TEST(MutationPacketTest, BundlesStayWithinTheSnapshotsSizeAndOneMebibyte) {
+  // One large bundle named by many add actions: the packet would hold a copy per action
+  // (a 530 KB snapshot asked for 10 GiB that way). Here 64 KiB times 200 would be 12.5
+  // MiB from a snapshot of 66 KiB.
+  proto::ElementBundle large = MakeBundle("a");
+  large.mutable_element()->set_opaque_text(std::string(64 << 10, 'x'));
+  proto::Snapshot amplifying;
+  *amplifying.add_alive_elements() = large;
+  for (int i = 0; i < 200; ++i) {
+    amplifying.add_undo_actions()->mutable_add_action()->set_uuid("a");
+  }
+  {
+    testing::LogCapture logs;
+    proto::MutationPacket packet;
+    EXPECT_FALSE(ExtractMutationPacket(amplifying, &packet));
+    EXPECT_EQ(packet.ByteSizeLong(), 0u);
+    const std::string limit = std::to_string(amplifying.ByteSizeLong() + (1 << 20));
+    EXPECT_THAT(logs.Messages(orel::base::kError),
+                ElementsAre("mutation packet refused: its element bundles exceed " + limit +
+                            " bytes (the snapshot's size and 1 MiB)"));
+  }
+
+  // A document's own packet is never near the limit, however large its elements: each
+  // is added once. Two elements of 1.5 MiB, one removed again, and a repeated small add.
+  auto document = NewDocument();
+  for (const char* uuid : {"b", "c"}) {
+    proto::ElementBundle bundle = MakeBundle(uuid);
+    bundle.mutable_element()->set_opaque_text(std::string(3 << 19, uuid[0]));
+    document->Add(bundle, "");
+  }
+  document->Remove({"b"});
+  proto::Snapshot snapshot = document->GetSnapshot(false);
+  *snapshot.add_alive_elements() = MakeBundle("d");
+  snapshot.add_undo_actions()->mutable_add_action()->set_uuid("d");
+  snapshot.add_undo_actions()->mutable_add_action()->set_uuid("d");
+  proto::MutationPacket packet;
+  ASSERT_TRUE(ExtractMutationPacket(snapshot, &packet));
+  EXPECT_THAT(BundleUuids(packet), ElementsAre("b", "c", "d", "d"));
+  EXPECT_LE(packet.ByteSizeLong(), snapshot.ByteSizeLong() + (1 << 20));
+}
+
 TEST(MutationPacketTest, ClearingKeepsTheLiveStateAndLoadsWithoutErrors) {
   auto document = NewDocument();
   for (const char* u : {"a", "b", "c", "d"}) document->Add(MakeBundle(u), "");

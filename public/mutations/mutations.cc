@@ -1,5 +1,6 @@
 #include "public/mutations/mutations.h"
 
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -30,14 +31,22 @@ bool ExtractMutationPacket(const proto::Snapshot& snapshot, proto::MutationPacke
   }
   // Live bundles first, so that a live bundle wins over a dead one of the same uuid, and
   // an earlier one over a later one.
-  std::unordered_map<std::string, const proto::ElementBundle*> bundles;
+  struct Stored {
+    const proto::ElementBundle* bundle;
+    uint64_t bytes;
+  };
+  std::unordered_map<std::string, Stored> bundles;
   for (const proto::ElementBundle& bundle : snapshot.alive_elements()) {
-    bundles.emplace(bundle.uuid(), &bundle);
+    bundles.emplace(bundle.uuid(), Stored{&bundle, bundle.ByteSizeLong()});
   }
   for (const proto::ElementBundle& bundle : snapshot.dead_elements()) {
-    bundles.emplace(bundle.uuid(), &bundle);
+    bundles.emplace(bundle.uuid(), Stored{&bundle, bundle.ByteSizeLong()});
   }
-  auto append_bundle = [&bundles, packet](const std::string& uuid) {
+  // Each bundle is checked against the limit before it is copied, so the packet never
+  // holds more than the limit of bundle bytes.
+  const uint64_t limit = snapshot.ByteSizeLong() + kMutationPacketBundleSlackBytes;
+  uint64_t copied = 0;
+  auto append_bundle = [&bundles, &copied, limit, packet](const std::string& uuid) {
     auto it = bundles.find(uuid);
     if (it == bundles.end()) {
       SLOG(kLogError, "undoable add with uuid %s does not have matching element bundle",
@@ -45,7 +54,16 @@ bool ExtractMutationPacket(const proto::Snapshot& snapshot, proto::MutationPacke
       packet->Clear();
       return false;
     }
-    *packet->add_element_bundles() = *it->second;
+    copied += it->second.bytes;
+    if (copied > limit) {
+      SLOG(kLogError,
+           "mutation packet refused: its element bundles exceed %llu bytes (the snapshot's "
+           "size and 1 MiB)",
+           static_cast<unsigned long long>(limit));
+      packet->Clear();
+      return false;
+    }
+    *packet->add_element_bundles() = *it->second.bundle;
     return true;
   };
   for (const proto::StorageAction& action : snapshot.undo_actions()) {

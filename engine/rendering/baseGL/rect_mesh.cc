@@ -34,8 +34,16 @@ void MakePlainRectMesh(Mesh* mesh, const rect& r) {
 
 void MakeTexturedRectMesh(Mesh* mesh, const rect& r, const rect& texture_rect,
                           const std::string& uri) {
-  const glm::mat4 to_unit = RectToRectTransform(texture_rect, rect(0, 0, 1, 1), true);
-  MakeRectMesh(mesh, r, glm::vec4(1, 1, 1, 1), to_unit);
+  MakeRectMesh(mesh, r, glm::vec4(1, 1, 1, 1), glm::mat4(0.0f));
+  // Each coordinate is one difference over one extent, so a corner of the texture
+  // rectangle maps to exactly 0 or 1: a matrix product rounds several times and can land
+  // a hair outside [0, 1], where the mesh can no longer be stored.
+  const float width = texture_rect.Right() - texture_rect.Left();
+  const float height = texture_rect.Top() - texture_rect.Bottom();
+  for (vertex& v : mesh->verts) {
+    v.texture_coords = glm::vec2((v.position.x - texture_rect.Left()) / width,
+                                 (texture_rect.Top() - v.position.y) / height);
+  }
   mesh->texture = std::make_unique<TextureInfo>(uri);
 }
 

@@ -23,8 +23,9 @@ void MakeWhiteRectMesh(Mesh* mesh, const rect& r, const glm::mat4& uv_transform)
 void MakeColoredRectMesh(Mesh* mesh, const rect& r, const glm::vec4& color);
 // White, texture coordinates all (0, 0).
 void MakePlainRectMesh(Mesh* mesh, const rect& r);
-// White; the whole texture of `uri` covers `texture_rect`, its first row at the top.
-// The mesh's texture becomes `uri`, unresolved.
+// White; the whole texture of `uri` covers `texture_rect`, its first row at the top:
+// u = (x - left) / width, v = (top - y) / height, so the corners of `texture_rect` get
+// exactly 0 and 1. The mesh's texture becomes `uri`, unresolved.
 void MakeTexturedRectMesh(Mesh* mesh, const rect& r, const rect& texture_rect,
                           const std::string& uri);
 

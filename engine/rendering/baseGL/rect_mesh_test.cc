@@ -1,5 +1,7 @@
 #include "engine/rendering/baseGL/rect_mesh.h"
 
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "engine/rendering/shaders/textured_shader.h"
@@ -56,6 +58,32 @@ TEST(RectMeshTest, TexturedRectPutsTheFirstRowAtTheTop) {
   ASSERT_NE(mesh.texture, nullptr);
   EXPECT_EQ(mesh.texture->uri, "image");
   EXPECT_EQ(mesh.texture->texture_id, -1);
+}
+
+TEST(RectMeshTest, TexturedRectCornersAreExactlyZeroAndOne) {
+  // The texture spans the rectangle itself (an image placed on the page): whatever the
+  // size and position, every coordinate is exactly 0 or 1, never a rounding error
+  // outside [0, 1] that storage would refuse. (10, 70)-(60, 120) gave 1 + 2^-23 once.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> position(-1e5f, 1e5f);
+  std::uniform_real_distribution<float> log_side(-3, 4);
+  std::vector<rect> rects = {rect(10, 70, 60, 120), rect(-0.3f, 0.1f, 0.4f, 0.7f)};
+  for (int i = 0; i < 2000; ++i) {
+    const float x = position(random), y = position(random);
+    rects.push_back(rect(x, y, x + std::pow(10.0f, log_side(random)),
+                         y + std::pow(10.0f, log_side(random))));
+  }
+  const std::vector<glm::vec2> corners = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  for (const rect& r : rects) {
+    if (!(r.Width() > 0 && r.Height() > 0)) continue;  // too thin for the float grid
+    Mesh mesh;
+    MakeTexturedRectMesh(&mesh, r, r, "image");
+    ASSERT_EQ(Uvs(mesh), corners) << r.ToString();
+  }
+  // A smaller mesh inside the texture gets the matching inner coordinates.
+  Mesh inner;
+  MakeTexturedRectMesh(&inner, rect(1, 1, 3, 2), rect(0, 0, 4, 2), "image");
+  EXPECT_EQ(Uvs(inner), (std::vector<glm::vec2>{{0.25f, 0.5f}, {0.75f, 0.5f}, {0.75f, 0}, {0.25f, 0}}));
 }
 
 TEST(TextureFilterTest, CyclingAndFragmentSources) {

@@ -16,7 +16,7 @@
 
 namespace corvane {
 
-void ImageExporter::Render(uint32_t max_dimension, const rect& world_bounds,
+bool ImageExporter::Render(uint32_t max_dimension, const rect& world_bounds,
                            std::shared_ptr<GLResourceManager> gl_resources,
                            std::shared_ptr<PageBounds> page_bounds,
                            std::shared_ptr<WallClockInterface> clock, SceneGraph* scene_graph,
@@ -55,6 +55,11 @@ void ImageExporter::Render(uint32_t max_dimension, const rect& world_bounds,
   const glm::ivec2 pixels(static_cast<int>(result->width), static_cast<int>(result->height));
   Camera camera;
   camera.SetScreenDim(glm::vec2(pixels));
+  if (!camera.CanShowWorldWindow(world_bounds)) {
+    SLOG(kLogError, "Cannot export an image of an unusable world window.");
+    *result = ExportedImage();
+    return false;
+  }
   camera.SetWorldWindow(world_bounds);
 
   SinglePartitionRenderer renderer(clock, gl_resources);
@@ -98,6 +103,7 @@ void ImageExporter::Render(uint32_t max_dimension, const rect& world_bounds,
   }
   renderer.Draw(camera, TextureFilter(kFilterPlain));
   target.GetPixels(&result->pixels);
+  return true;
 }
 
 }  // namespace corvane

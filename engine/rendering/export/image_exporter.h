@@ -29,8 +29,11 @@ class ImageExporter {
  public:
   // The longer side is `max_dimension` pixels (not 0), limited to GL's largest texture
   // and 4096; the other follows the aspect of `world_bounds`. A rectangle so elongated
-  // that a side would be under one pixel gives that side one pixel.
-  static void Render(uint32_t max_dimension, const rect& world_bounds,
+  // that a side would be under one pixel gives that side one pixel. A rectangle that no
+  // camera can show (`Camera::CanShowWorldWindow`: not finite, empty, or too large for
+  // float) is refused with the error "Cannot export an image of an unusable world
+  // window.": false, with an empty result.
+  static bool Render(uint32_t max_dimension, const rect& world_bounds,
                      std::shared_ptr<GLResourceManager> gl_resources,
                      std::shared_ptr<PageBounds> page_bounds,
                      std::shared_ptr<WallClockInterface> clock, SceneGraph* scene_graph,

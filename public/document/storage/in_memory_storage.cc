@@ -238,6 +238,17 @@ void CopyStoredBundle(const std::string& uuid, const proto::ElementBundle& store
   }
 }
 
+// A stored element without a transform stands where its own coordinates put it: the
+// identity, as its fingerprint counts it. Every element the page or the engine adds
+// carries one, and the scene, the undo of a removal and a move all need one; a snapshot
+// element without it is given the identity (an empty transform message) when it is
+// read, so that it is shown, relayed and moved like any other.
+proto::ElementBundle WithIdentityTransform(const proto::ElementBundle& bundle) {
+  proto::ElementBundle out = bundle;
+  out.mutable_transform();
+  return out;
+}
+
 }  // namespace
 
 void InMemoryStorage::WriteToSnapshot(proto::Snapshot* snapshot, bool without_undo) {
@@ -268,7 +279,13 @@ void InMemoryStorage::ReadFromSnapshot(const proto::Snapshot& snapshot) {
 
   auto add_alive = [this](const proto::ElementBundle& bundle) {
     SLOG(kLogStorage, "Adding live element %s", bundle.uuid().c_str());
-    const std::array<std::reference_wrapper<const proto::ElementBundle>, 1> one{{bundle}};
+    const proto::ElementBundle* stored = &bundle;
+    proto::ElementBundle placed;
+    if (!bundle.has_transform()) {
+      placed = WithIdentityTransform(bundle);
+      stored = &placed;
+    }
+    const std::array<std::reference_wrapper<const proto::ElementBundle>, 1> one{{*stored}};
     if (!Add(one, std::string())) SLOG(kLogError, "Failed to add element from snapshot.");
   };
 
@@ -304,7 +321,7 @@ void InMemoryStorage::ReadFromSnapshot(const proto::Snapshot& snapshot) {
         SLOG(kLogError, "Failed to add element from snapshot.");
         continue;
       }
-      bundles_[bundle.uuid()] = bundle;
+      bundles_[bundle.uuid()] = bundle.has_transform() ? bundle : WithIdentityTransform(bundle);
       element_states_[bundle.uuid()] = ElementState::kDead;
       index_.AddToTop(bundle.uuid());
     }

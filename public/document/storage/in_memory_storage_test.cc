@@ -6,6 +6,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "public/fingerprint/fingerprint.h"
 #include "test_support/log_capture.h"
 #include "test_support/storage_builders.h"
 
@@ -300,6 +301,38 @@ TEST(InMemoryStorageTest, SnapshotRoundTrip) {
   t.ReadFromSnapshot(fields_2_and_7);
   EXPECT_THAT(All(&t), ElementsAre("x", "y"));
   EXPECT_FALSE(t.GetPageProperties().has_page_bounds());
+}
+
+TEST(InMemoryStorageTest, SnapshotElementsWithoutTransformGetTheIdentity) {
+  // Every bundle read back with its transform must have one: the scene, the undo of a
+  // removal and a move all ask for it. The element itself and the fingerprint stay.
+  proto::Snapshot snapshot;
+  *snapshot.add_alive_elements() = MakeBundle("a", 3);
+  *snapshot.add_alive_elements() = MakeBundle("b");
+  snapshot.mutable_alive_elements(1)->clear_transform();
+  *snapshot.add_dead_elements() = MakeBundle("c");
+  snapshot.mutable_dead_elements(0)->clear_transform();
+  for (auto e : {proto::Snapshot::ALIVE, proto::Snapshot::DEAD, proto::Snapshot::ALIVE}) {
+    snapshot.add_element_state_index(e);
+  }
+  InMemoryStorage s;
+  testing::LogCapture log;
+  s.ReadFromSnapshot(snapshot);
+  std::vector<proto::ElementBundle> bundles;
+  ASSERT_TRUE(s.GetBundles(BundlePartFlags::TransformAndCompressed(), ElementStateFilter::kAll,
+                           &bundles));
+  EXPECT_THAT(Uuids(bundles), ElementsAre("a", "c", "b"));
+  EXPECT_EQ(bundles[0].transform().tx(), 3);
+  for (const auto& b : {bundles[1], bundles[2]}) {
+    EXPECT_TRUE(b.has_transform());
+    EXPECT_EQ(b.transform().SerializeAsString(), "");  // every field at its identity default
+    EXPECT_EQ(b.element().opaque_text(), "element " + b.uuid());
+  }
+  EXPECT_THAT(log.Messages(), IsEmpty());
+
+  proto::Snapshot written;
+  s.WriteToSnapshot(&written, false);
+  EXPECT_EQ(written.fingerprint(), GetFingerprint(snapshot));
 }
 
 TEST(InMemoryStorageTest, CorruptSnapshotsLoadWhatTheyCan) {
