@@ -1,8 +1,8 @@
 #include "engine/scene/graph/element_bounds_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -22,10 +22,18 @@ namespace bgi = boost::geometry::index;
 using Point = bg::model::point<float, 2, bg::cs::cartesian>;
 using Box = bg::model::box<Point>;
 using Value = std::pair<Box, ElementId>;
+using Tree = bgi::rtree<Value, bgi::rstar<16>>;
 
-// Relative margin: several orders of magnitude above the rounding of a few float matrix
+// Relative margin: orders of magnitude above the rounding of a few float matrix
 // products, far below anything that changes which elements a query meets.
 constexpr float kRelativeMargin = 1e-4f;
+
+// How much a tier grows the query's half extents (hx, hy): to (d hx + o hy, o hx + d hy).
+struct Growth {
+  float d;
+  float o;
+};
+constexpr Growth kGrowth[3] = {{1.001f, 1e-5f}, {1.001f, 1.001f}, {8.001f, 8.001f}};
 
 bool Finite(const rect& r) {
   return std::isfinite(r.Left()) && std::isfinite(r.Right()) && std::isfinite(r.Top()) &&
@@ -41,8 +49,9 @@ Box ToBox(const rect& r) {
 
 class ElementBoundsIndex::Impl {
  public:
-  bgi::rtree<Value, bgi::rstar<16>> tree;
-  std::unordered_map<ElementId, Box> boxes;
+  std::array<Tree, 3> trees;
+  // The tier and box of every element in a tree.
+  std::unordered_map<ElementId, std::pair<Tier, Box>> boxes;
   std::unordered_set<ElementId> apart;
 };
 
@@ -58,49 +67,85 @@ bool ElementBoundsIndex::KeepsPagePlane(const glm::mat4& m) {
   return std::isfinite(det) && det != 0.0f;
 }
 
+ElementBoundsIndex::Tier ElementBoundsIndex::TierOf(const glm::mat4& transform,
+                                                    const glm::mat4& inverse) {
+  if (!KeepsPagePlane(transform) || !KeepsPagePlane(inverse)) return kApart;
+  // |A| |A^-1| with A[r][c] = transform[c][r].
+  float m[2][2];
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < 2; ++c) {
+      m[r][c] = std::fabs(transform[0][r]) * std::fabs(inverse[c][0]) +
+                std::fabs(transform[1][r]) * std::fabs(inverse[c][1]);
+      if (!std::isfinite(m[r][c])) return kApart;
+    }
+  }
+  const float diagonal = std::max(m[0][0], m[1][1]);
+  const float off = std::max(m[0][1], m[1][0]);
+  if (diagonal <= 1.0001f && off <= 1e-6f) return kUnturned;
+  if (diagonal <= 1.0001f && off <= 1.0001f) return kTurned;
+  if (diagonal <= 8.0f && off <= 8.0f) return kSkewed;
+  return kApart;
+}
+
 rect ElementBoundsIndex::Grow(const rect& r) {
   if (!Finite(r)) return r;
+  const Box b = ToBox(r);
   const float reach = std::max(std::max(std::fabs(r.Left()), std::fabs(r.Right())),
                                std::max(std::fabs(r.Top()), std::fabs(r.Bottom())));
-  const float size = std::fabs(r.Right() - r.Left()) + std::fabs(r.Top() - r.Bottom());
+  const float size = (b.max_corner().get<0>() - b.min_corner().get<0>()) +
+                     (b.max_corner().get<1>() - b.min_corner().get<1>());
   const float margin = kRelativeMargin * (reach + size) + 1e-30f;
-  const Box b = ToBox(r);
   return rect::FromSides(b.min_corner().get<0>() - margin, b.min_corner().get<1>() - margin,
                          b.max_corner().get<0>() + margin, b.max_corner().get<1>() + margin);
 }
 
-void ElementBoundsIndex::Set(ElementId id, const rect& world_bounds, bool trusted) {
-  Remove(id);
-  const rect grown = Grow(world_bounds);
-  if (!trusted || !Finite(grown)) {
-    impl_->apart.insert(id);
+void ElementBoundsIndex::Set(ElementId id, const rect& index_bounds, const glm::mat4& transform,
+                             const glm::mat4& inverse) {
+  const Tier tier = TierOf(transform, inverse);
+  const rect world = Grow(index_bounds.Transform(transform));
+  if (tier == kApart || !Finite(world)) {
+    SetApart(id);
     return;
   }
-  const Box box = ToBox(grown);
-  impl_->tree.insert(Value(box, id));
-  impl_->boxes.emplace(id, box);
+  Remove(id);
+  const Box box = ToBox(world);
+  impl_->trees[tier].insert(Value(box, id));
+  impl_->boxes.emplace(id, std::make_pair(tier, box));
+}
+
+void ElementBoundsIndex::SetApart(ElementId id) {
+  Remove(id);
+  impl_->apart.insert(id);
 }
 
 void ElementBoundsIndex::Remove(ElementId id) {
   auto it = impl_->boxes.find(id);
   if (it != impl_->boxes.end()) {
-    impl_->tree.remove(Value(it->second, id));
+    impl_->trees[it->second.first].remove(Value(it->second.second, id));
     impl_->boxes.erase(it);
     return;
   }
   impl_->apart.erase(id);
 }
 
-void ElementBoundsIndex::Clear() {
-  impl_->tree.clear();
-  impl_->boxes.clear();
-  impl_->apart.clear();
-}
-
 void ElementBoundsIndex::Query(const rect& world_region, std::vector<ElementId>* out) const {
-  impl_->tree.query(bgi::intersects(ToBox(world_region)),
-                    boost::make_function_output_iterator(
-                        [out](const Value& v) { out->push_back(v.second); }));
+  const Box region = ToBox(world_region);
+  const float cx = (region.min_corner().get<0>() + region.max_corner().get<0>()) / 2;
+  const float cy = (region.min_corner().get<1>() + region.max_corner().get<1>()) / 2;
+  const float hx = (region.max_corner().get<0>() - region.min_corner().get<0>()) / 2;
+  const float hy = (region.max_corner().get<1>() - region.min_corner().get<1>()) / 2;
+  auto collect = [out](const Value& v) { out->push_back(v.second); };
+  for (int tier = 0; tier < 3; ++tier) {
+    if (impl_->trees[tier].empty()) continue;
+    const Growth g = kGrowth[tier];
+    const float gx = g.d * hx + g.o * hy;
+    const float gy = g.o * hx + g.d * hy;
+    const rect grown = Grow(rect::FromSides(cx - gx, cy - gy, cx + gx, cy + gy));
+    // The grown box holds the region itself: the centre form loses nothing to rounding.
+    const Box search = ToBox(rect::Join(grown, world_region));
+    impl_->trees[tier].query(bgi::intersects(search),
+                             boost::make_function_output_iterator(collect));
+  }
   out->insert(out->end(), impl_->apart.begin(), impl_->apart.end());
 }
 

@@ -12,35 +12,49 @@
 namespace corvane {
 
 // The scene's elements by their world bounds, to find the few that a region can touch
-// before each is tested exactly. An element whose bounds cannot be trusted (not finite,
-// or an element transform that does not keep the page plane) is kept apart and is a
-// candidate of every query. Bounds are grown by a small margin relative to their size
-// and distance from the origin, so that rounding in the exact test can never make a
-// touching element miss its candidacy. Main thread only.
+// before each is tested exactly. Main thread only.
+//
+// The exact test maps the query's corners into the element's index space and looks at
+// the triangles whose bounding boxes meet the bounding box of the mapped corners. So an
+// element is a candidate when the world image of that index-space box can meet the
+// world image of the element's index-space bounds. For an element of transform A (its
+// linear part) that box, seen in the world, lies within the query's world box with its
+// half extents multiplied by |A| |A^-1| (taken entry by entry). Elements are kept in
+// tiers by that product: unturned (the identity), turned (a rotation and a uniform
+// scale: every entry at most 1), skewed (every entry at most 8); each tier grows the
+// query by its own bound. Elements beyond, elements whose transform leaves the page
+// plane and elements with bounds that are not finite are kept apart and are candidates
+// of every query. All boxes are grown by a small margin relative to their size and
+// distance from the origin, so that rounding cannot drop a candidate.
 class ElementBoundsIndex {
  public:
+  enum Tier { kUnturned = 0, kTurned = 1, kSkewed = 2, kApart = 3 };
+
   ElementBoundsIndex();
   ~ElementBoundsIndex();
   ElementBoundsIndex(const ElementBoundsIndex&) = delete;
   ElementBoundsIndex& operator=(const ElementBoundsIndex&) = delete;
 
-  // Records (or replaces) the element's world bounds; `trusted` false keeps it apart.
-  void Set(ElementId id, const rect& world_bounds, bool trusted);
+  // Records (or replaces) the element: `index_bounds` are the bounds of its index in
+  // index space, `transform` and `inverse` map index space to the world and back.
+  void Set(ElementId id, const rect& index_bounds, const glm::mat4& transform,
+           const glm::mat4& inverse);
+  // Records the element apart: a candidate of every query.
+  void SetApart(ElementId id);
   // Forgets the element; an unknown id changes nothing.
   void Remove(ElementId id);
-  void Clear();
 
-  // Appends every element whose grown bounds touch `world_region` (edges included),
-  // and every element kept apart, in no particular order.
+  // Appends the candidates of a query whose region covers `world_region`, in no
+  // particular order, each once.
   void Query(const rect& world_region, std::vector<ElementId>* out) const;
 
   size_t size() const;
 
-  // True when `m` maps the page plane (z = 0, w = 1) onto itself, one to one: points of
-  // the plane then stay exact under it and its inverse, up to rounding.
+  // The tier of an element of this transform and inverse.
+  static Tier TierOf(const glm::mat4& transform, const glm::mat4& inverse);
+  // True when `m` maps the page plane (z = 0, w = 1) onto itself, one to one.
   static bool KeepsPagePlane(const glm::mat4& m);
-  // `r` grown by the margin described above; a rect that is not finite is returned as
-  // it is.
+  // `r` grown by the rounding margin; a rect that is not finite is returned as it is.
   static rect Grow(const rect& r);
 
  private:

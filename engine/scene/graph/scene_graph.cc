@@ -415,16 +415,17 @@ bool SceneGraph::RegionTouchesElement(ElementId id, const RegionQuery& query) co
 
 void SceneGraph::UpdateBoundsIndex(ElementId id) {
   const std::shared_ptr<spatial::SpatialIndex>& index = spatial_indices_.at(id);
-  const glm::mat4* transform =
-      element_transforms_.Contains(id) ? &element_transforms_.Transform(id) : nullptr;
-  // Without an index or with a transform that leaves the page plane, the element is
-  // tested by every query, as every element was before there were bounds to go by.
-  if (index == nullptr || transform == nullptr ||
-      !ElementBoundsIndex::KeepsPagePlane(*transform)) {
-    bounds_index_.Set(id, rect(), false);
+  const glm::mat4* inverse = element_transforms_.FindInverse(id);
+  // Without an index or a transform the element is tested by every query, as every
+  // element was before there were bounds to go by.
+  if (index == nullptr || inverse == nullptr) {
+    bounds_index_.SetApart(id);
     return;
   }
-  bounds_index_.Set(id, index->Bounds(*transform), true);
+  // The exact test looks at triangles by their boxes in index space: the candidate box
+  // is the world image of the index-space bounds, not the (tighter) world bounds.
+  bounds_index_.Set(id, index->Bounds(glm::mat4(1.0f)), element_transforms_.Transform(id),
+                    *inverse);
 }
 
 bool SceneGraph::QueryWorldBounds(const RegionQuery& query, rect* out) const {
