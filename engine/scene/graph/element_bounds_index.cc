@@ -49,9 +49,18 @@ Box ToBox(const rect& r) {
 
 class ElementBoundsIndex::Impl {
  public:
-  std::array<Tree, 3> trees;
-  // The tier and box of every element in a tree.
-  std::unordered_map<ElementId, std::pair<Tier, Box>> boxes;
+  // Every element not apart, by whether its index hits only on its shape and by tier,
+  // with the world image of its index's bounds.
+  std::array<std::array<Tree, 3>, 2> trees;
+  // The elements whose index hits only on its shape, by their world bounds.
+  Tree on_shape;
+  struct Place {
+    Tier tier;
+    Box box;
+    bool on_shape;
+    Box shape_box;
+  };
+  std::unordered_map<ElementId, Place> boxes;
   std::unordered_set<ElementId> apart;
 };
 
@@ -99,18 +108,30 @@ rect ElementBoundsIndex::Grow(const rect& r) {
                          b.max_corner().get<0>() + margin, b.max_corner().get<1>() + margin);
 }
 
-void ElementBoundsIndex::Set(ElementId id, const rect& index_bounds, const glm::mat4& transform,
-                             const glm::mat4& inverse) {
+bool ElementBoundsIndex::HasClearArea(const rect& region, const rect& world) {
+  const float w = std::fabs(region.Width()), h = std::fabs(region.Height());
+  if (!(std::min(w, h) >= 1e-2f * std::max(w, h))) return false;
+  const float reach = std::max(std::max(std::fabs(world.Left()), std::fabs(world.Right())),
+                               std::max(std::fabs(world.Top()), std::fabs(world.Bottom())));
+  const float world_size = std::min(std::fabs(world.Width()), std::fabs(world.Height()));
+  return world_size > 1e-4f * reach && world_size > 0;
+}
+
+void ElementBoundsIndex::Set(ElementId id, const rect& index_bounds, const rect& world_bounds,
+                             const glm::mat4& transform, const glm::mat4& inverse,
+                             bool hits_only_on_shape) {
   const Tier tier = TierOf(transform, inverse);
   const rect world = Grow(index_bounds.Transform(transform));
-  if (tier == kApart || !Finite(world)) {
+  const rect shape = Grow(world_bounds);
+  if (tier == kApart || !Finite(world) || !Finite(shape)) {
     SetApart(id);
     return;
   }
   Remove(id);
-  const Box box = ToBox(world);
-  impl_->trees[tier].insert(Value(box, id));
-  impl_->boxes.emplace(id, std::make_pair(tier, box));
+  const Impl::Place place{tier, ToBox(world), hits_only_on_shape, ToBox(shape)};
+  impl_->trees[place.on_shape][tier].insert(Value(place.box, id));
+  if (place.on_shape) impl_->on_shape.insert(Value(place.shape_box, id));
+  impl_->boxes.emplace(id, place);
 }
 
 void ElementBoundsIndex::SetApart(ElementId id) {
@@ -121,30 +142,40 @@ void ElementBoundsIndex::SetApart(ElementId id) {
 void ElementBoundsIndex::Remove(ElementId id) {
   auto it = impl_->boxes.find(id);
   if (it != impl_->boxes.end()) {
-    impl_->trees[it->second.first].remove(Value(it->second.second, id));
+    const Impl::Place& place = it->second;
+    impl_->trees[place.on_shape][place.tier].remove(Value(place.box, id));
+    if (place.on_shape) impl_->on_shape.remove(Value(place.shape_box, id));
     impl_->boxes.erase(it);
     return;
   }
   impl_->apart.erase(id);
 }
 
-void ElementBoundsIndex::Query(const rect& world_region, std::vector<ElementId>* out) const {
+void ElementBoundsIndex::Query(const rect& world_region, bool clear_area,
+                               std::vector<ElementId>* out) const {
   const Box region = ToBox(world_region);
   const float cx = (region.min_corner().get<0>() + region.max_corner().get<0>()) / 2;
   const float cy = (region.min_corner().get<1>() + region.max_corner().get<1>()) / 2;
   const float hx = (region.max_corner().get<0>() - region.min_corner().get<0>()) / 2;
   const float hy = (region.max_corner().get<1>() - region.min_corner().get<1>()) / 2;
   auto collect = [out](const Value& v) { out->push_back(v.second); };
-  for (int tier = 0; tier < 3; ++tier) {
-    if (impl_->trees[tier].empty()) continue;
-    const Growth g = kGrowth[tier];
-    const float gx = g.d * hx + g.o * hy;
-    const float gy = g.o * hx + g.d * hy;
-    const rect grown = Grow(rect::FromSides(cx - gx, cy - gy, cx + gx, cy + gy));
-    // The grown box holds the region itself: the centre form loses nothing to rounding.
-    const Box search = ToBox(rect::Join(grown, world_region));
-    impl_->trees[tier].query(bgi::intersects(search),
-                             boost::make_function_output_iterator(collect));
+  // With a clear area, an element whose index hits only on its shape is found by its
+  // world bounds alone.
+  if (clear_area && !impl_->on_shape.empty()) {
+    impl_->on_shape.query(bgi::intersects(region), boost::make_function_output_iterator(collect));
+  }
+  for (int on_shape = clear_area ? 0 : 1; on_shape >= 0; --on_shape) {
+    for (int tier = 0; tier < 3; ++tier) {
+      const Tree& tree = impl_->trees[on_shape][tier];
+      if (tree.empty()) continue;
+      const Growth g = kGrowth[tier];
+      const float gx = g.d * hx + g.o * hy;
+      const float gy = g.o * hx + g.d * hy;
+      const rect grown = Grow(rect::FromSides(cx - gx, cy - gy, cx + gx, cy + gy));
+      // The grown box holds the region itself: the centre form loses nothing to rounding.
+      const Box search = ToBox(rect::Join(grown, world_region));
+      tree.query(bgi::intersects(search), boost::make_function_output_iterator(collect));
+    }
   }
   out->insert(out->end(), impl_->apart.begin(), impl_->apart.end());
 }

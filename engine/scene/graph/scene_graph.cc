@@ -422,27 +422,24 @@ void SceneGraph::UpdateBoundsIndex(ElementId id) {
     bounds_index_.SetApart(id);
     return;
   }
-  // The exact test looks at triangles by their boxes in index space: the candidate box
-  // is the world image of the index-space bounds, not the (tighter) world bounds.
-  bounds_index_.Set(id, index->Bounds(glm::mat4(1.0f)), element_transforms_.Transform(id),
-                    *inverse);
+  // The index-space bounds first: the index remembers the last matrix it was asked
+  // with, and the world bounds are asked again when the element is drawn.
+  const glm::mat4& transform = element_transforms_.Transform(id);
+  const rect index_bounds = index->Bounds(glm::mat4(1.0f));
+  bounds_index_.Set(id, index_bounds, index->Bounds(transform), transform, *inverse,
+                    index->HitsOnlyOnShape());
 }
 
-bool SceneGraph::QueryWorldBounds(const RegionQuery& query, rect* out) const {
+bool SceneGraph::IndexedCandidates(const RegionQuery& query, std::vector<ElementId>* out) {
+  // A query frame that leaves the page plane, or a region that is not finite: every
+  // element is tested.
   if (!ElementBoundsIndex::KeepsPagePlane(query.transform)) return false;
   const rect world = ElementBoundsIndex::Grow(query.region.Transform(query.transform));
   if (!std::isfinite(world.Left()) || !std::isfinite(world.Right()) ||
       !std::isfinite(world.Top()) || !std::isfinite(world.Bottom())) {
     return false;
   }
-  *out = world;
-  return true;
-}
-
-bool SceneGraph::IndexedCandidates(const RegionQuery& query, std::vector<ElementId>* out) {
-  rect world;
-  if (!QueryWorldBounds(query, &world)) return false;
-  bounds_index_.Query(world, out);
+  bounds_index_.Query(world, ElementBoundsIndex::HasClearArea(query.region, world), out);
   return true;
 }
 

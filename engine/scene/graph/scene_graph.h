@@ -226,9 +226,6 @@ class SceneGraph {
   rect WorldBounds(ElementId id) const;
   // Records the current world bounds of an element in the scene in bounds_index_.
   void UpdateBoundsIndex(ElementId id);
-  // The world rect holding every point a query of this region can touch; false when the
-  // query's frame or extent rules the bounds index out, and every element is tested.
-  bool QueryWorldBounds(const RegionQuery& query, rect* out) const;
   // Appends the candidates of `query` from the bounds index, in no order; false when
   // the index cannot answer this query.
   bool IndexedCandidates(const RegionQuery& query, std::vector<ElementId>* out);

@@ -154,7 +154,11 @@ TEST_F(RegionIndexTest, RandomScenesAnswerAsAWalkOfEveryElement) {
   };
   auto query = [&]() {
     RegionQuery q;
-    switch (rng() % 6) {
+    switch (rng() % 7) {
+      case 6:  // A bare segment: a region without area, turned.
+        q = RegionQuery::AlongSegment(glm::vec2(coord(25), coord(25)),
+                                      glm::vec2(coord(25), coord(25)), 0.0f);
+        break;
       case 0:
         q = RegionQuery::Around(glm::vec2(coord(25), coord(25)), 0.1f);
         break;
