@@ -1,5 +1,5 @@
-// Cost of one notification through an EventDispatch, by number of listeners, and of a
-// service lookup in the registry.
+// Cost of one notification through an EventDispatch, by number of listeners (and after
+// most of them left), and of a service lookup in the registry.
 #include <memory>
 #include <vector>
 
@@ -32,7 +32,24 @@ void BM_Send(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(listeners.front()->sum());
 }
-BENCHMARK(BM_Send)->Arg(1)->Arg(4)->Arg(16)->Arg(64);
+BENCHMARK(BM_Send)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Arg(1024);
+
+// Four listeners left of `range(0)` registered: a send costs what the four cost, not
+// what the ones that left did.
+void BM_SendAfterMostLeft(benchmark::State& state) {
+  auto dispatch = std::make_shared<EventDispatch<Counter>>();
+  std::vector<std::unique_ptr<Counter>> listeners;
+  for (int i = 0; i < state.range(0); ++i) {
+    listeners.push_back(std::make_unique<Counter>());
+    listeners.back()->RegisterOnDispatch(dispatch);
+  }
+  for (size_t i = 0; i + 4 < listeners.size(); ++i) listeners[i]->UnregisterFrom(dispatch);
+  for (auto _ : state) {
+    dispatch->Send(&Counter::OnValue, 1);
+  }
+  benchmark::DoNotOptimize(listeners.back()->sum());
+}
+BENCHMARK(BM_SendAfterMostLeft)->Arg(64)->Arg(10000);
 
 struct IService {
   virtual ~IService() = default;

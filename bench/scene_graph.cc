@@ -1,6 +1,7 @@
 // The scene graph's per-frame paths: reading the z-order after a stream of additions on
-// top, one removal per frame, region queries over many elements (every element tested,
-// as there is no scene-level index) and transform batches of whole selections.
+// top, one removal per frame, region queries over many elements (candidates from the
+// scene's bounds index, or a walk of every element when most of them are candidates) and
+// transform batches of whole selections.
 
 #include <cstdint>
 #include <memory>

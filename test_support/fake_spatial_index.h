@@ -22,6 +22,8 @@ class RectIndex : public spatial::SpatialIndex {
   bool Intersects(const rect& query, const glm::mat4& matrix) const override;
   rect Bounds(const glm::mat4& matrix) override { return shape_.Transform(matrix); }
   Mesh DebugMesh() override { return Mesh(); }
+  // Its separating-axis test is exact.
+  bool HitsOnlyOnShape() const override { return true; }
 
   const rect& shape() const { return shape_; }
   int intersects_calls() const { return intersects_calls_; }

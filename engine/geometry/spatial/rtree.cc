@@ -1,5 +1,6 @@
 #include "engine/geometry/spatial/rtree.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <boost/function_output_iterator.hpp>
@@ -30,6 +31,20 @@ glm::vec2 Map(const glm::mat4& m, glm::vec2 p) {
 }
 
 
+// A triangle whose smallest angle is clearly above zero: the sign tests of the triangle
+// test then answer as the geometry does. A point or a sliver lets a point on (or, with
+// rounding, near) its line count as inside.
+bool WellShaped(const geometry::Triangle& t) {
+  const glm::dvec2 a(t[0]), b(t[1]), c(t[2]);
+  const double ab = glm::length(b - a), bc = glm::length(c - b), ca = glm::length(a - c);
+  const double twice_area = std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+  // sin of the smallest angle, at the vertex opposite the shortest side, is at least
+  // twice_area / (product of the two longest sides).
+  const double longest = std::max({ab, bc, ca});
+  const double middle = ab + bc + ca - longest - std::min({ab, bc, ca});
+  return twice_area > 1e-3 * longest * middle && twice_area > 0;
+}
+
 }  // namespace
 
 RTree::RTree(const OptimizedMesh& optimized) {
@@ -41,6 +56,7 @@ RTree::RTree(const OptimizedMesh& optimized) {
   for (uint32_t i = 0; i < view.size(); ++i) {
     geometry::Triangle t(view.Vertex(i, 0).position, view.Vertex(i, 1).position,
                          view.Vertex(i, 2).position);
+    if (!WellShaped(t)) hits_only_on_shape_ = false;
     values.emplace_back(ToBox(geometry::BoundingRect(t)), t);
   }
   rtree_ = Tree(values.begin(), values.end());  // Packing (bulk loading).

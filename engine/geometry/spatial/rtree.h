@@ -39,6 +39,8 @@ class RTree : public SpatialIndex {
   // `matrix` maps the index's space into the caller's. Remembers the last result.
   rect Bounds(const glm::mat4& matrix) override;
   Mesh DebugMesh() override;
+  // False when a triangle is degenerate or nearly so.
+  bool HitsOnlyOnShape() const override { return hits_only_on_shape_; }
 
   // The simplified hull (closed: the first point repeated at the end) and the
   // simplification distance used, 0 when no point was removed.
@@ -55,6 +57,7 @@ class RTree : public SpatialIndex {
   Tree rtree_;
   std::vector<glm::vec2> hull_;
   float hull_tolerance_ = 0;
+  bool hits_only_on_shape_ = true;
   std::unique_ptr<BoundsCache> bounds_cache_;
 };
 

@@ -174,6 +174,27 @@ TEST(RTreeTest, BoundsMarginCoversADroppedHullPointAtFortyFiveDegrees) {
   }
 }
 
+// Only a tree of well-shaped triangles promises that a query hits it only on its shape:
+// a point or a sliver triangle also counts points on (or near) its line as inside.
+TEST(RTreeTest, HitsOnlyOnShapeWithoutDegenerateTriangles) {
+  const struct {
+    const char* what;
+    std::vector<glm::vec2> positions;
+    std::vector<uint16_t> idx;
+    bool on_shape;
+  } cases[] = {
+      {"two halves of a square", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {0, 1, 2, 0, 2, 3}, true},
+      {"a long thin but clear triangle", {{0, 0}, {100, 0}, {100, 1}}, {0, 1, 2}, true},
+      {"one triangle is a point", {{0, 0}, {10, 0}, {10, 10}, {5, 5}}, {0, 1, 2, 3, 3, 3}, false},
+      {"one triangle is a segment", {{0, 0}, {10, 0}, {10, 10}, {20, 20}}, {0, 1, 2, 0, 2, 3},
+       false},
+      {"a sliver", {{0, 0}, {2000, 0}, {4000, 1}}, {0, 1, 2}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RTree(Packed(c.positions, c.idx)).HitsOnlyOnShape(), c.on_shape) << c.what;
+  }
+}
+
 TEST(RTreeTest, DebugMeshHasThreeVerticesPerTriangle) {
   std::mt19937 rng(7);
   RTree tree(RandomMesh(&rng, 25));

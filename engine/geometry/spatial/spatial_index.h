@@ -30,6 +30,11 @@ class SpatialIndex {
   virtual rect Bounds(const glm::mat4& matrix) = 0;
   // The indexed shape in index space, for debug display.
   virtual Mesh DebugMesh() = 0;
+  // True when Intersects answers true for a query of clearly positive area only where
+  // the query touches the indexed shape itself (up to rounding). Degenerate triangles
+  // make the triangle test also answer for queries that only come near them; an index
+  // that cannot tell says false.
+  virtual bool HitsOnlyOnShape() const { return false; }
 };
 
 // Makes the hit-test index of each element that enters the scene.

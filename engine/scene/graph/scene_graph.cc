@@ -205,6 +205,7 @@ void SceneGraph::AddStroke(std::unique_ptr<ProcessedLine> line,
     }
     element_index_.AddToTop(id);
   }
+  UpdateBoundsIndex(id);
 
   listeners_->Send(&SceneGraphListener::OnElementAdded, this, id);
   element_notifier_.ElementAdded(*serialized);
@@ -255,6 +256,7 @@ void SceneGraph::RemoveElementInternal(ElementId id) {
   visibilities_.erase(id);
   attributes_.erase(id);
   element_transforms_.Remove(id);
+  bounds_index_.Remove(id);
   auto it = id_to_uuid_.find(id);
   if (it != id_to_uuid_.end()) {
     uuid_to_id_.erase(it->second);
@@ -348,7 +350,9 @@ void SceneGraph::TransformElementList(const std::vector<ElementId>& ids,
   MutateElements(
       accepted_ids,
       [this, &accepted](ElementId id, uint32_t i) {
-        element_transforms_.Set(id, *accepted[i]);
+        if (element_transforms_.Set(id, *accepted[i]) && IsElementInScene(id)) {
+          UpdateBoundsIndex(id);
+        }
         return kTransform;
       },
       source);
@@ -367,7 +371,10 @@ void SceneGraph::SetSpatialIndexList(
       [this, &indices](ElementId id, uint32_t i) {
         // A pending element gets its index from AddStroke; creating the entry here
         // would put it "in the scene" without meshes or z-order.
-        if (IsElementInScene(id, true)) spatial_indices_[id] = std::move(*indices[i]);
+        if (IsElementInScene(id, true)) {
+          spatial_indices_[id] = std::move(*indices[i]);
+          UpdateBoundsIndex(id);
+        }
         return kSpatialIndex;
       },
       SourceDetails::EngineInternal());
@@ -396,6 +403,10 @@ void SceneGraph::GetElementIds(ElementVisibility visibility, std::vector<Element
 bool SceneGraph::IsElementInRegion(ElementId id, const RegionQuery& query) const {
   if (!IsElementVisible(id, query.visibility)) return false;
   if (query.filter && !query.filter(id)) return false;
+  return RegionTouchesElement(id, query);
+}
+
+bool SceneGraph::RegionTouchesElement(ElementId id, const RegionQuery& query) const {
   auto index = spatial_indices_.find(id);
   const glm::mat4* inverse = element_transforms_.FindInverse(id);
   if (index == spatial_indices_.end() || inverse == nullptr) {
@@ -407,17 +418,105 @@ bool SceneGraph::IsElementInRegion(ElementId id, const RegionQuery& query) const
   return index->second->Intersects(query.region, m);
 }
 
+void SceneGraph::UpdateBoundsIndex(ElementId id) {
+  const std::shared_ptr<spatial::SpatialIndex>& index = spatial_indices_.at(id);
+  const glm::mat4* inverse = element_transforms_.FindInverse(id);
+  // Without an index or a transform the element is tested by every query, as every
+  // element was before there were bounds to go by.
+  if (index == nullptr || inverse == nullptr) {
+    bounds_index_.SetApart(id);
+    return;
+  }
+  // The index-space bounds first: the index remembers the last matrix it was asked
+  // with, and the world bounds are asked again when the element is drawn.
+  const glm::mat4& transform = element_transforms_.Transform(id);
+  const rect index_bounds = index->Bounds(glm::mat4(1.0f));
+  bounds_index_.Set(id, index_bounds, index->Bounds(transform), transform, *inverse,
+                    index->HitsOnlyOnShape());
+}
+
+bool SceneGraph::IndexedCandidates(const RegionQuery& query, std::vector<ElementId>* out) {
+  // A query frame that leaves the page plane, or a region that is not finite: every
+  // element is tested.
+  if (!ElementBoundsIndex::KeepsPagePlane(query.transform)) return false;
+  const rect world = ElementBoundsIndex::Grow(query.region.Transform(query.transform));
+  if (!std::isfinite(world.Left()) || !std::isfinite(world.Right()) ||
+      !std::isfinite(world.Top()) || !std::isfinite(world.Bottom())) {
+    return false;
+  }
+  bounds_index_.Query(world, ElementBoundsIndex::HasClearArea(query.region, world), out);
+  return true;
+}
+
+bool SceneGraph::FewCandidates(size_t candidates) const {
+  // Sorting most of the scene costs more than walking it.
+  return candidates <= element_index_.size() / 4 + 16;
+}
+
+void SceneGraph::SortByZOrder(std::vector<ElementId>* ids) {
+  element_index_.RefreshPositionCache();
+  const std::unordered_map<ElementId, uint32_t>& positions = element_index_.position_cache();
+  std::vector<std::pair<uint32_t, ElementId>> ordered;
+  ordered.reserve(ids->size());
+  for (const ElementId& id : *ids) ordered.emplace_back(positions.at(id), id);
+  std::sort(ordered.begin(), ordered.end(),
+            [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (size_t i = 0; i < ordered.size(); ++i) (*ids)[i] = ordered[i].second;
+}
+
+std::vector<bool> SceneGraph::ZOrderMarks(const std::vector<ElementId>& ids) {
+  element_index_.RefreshPositionCache();
+  const std::unordered_map<ElementId, uint32_t>& positions = element_index_.position_cache();
+  std::vector<bool> marks(element_index_.size(), false);
+  for (const ElementId& id : ids) marks[positions.at(id)] = true;
+  return marks;
+}
+
 void SceneGraph::ElementsInRegion(const RegionQuery& query, std::vector<ElementId>* out) {
-  for (const ElementId& id : element_index_.GetIds()) {
-    if (IsElementInRegion(id, query)) out->push_back(id);
+  std::vector<ElementId> candidates;
+  const bool indexed = IndexedCandidates(query, &candidates);
+  if (indexed && !query.filter && FewCandidates(candidates.size())) {
+    SortByZOrder(&candidates);
+    for (const ElementId& id : candidates) {
+      if (IsElementInRegion(id, query)) out->push_back(id);
+    }
+    return;
+  }
+  // Every element in z-order. A filter hears every element whose visibility matched,
+  // as the region test promises; the bounds index then only spares exact tests.
+  const std::vector<bool> marks = indexed ? ZOrderMarks(candidates) : std::vector<bool>();
+  const std::vector<ElementId>& ids = element_index_.GetIds();
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const ElementId id = ids[i];
+    if (!IsElementVisible(id, query.visibility)) continue;
+    if (query.filter && !query.filter(id)) continue;
+    if (indexed && !marks[i]) continue;
+    if (RegionTouchesElement(id, query)) out->push_back(id);
   }
 }
 
 bool SceneGraph::TopElementInRegion(const RegionQuery& query, ElementId* out) {
+  std::vector<ElementId> candidates;
+  const bool indexed = IndexedCandidates(query, &candidates);
+  if (indexed && !query.filter && FewCandidates(candidates.size())) {
+    SortByZOrder(&candidates);
+    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+      if (IsElementInRegion(*it, query)) {
+        *out = *it;
+        return true;
+      }
+    }
+    return false;
+  }
+  const std::vector<bool> marks = indexed ? ZOrderMarks(candidates) : std::vector<bool>();
   const std::vector<ElementId>& ids = element_index_.GetIds();
-  for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
-    if (IsElementInRegion(*it, query)) {
-      *out = *it;
+  for (size_t i = ids.size(); i-- > 0;) {
+    const ElementId id = ids[i];
+    if (!IsElementVisible(id, query.visibility)) continue;
+    if (query.filter && !query.filter(id)) continue;
+    if (indexed && !marks[i]) continue;
+    if (RegionTouchesElement(id, query)) {
+      *out = id;
       return true;
     }
   }

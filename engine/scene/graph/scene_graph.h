@@ -19,6 +19,7 @@
 #include "engine/scene/data/common/poly_store.h"
 #include "engine/scene/data/common/processed_line.h"
 #include "engine/scene/data/common/serialized_element.h"
+#include "engine/scene/graph/element_bounds_index.h"
 #include "engine/scene/graph/element_notifier.h"
 #include "engine/scene/graph/region_query.h"
 #include "engine/scene/graph/scene_graph_listener.h"
@@ -226,6 +227,20 @@ class SceneGraph {
                            const std::vector<std::shared_ptr<spatial::SpatialIndex>*>& indices);
   // The world bounds of an element in the scene.
   rect WorldBounds(ElementId id) const;
+  // Records the current world bounds of an element in the scene in bounds_index_.
+  void UpdateBoundsIndex(ElementId id);
+  // Appends the candidates of `query` from the bounds index, in no order; false when
+  // the index cannot answer this query.
+  bool IndexedCandidates(const RegionQuery& query, std::vector<ElementId>* out);
+  // True when sorting this many candidates beats walking the whole z-order.
+  bool FewCandidates(size_t candidates) const;
+  // Sorts ids of the scene bottom first.
+  void SortByZOrder(std::vector<ElementId>* ids);
+  // Entry i tells whether the id at z-order position i is among `ids`.
+  std::vector<bool> ZOrderMarks(const std::vector<ElementId>& ids);
+  // The exact test of the region against the element's spatial index, without the
+  // visibility and filter steps.
+  bool RegionTouchesElement(ElementId id, const RegionQuery& query) const;
 
   std::shared_ptr<spatial::SpatialIndexFactoryInterface> spatial_index_factory_;
   uint32_t next_increasing_id_ = 1;
@@ -241,6 +256,8 @@ class SceneGraph {
   std::unordered_map<std::string, ElementId> uuid_to_id_;
   std::unordered_map<ElementId, std::string> id_to_uuid_;
   ElementIndex<ElementId> element_index_;
+  // The elements in the scene by world bounds, for region queries.
+  ElementBoundsIndex bounds_index_;
   std::shared_ptr<EventDispatch<SceneGraphListener>> listeners_;
   std::shared_ptr<EventDispatch<UpdateListener>> update_listeners_;
 };

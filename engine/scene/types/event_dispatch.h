@@ -1,10 +1,10 @@
 #ifndef CORVANE_ENGINE_SCENE_TYPES_EVENT_DISPATCH_H_
 #define CORVANE_ENGINE_SCENE_TYPES_EVENT_DISPATCH_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -37,21 +37,28 @@ class EventDispatch : public std::enable_shared_from_this<EventDispatch<T>> {
     thread_checker_.CheckCalledOnValidThread();
     ExpectNotNull(t, "t", "RegisterListener", "engine/scene/types/event_dispatch.h", 109);
     uint32_t id = next_id_++;
-    listeners_[id] = t;
+    entries_.push_back(Entry{id, t});
+    ++live_;
     return id;
   }
 
   // Removes the registration `id`; an unknown id changes nothing.
   void UnregisterListener(uint32_t id) {
     thread_checker_.CheckCalledOnValidThread();
-    listeners_.erase(id);
+    Entry* entry = Find(id);
+    if (entry == nullptr) return;
+    // A tombstone keeps the positions of a send in progress valid; the table is
+    // compacted when no send runs and tombstones outnumber the live entries.
+    entry->listener = nullptr;
+    --live_;
+    MaybeCompact();
   }
 
   // True when `id` is registered and maps to `listener`.
   bool HasListener(uint32_t id, T* listener) const {
     thread_checker_.CheckCalledOnValidThread();
-    auto it = listeners_.find(id);
-    return it != listeners_.end() && it->second == listener;
+    const Entry* entry = Find(id);
+    return entry != nullptr && entry->listener == listener;
   }
 
   // Calls `method` with `args` on every listener registered when the call starts and
@@ -71,26 +78,62 @@ class EventDispatch : public std::enable_shared_from_this<EventDispatch<T>> {
     SendImpl(predicate ? &predicate : nullptr, method, args...);
   }
 
-  size_t ListenerCount() const { return listeners_.size(); }
+  size_t ListenerCount() const { return live_; }
 
   ThreadChecker& thread_checker() { return thread_checker_; }
 
  private:
+  // One registration; a null listener marks one that has left.
+  struct Entry {
+    uint32_t id;
+    T* listener;
+  };
+
+  // The entry of a live or left registration still in the table, or null. Entries are
+  // ordered by id, since ids grow with every registration and compaction keeps order.
+  Entry* Find(uint32_t id) {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
+                               [](const Entry& e, uint32_t key) { return e.id < key; });
+    if (it == entries_.end() || it->id != id || it->listener == nullptr) return nullptr;
+    return &*it;
+  }
+  const Entry* Find(uint32_t id) const { return const_cast<EventDispatch*>(this)->Find(id); }
+
+  void MaybeCompact() {
+    if (sending_ != 0) return;
+    const size_t dead = entries_.size() - live_;
+    if (dead <= kMinTombstones || dead <= live_) return;
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [](const Entry& e) { return e.listener == nullptr; }),
+                   entries_.end());
+  }
+
   template <typename Method, typename... Args>
   void SendImpl(const Predicate* predicate, Method method, Args&... args) {
     // A listener may destroy the source and itself during the call; keep the dispatch
-    // alive until the walk over the snapshot is over.
+    // alive until the walk is over.
     std::shared_ptr<EventDispatch> keep_alive = this->weak_from_this().lock();
-    const std::vector<std::pair<uint32_t, T*>> snapshot(listeners_.begin(), listeners_.end());
-    for (const auto& entry : snapshot) {
-      if (!HasListener(entry.first, entry.second)) continue;
-      if (predicate != nullptr && !(*predicate)(entry.second)) continue;
-      (entry.second->*method)(args...);
+    // Registrations made during the walk are appended past `end`; no entry moves while
+    // a send runs, so a position read at its turn is the registration's current state.
+    const size_t end = entries_.size();
+    ++sending_;
+    for (size_t i = 0; i < end; ++i) {
+      T* listener = entries_[i].listener;
+      if (listener == nullptr) continue;
+      if (predicate != nullptr && !(*predicate)(listener)) continue;
+      (listener->*method)(args...);
     }
+    --sending_;
+    MaybeCompact();
   }
 
-  // Ordered by id, which is registration order.
-  std::map<uint32_t, T*> listeners_;
+  static constexpr size_t kMinTombstones = 8;
+
+  // Registration order; see Find and MaybeCompact.
+  std::vector<Entry> entries_;
+  size_t live_ = 0;
+  // Sends in progress, nested ones included.
+  uint32_t sending_ = 0;
   uint32_t next_id_ = 1;
   ThreadChecker thread_checker_;
 };

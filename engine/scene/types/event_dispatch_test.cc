@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,118 @@ TEST(EventDispatchTest, ListenersChangingTheDispatchDuringSend) {
     w.dispatch->Send(&Probe::OnEvent, 2);
     EXPECT_THAT(w.log, ElementsAreArray(c.second_send)) << c.what;
   }
+}
+
+// Listeners that, at their turn, register, unregister or destroy others (or leave
+// themselves) and send again, checked against a model of the promise: a send calls,
+// oldest registration first, each listener registered when it starts and still
+// registered at its turn, once. Enough leave and come back that the table is compacted
+// between sends, while the positions of sends in progress must stay valid.
+class ModelWorld;
+
+class Actor : public Probe {
+ public:
+  Actor(int name, ModelWorld* world) : name_(name), world_(world) {}
+  void OnEvent(int depth) override;
+  void OnText(std::string) override {}
+
+ private:
+  int name_;
+  ModelWorld* world_;
+};
+
+class ModelWorld {
+ public:
+  static constexpr int kActors = 40;
+
+  ModelWorld() {
+    for (int i = 0; i < kActors; ++i) {
+      actors_.push_back(std::make_unique<Actor>(i, this));
+      live_entry_.push_back(-1);
+    }
+  }
+
+  void Register(int name) {
+    if (live_entry_[name] >= 0) return;
+    actors_[name]->RegisterOnDispatch(dispatch_);
+    live_entry_[name] = static_cast<int>(entries_.size());
+    entries_.push_back({name, true});
+  }
+  void Unregister(int name, bool destroy) {
+    if (destroy) {
+      actors_[name] = std::make_unique<Actor>(name, this);  // The old one leaves.
+    } else {
+      actors_[name]->UnregisterFrom(dispatch_);
+    }
+    if (live_entry_[name] >= 0) entries_[live_entry_[name]].live = false;
+    live_entry_[name] = -1;
+  }
+
+  void Send(int depth) {
+    frames_.push_back({0, entries_.size()});
+    dispatch_->Send(&Probe::OnEvent, depth);
+    const Frame f = frames_.back();
+    frames_.pop_back();
+    for (size_t i = f.next; i < f.end; ++i) {
+      if (entries_[i].live) log_.push_back("missed " + std::to_string(entries_[i].name));
+    }
+  }
+
+  // The dispatch calls `name`: it must be the model's next live entry of this send.
+  void Act(int name, int depth) {
+    Frame& f = frames_.back();
+    while (f.next < f.end && !entries_[f.next].live) ++f.next;
+    const bool due = f.next < f.end && entries_[f.next].name == name;
+    log_.push_back((due ? "" : "unexpected ") + std::to_string(name));
+    ++f.next;
+    ++calls_;
+    const int roll = static_cast<int>(rng_() % 100);
+    const int other = static_cast<int>(rng_() % kActors);
+    if (roll < 15) {
+      Register(other);
+    } else if (roll < 30) {
+      Unregister(other, false);
+    } else if (roll < 35 && other != name) {
+      Unregister(other, true);
+    } else if (roll < 42) {
+      Unregister(name, false);  // Leaves during its own call.
+    } else if (roll < 50 && depth < 2) {
+      Send(depth + 1);
+    }
+  }
+
+  const std::vector<std::string>& log() const { return log_; }
+  int calls() const { return calls_; }
+
+ private:
+  struct Entry {
+    int name;
+    bool live;
+  };
+  struct Frame {
+    size_t next;
+    size_t end;
+  };
+  std::shared_ptr<ProbeDispatch> dispatch_ = std::make_shared<ProbeDispatch>();
+  std::vector<std::unique_ptr<Actor>> actors_;
+  std::vector<Entry> entries_;    // Every registration, oldest first.
+  std::vector<int> live_entry_;   // Each actor's live entry, or -1.
+  std::vector<Frame> frames_;     // The sends in progress, innermost last.
+  std::vector<std::string> log_;  // Each call, and each registration a send missed.
+  std::mt19937 rng_{37};
+  int calls_ = 0;
+};
+
+void Actor::OnEvent(int depth) { world_->Act(name_, depth); }
+
+TEST(EventDispatchTest, RandomChangesDuringSendsKeepTheOrderPromise) {
+  ModelWorld world;
+  for (int i = 0; i < ModelWorld::kActors; i += 2) world.Register(i);
+  for (int round = 0; round < 80; ++round) world.Send(0);
+  for (const std::string& entry : world.log()) {
+    ASSERT_EQ(entry.find_first_not_of("0123456789"), std::string::npos) << entry;
+  }
+  EXPECT_GT(world.calls(), 500) << "the sends reached many listeners";
 }
 
 TEST(EventListenerTest, RegistersOncePerDispatchAndLeavesAllWhenDestroyed) {

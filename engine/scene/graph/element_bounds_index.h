@@ -1,0 +1,77 @@
+#ifndef CORVANE_ENGINE_SCENE_GRAPH_ELEMENT_BOUNDS_INDEX_H_
+#define CORVANE_ENGINE_SCENE_GRAPH_ELEMENT_BOUNDS_INDEX_H_
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "engine/geometry/primitives/rect.h"
+#include "engine/util/element_id.h"
+#include "glm/glm.hpp"
+
+namespace corvane {
+
+// The scene's elements by their world bounds, to find the few that a region can touch
+// before each is tested exactly. Main thread only.
+//
+// When the element's index hits only on its shape and the query has a clearly positive
+// area, a hit means that the query touches the shape: the element's world bounds and
+// the query's world box decide. Otherwise the exact test may also answer for any
+// triangle whose bounding box, in index space, meets the bounding box of the query's
+// corners mapped there. So an element is a candidate when the world image of that
+// index-space box can meet the world image of the element's index-space bounds. For an
+// element of transform A (its linear part) that box, seen in the world, lies within the
+// query's world box with its half extents multiplied by |A| |A^-1| (taken entry by
+// entry). Elements are kept in tiers by that product: unturned (the identity), turned
+// (a rotation and a uniform scale: every entry at most 1), skewed (every entry at most
+// 8); each tier grows the query by its own bound. Elements beyond, elements whose
+// transform leaves the page plane and elements with bounds that are not finite are kept
+// apart and are candidates of every query. All boxes are grown by a small margin
+// relative to their size and distance from the origin, so that rounding cannot drop a
+// candidate.
+class ElementBoundsIndex {
+ public:
+  enum Tier { kUnturned = 0, kTurned = 1, kSkewed = 2, kApart = 3 };
+
+  ElementBoundsIndex();
+  ~ElementBoundsIndex();
+  ElementBoundsIndex(const ElementBoundsIndex&) = delete;
+  ElementBoundsIndex& operator=(const ElementBoundsIndex&) = delete;
+
+  // Records (or replaces) the element: `index_bounds` are the bounds of its index in
+  // index space, `world_bounds` those of its shape in the world, `transform` and
+  // `inverse` map index space to the world and back; `hits_only_on_shape` is its index's
+  // answer.
+  void Set(ElementId id, const rect& index_bounds, const rect& world_bounds,
+           const glm::mat4& transform, const glm::mat4& inverse, bool hits_only_on_shape);
+  // Records the element apart: a candidate of every query.
+  void SetApart(ElementId id);
+  // Forgets the element; an unknown id changes nothing.
+  void Remove(ElementId id);
+
+  // Appends the candidates of a query whose region covers `world_region`, in no
+  // particular order, each once. `clear_area`: the query's region has a clearly
+  // positive area (see HasClearArea).
+  void Query(const rect& world_region, bool clear_area, std::vector<ElementId>* out) const;
+
+  size_t size() const;
+
+  // The tier of an element of this transform and inverse.
+  static Tier TierOf(const glm::mat4& transform, const glm::mat4& inverse);
+  // True when `m` maps the page plane (z = 0, w = 1) onto itself, one to one.
+  static bool KeepsPagePlane(const glm::mat4& m);
+  // True when a query region `region` (in its own frame), whose world box is `world`,
+  // is far from degenerate: its sides are not far apart in length, nor tiny next to its
+  // distance from the origin.
+  static bool HasClearArea(const rect& region, const rect& world);
+  // `r` grown by the rounding margin; a rect that is not finite is returned as it is.
+  static rect Grow(const rect& r);
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace corvane
+
+#endif  // CORVANE_ENGINE_SCENE_GRAPH_ELEMENT_BOUNDS_INDEX_H_
