@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "engine/util/dbg/errors.h"
 
@@ -23,23 +22,25 @@ struct Block {
   char* end;
 };
 
-struct Pool {
-  bool active = false;
-  bool failed = false;
-  std::vector<Block> blocks;
-  size_t current = 0;  // the block `next` points into
-  char* next = nullptr;
-  char* limit = nullptr;
+// Zero-initialized and trivially destructible, so the calls reach it without a
+// thread-local initialization check; the blocks are given back at thread exit by
+// `PoolBlocks`, set up when the first block is made.
+constexpr size_t kMaxBlocks = 48;  // blocks at least double: far beyond any address space
 
-  ~Pool() {
-    for (const Block& b : blocks) std::free(b.begin);
-  }
+struct Pool {
+  bool active;
+  bool failed;
+  size_t count;    // blocks made and kept
+  size_t current;  // the block `next` points into
+  char* next;
+  char* limit;
+  Block blocks[kMaxBlocks];
 
   bool Owns(const void* p) const {
     const uintptr_t a = reinterpret_cast<uintptr_t>(p);
-    for (const Block& b : blocks) {
-      if (a - reinterpret_cast<uintptr_t>(b.begin) <
-          static_cast<uintptr_t>(b.end - b.begin)) {
+    for (size_t i = 0; i < count; ++i) {
+      if (a - reinterpret_cast<uintptr_t>(blocks[i].begin) <
+          static_cast<uintptr_t>(blocks[i].end - blocks[i].begin)) {
         return true;
       }
     }
@@ -48,8 +49,8 @@ struct Pool {
 
   // Moves on to a block with room for `need` bytes: the next kept one when it is large
   // enough, otherwise a new one.
-  bool NextBlock(size_t need) {
-    while (current + 1 < blocks.size()) {
+  __attribute__((noinline)) bool NextBlock(size_t need) {
+    while (current + 1 < count) {
       ++current;
       const Block& b = blocks[current];
       if (static_cast<size_t>(b.end - b.begin) >= need) {
@@ -58,13 +59,15 @@ struct Pool {
         return true;
       }
     }
-    size_t size = blocks.empty() ? kFirstBlock
-                                 : 2 * static_cast<size_t>(blocks.back().end - blocks.back().begin);
+    if (count == kMaxBlocks) return false;
+    size_t size = count == 0 ? kFirstBlock
+                             : 2 * static_cast<size_t>(blocks[count - 1].end - blocks[count - 1].begin);
     if (size < need) size = need;
     char* memory = static_cast<char*>(std::malloc(size));
     if (memory == nullptr) return false;
-    blocks.push_back(Block{memory, memory + size});
-    current = blocks.size() - 1;
+    ReleaseAtThreadExit();
+    blocks[count] = Block{memory, memory + size};
+    current = count++;
     next = memory;
     limit = memory + size;
     return true;
@@ -95,21 +98,38 @@ struct Pool {
   void Reset() {
     size_t kept = 0;
     size_t keep = 0;
-    while (keep < blocks.size()) {
+    while (keep < count) {
       const size_t size = static_cast<size_t>(blocks[keep].end - blocks[keep].begin);
       if (kept + size > kKeptBytes) break;
       kept += size;
       ++keep;
     }
-    for (size_t i = keep; i < blocks.size(); ++i) std::free(blocks[i].begin);
-    blocks.resize(keep);
+    for (size_t i = keep; i < count; ++i) std::free(blocks[i].begin);
+    count = keep;
     current = 0;
-    next = blocks.empty() ? nullptr : blocks[0].begin;
-    limit = blocks.empty() ? nullptr : blocks[0].end;
+    next = count == 0 ? nullptr : blocks[0].begin;
+    limit = count == 0 ? nullptr : blocks[0].end;
   }
+
+  void ReleaseAtThreadExit();
 };
 
 thread_local Pool pool;
+
+struct PoolBlocks {
+  ~PoolBlocks() {
+    for (size_t i = 0; i < pool.count; ++i) std::free(pool.blocks[i].begin);
+    pool.count = 0;
+    pool.next = pool.limit = nullptr;
+  }
+};
+
+thread_local PoolBlocks pool_blocks;
+
+void Pool::ReleaseAtThreadExit() {
+  // Naming the object makes the thread set it up (once) and destroy it at exit.
+  static_cast<void>(&pool_blocks);
+}
 
 }  // namespace
 
