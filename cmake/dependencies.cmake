@@ -11,6 +11,22 @@ find_library(PROTOBUF_LITE_STATIC NAMES libprotobuf-lite.a REQUIRED)
 find_library(ZLIB_STATIC NAMES libz.a REQUIRED)
 find_library(LZMA_STATIC NAMES liblzma.a REQUIRED)
 find_library(GLU_STATIC NAMES libGLU.a REQUIRED)
+# A copy of the GLU archive whose heap calls go to the tessellator's own pool
+# (engine/geometry/tess/glu_memory.h): the sweep allocates and frees every mesh element
+# of every polygon one at a time. Made at configure time from the Debian archive.
+find_program(CORVANE_OBJCOPY NAMES objcopy REQUIRED)
+set(GLU_POOLED_STATIC ${CMAKE_BINARY_DIR}/glu/libGLU_pooled.a)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/glu)
+execute_process(
+  COMMAND ${CORVANE_OBJCOPY}
+          --redefine-sym malloc=corvane_glu_malloc --redefine-sym calloc=corvane_glu_calloc
+          --redefine-sym realloc=corvane_glu_realloc --redefine-sym free=corvane_glu_free
+          ${GLU_STATIC} ${GLU_POOLED_STATIC}
+  RESULT_VARIABLE _glu_objcopy_result)
+if(NOT _glu_objcopy_result EQUAL 0)
+  message(FATAL_ERROR "objcopy could not make ${GLU_POOLED_STATIC} from ${GLU_STATIC}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${GLU_STATIC})
 find_path(GLM_INCLUDE_DIR glm/glm.hpp REQUIRED)
 find_path(EIGEN_INCLUDE_DIR Eigen/Dense PATHS /usr/include/eigen3 REQUIRED)
 find_path(BOOST_INCLUDE_DIR boost/geometry.hpp REQUIRED)
@@ -25,7 +41,7 @@ add_library(corvane_deps INTERFACE)
 target_include_directories(corvane_deps SYSTEM INTERFACE
   ${PROTOBUF_INCLUDE_DIR} ${GLM_INCLUDE_DIR} ${EIGEN_INCLUDE_DIR} ${BOOST_INCLUDE_DIR})
 target_link_libraries(corvane_deps INTERFACE
-  ${PROTOBUF_LITE_STATIC} ${ZLIB_STATIC} ${LZMA_STATIC} ${GLU_STATIC}
+  ${PROTOBUF_LITE_STATIC} ${ZLIB_STATIC} ${LZMA_STATIC} ${GLU_POOLED_STATIC}
   -Wl,--start-group ${_absl_static} -Wl,--end-group
   Threads::Threads ${CMAKE_DL_LIBS})
 target_compile_definitions(corvane_deps INTERFACE GLM_FORCE_CTOR_INIT)

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "engine/geometry/line/fat_line.h"
+#include "engine/geometry/tess/glu_memory.h"
 #include "engine/util/dbg/errors.h"
 #include "engine/util/dbg/log.h"
 
@@ -123,11 +124,25 @@ void Tessellator::BeginCall(unsigned winding_rule) {
   out_of_indices_ = false;
   // Set on every call, so one kind of call never changes how the next one fills.
   gluTessProperty(glu_tess_, GLU_TESS_WINDING_RULE, winding_rule);
+  // The polygon's mesh lives in the thread's pool until EndCall.
+  GluMemory::Begin();
   gluTessBeginPolygon(glu_tess_, this);
 }
 
 bool Tessellator::EndCall() {
   gluTessEndPolygon(glu_tess_);
+  if (GluMemory::Failed()) {
+    // Out of memory: GLU may still point into the pool. It lets go of everything it
+    // holds while the pool still stands, and a fresh one is made outside it.
+    SLOG(kLogError, "tessellation error: out of memory");
+    failed_ = true;
+    gluDeleteTess(glu_tess_);
+    glu_tess_ = nullptr;
+    GluMemory::End();
+    Setup();
+    return false;
+  }
+  GluMemory::End();
   return !failed_;
 }
 
