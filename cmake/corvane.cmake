@@ -76,11 +76,17 @@ function(corvane_add_tests)
     target_link_libraries(${tname} PRIVATE corvane_test_support_main corvane_test_support
                           corvane_engine_lib GTest::gmock)
     add_test(NAME ${tname} COMMAND ${tname} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${tname} PROPERTIES TIMEOUT 900)
+    # Tests find the tree's data files through corvane::testing::SourcePath.
+    set(environment "CORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
     if(CMAKE_CROSSCOMPILING_EMULATOR)
       # qemu-user cannot exec a 32-bit program again, so death tests fork instead.
-      set_tests_properties(${tname} PROPERTIES ENVIRONMENT "CORVANE_DEATH_TEST_STYLE=fast")
+      list(APPEND environment "CORVANE_DEATH_TEST_STYLE=fast")
     endif()
+    if(CORVANE_QEMU_CPU)
+      # Whatever the emulator starts runs on the same CPU model (see cmake/x86-32.cmake).
+      list(APPEND environment "QEMU_CPU=${CORVANE_QEMU_CPU}")
+    endif()
+    set_tests_properties(${tname} PROPERTIES TIMEOUT 900 ENVIRONMENT "${environment}")
   endforeach()
 endfunction()
 

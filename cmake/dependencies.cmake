@@ -1,8 +1,21 @@
 # Every dependency is a Debian package (scripts/install-deps). Link statically where
 # Debian ships the archive.
 find_package(Threads REQUIRED)
-find_package(GTest REQUIRED)
-find_package(PkgConfig REQUIRED)
+# GoogleTest and GoogleMock: the test programs only (CORVANE_TESTS).
+if(CORVANE_TESTS STREQUAL "AUTO")
+  find_package(GTest)
+  if(GTest_FOUND AND TARGET GTest::gmock)
+    set(CORVANE_TESTS_ENABLED ON)
+  else()
+    set(CORVANE_TESTS_ENABLED OFF)
+    message(STATUS "GoogleTest/GoogleMock not found: tests and benchmarks are not built")
+  endif()
+elseif(CORVANE_TESTS)
+  find_package(GTest REQUIRED)
+  set(CORVANE_TESTS_ENABLED ON)
+else()
+  set(CORVANE_TESTS_ENABLED OFF)
+endif()
 
 find_program(PROTOC protoc REQUIRED)
 find_path(PROTOBUF_INCLUDE_DIR google/protobuf/message_lite.h REQUIRED)

@@ -5,6 +5,9 @@
 option(CORVANE_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 
 if(CORVANE_FUZZ)
+  if(NOT CORVANE_TESTS_ENABLED)
+    message(FATAL_ERROR "CORVANE_FUZZ needs the test support library: CORVANE_TESTS=ON")
+  endif()
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "CORVANE_FUZZ needs clang: configure with CMAKE_CXX_COMPILER=clang++")
   endif()

@@ -10,6 +10,7 @@
 
 #include "proto/vengine.pb.h"
 #include "test_support/engine_fixture.h"
+#include "test_support/source_path.h"
 #include "test_support/vengine_command_fuzz.h"
 
 namespace corvane {
@@ -18,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path CorpusDir() {
-  return fs::path(__FILE__).parent_path() / "testdata" / "vengine_command_corpus";
+  return testing::SourcePath("engine/public/testdata/vengine_command_corpus");
 }
 
 std::string ReadFile(const fs::path& path) {

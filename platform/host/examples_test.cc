@@ -17,13 +17,14 @@
 #include "platform/host/script_line.h"
 #include "platform/host/script_runner.h"
 #include "platform/kx/module.h"
+#include "test_support/source_path.h"
 
 namespace kxhost {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path ExamplesDir() { return fs::path(__FILE__).parent_path() / ".." / ".." / "examples"; }
+fs::path ExamplesDir() { return ::corvane::testing::SourcePath("examples"); }
 
 std::vector<fs::path> Examples() {
   std::vector<fs::path> paths;

@@ -9,6 +9,7 @@
 #include "gtest/gtest.h"
 #include "test_support/log_capture.h"
 #include "test_support/page_session_fuzz.h"
+#include "test_support/source_path.h"
 
 namespace kxhost {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path CorpusDir() {
-  return fs::path(__FILE__).parent_path() / "testdata" / "page_session_corpus";
+  return corvane::testing::SourcePath("platform/host/testdata/page_session_corpus");
 }
 
 std::string ReadFile(const fs::path& path) {

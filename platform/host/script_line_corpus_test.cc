@@ -9,6 +9,7 @@
 #include "gtest/gtest.h"
 #include "platform/host/script_line.h"
 #include "platform/host/script_line_fuzz.h"
+#include "test_support/source_path.h"
 
 namespace kxhost {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path CorpusDir() {
-  return fs::path(__FILE__).parent_path() / "testdata" / "script_line_corpus";
+  return ::corvane::testing::SourcePath("platform/host/testdata/script_line_corpus");
 }
 
 std::string ReadFile(const fs::path& path) {

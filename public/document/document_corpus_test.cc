@@ -9,6 +9,7 @@
 #include "gtest/gtest.h"
 #include "test_support/document_fuzz.h"
 #include "test_support/log_capture.h"
+#include "test_support/source_path.h"
 
 namespace corvane {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::DocumentRoundTripsKeepPromises;
 
-fs::path CorpusDir() { return fs::path(__FILE__).parent_path() / "testdata" / "document_corpus"; }
+fs::path CorpusDir() { return testing::SourcePath("public/document/testdata/document_corpus"); }
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

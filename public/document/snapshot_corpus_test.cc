@@ -9,6 +9,7 @@
 #include "gtest/gtest.h"
 #include "test_support/log_capture.h"
 #include "test_support/snapshot_fuzz.h"
+#include "test_support/source_path.h"
 
 namespace corvane {
 namespace {
@@ -16,7 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::LoadSnapshotAndReplayKeepsPromises;
 
-fs::path CorpusDir() { return fs::path(__FILE__).parent_path() / "testdata" / "snapshot_corpus"; }
+fs::path CorpusDir() {
+  return testing::SourcePath("public/document/testdata/snapshot_corpus");
+}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

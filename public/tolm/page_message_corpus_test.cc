@@ -11,6 +11,7 @@
 #include "public/tolm/page_messages.h"
 #include "test_support/page_message_fuzz.h"
 #include "test_support/recording_page_target.h"
+#include "test_support/source_path.h"
 
 namespace corvane {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path CorpusDir() {
-  return fs::path(__FILE__).parent_path() / "testdata" / "page_message_corpus";
+  return testing::SourcePath("public/tolm/testdata/page_message_corpus");
 }
 
 std::string ReadFile(const fs::path& path) {

@@ -8,13 +8,14 @@
 
 #include "gtest/gtest.h"
 #include "public/zarn/zarn_fuzz.h"
+#include "test_support/source_path.h"
 
 namespace corvane {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path CorpusDir() { return fs::path(__FILE__).parent_path() / "testdata" / "zarn_corpus"; }
+fs::path CorpusDir() { return testing::SourcePath("public/zarn/testdata/zarn_corpus"); }
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -8,6 +8,7 @@
 
 #include "engine/processing/element_converters/element_converter_fuzz.h"
 #include "gtest/gtest.h"
+#include "test_support/source_path.h"
 
 namespace corvane {
 namespace {
@@ -15,7 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path CorpusDir() {
-  return fs::path(__FILE__).parent_path() / "testdata" / "element_converter_corpus";
+  return testing::SourcePath(
+      "engine/processing/element_converters/testdata/element_converter_corpus");
 }
 
 std::string ReadFile(const fs::path& path) {

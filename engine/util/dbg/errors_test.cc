@@ -2,8 +2,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 #include "engine/util/dbg/log.h"
+#include "engine/util/security.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "test_support/death_check.h"
@@ -95,6 +97,19 @@ TEST(LogTest, OnlyErrorAndWarningCategoriesPrint) {
   EXPECT_THAT(records[0].text, MatchesRegex("\\[.*errors_test\\.cc:[0-9]+\\] bad thing"));
   EXPECT_EQ(records[1].severity, orel::base::kWarning);
   EXPECT_EQ(records[1].message, "odd 3");
+}
+
+// Records name their file relative to the source tree, never the build machine's
+// absolute path: from this file and from a library file alike.
+TEST(LogTest, RecordNamesItsFileRelativeToTheSourceTree) {
+  testing::LogCapture capture;
+  SLOG(kLogWarning, "here");
+  const int line = __LINE__ - 1;
+  util::ReportOutOfRange(util::RangeForm::kClosed, "3", "0", "1");
+  auto records = capture.Records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].text, "[engine/util/dbg/errors_test.cc:" + std::to_string(line) + "] here");
+  EXPECT_THAT(records[1].text, MatchesRegex("\\[engine/util/security\\.cc:[0-9]+\\] 3 not in .*"));
 }
 
 TEST(LogTest, RecordGoesToStandardErrorWithTheSeverityName) {

@@ -13,6 +13,7 @@
 #include "engine/scene/types/element_bundle.h"
 #include "gtest/gtest.h"
 #include "test_support/element_data_fuzz.h"
+#include "test_support/source_path.h"
 
 namespace corvane {
 namespace {
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 using testing::ReadElementDataKeepsPromises;
 
 fs::path CorpusDir() {
-  return fs::path(__FILE__).parent_path() / "testdata" / "element_data_corpus";
+  return testing::SourcePath("engine/scene/data/common/testdata/element_data_corpus");
 }
 
 std::string ReadFile(const fs::path& path) {

@@ -10,6 +10,7 @@
 #include "engine/scene/data/common/openctm_serializer.h"
 #include "gtest/gtest.h"
 #include "test_support/mesh_blob_fuzz.h"
+#include "test_support/source_path.h"
 
 namespace corvane {
 namespace {
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 using testing::ReadMeshBlobKeepsPromises;
 
 fs::path CorpusDir() {
-  return fs::path(__FILE__).parent_path() / "testdata" / "openctm_reader_corpus";
+  return testing::SourcePath("engine/scene/data/common/testdata/openctm_reader_corpus");
 }
 
 std::string ReadFile(const fs::path& path) {
