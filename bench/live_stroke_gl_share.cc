@@ -34,6 +34,7 @@
 #include "test_support/fake_spatial_index.h"
 #include "test_support/gl_context.h"
 #include "test_support/gl_resources_testing.h"
+#include "test_support/line_tool_definitions.h"
 #include "test_support/manual_task_runner.h"
 #include "test_support/recording_element_listener.h"
 #include "test_support/recording_engine_listener.h"
@@ -103,19 +104,13 @@ RecordedStroke Record(std::shared_ptr<GLResourceManager> gl, const Camera& camer
       std::make_shared<testing::FakeSpatialIndexFactory>());
   auto runner = std::make_shared<testing::ManualTaskRunner>();
   auto flags = std::make_shared<settings::Flags>(engine_listener);
-  auto defs = std::make_unique<service::DefinitionList>();
-  defs->Provide<GLResourceManager>(gl);
-  defs->Provide<SceneGraph>(graph);
-  defs->Provide<FrameState>(frame_state);
-  defs->Provide<settings::Flags>(flags);
-  defs->Provide<input::InputDispatch>(std::make_shared<input::InputDispatch>(flags));
-  defs->Provide<PageBounds>(std::make_shared<testing::FakePageBounds>());
-  defs->Provide<LineToolDataSink>(
-      std::make_shared<LineToolDataSink>(graph, gl, frame_state, runner));
-  defs->Define<input::InputPredictor, input::RepeatPredictor>();
-  defs->Define<input::InputModeler, input::PhysicsInputModeler, input::InputPredictor>();
-  defs->Define<LineModifierFactory, LineModifierFactory, GLResourceManager, PageBounds>();
-  defs->Define<ParticleManager, ParticleManager, GLResourceManager, FrameState>();
+  testing::LineToolServices services;
+  services.gl = gl;
+  services.graph = graph;
+  services.frame_state = frame_state;
+  services.flags = flags;
+  services.sink = std::make_shared<LineToolDataSink>(graph, gl, frame_state, runner);
+  auto defs = testing::LineToolDefinitions(services);
   service::Registry registry(std::move(defs));
   LineTool tool(registry);
   BrushParams brush;

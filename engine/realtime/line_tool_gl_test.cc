@@ -24,6 +24,7 @@
 #include "gtest/gtest.h"
 #include "test_support/fake_page_bounds.h"
 #include "test_support/gl_resources_testing.h"
+#include "test_support/line_tool_definitions.h"
 #include "test_support/manual_task_runner.h"
 #include "test_support/scene_rendering_testing.h"
 
@@ -91,18 +92,15 @@ class LineToolGlTest : public testing::SceneGlTest {
     tool_.reset();
     registry_.reset();
     sink_ = std::make_shared<RecordingDataSink>(graph_, gl_, frame_state_, runner);
-    auto defs = std::make_unique<service::DefinitionList>();
-    defs->Provide<GLResourceManager>(gl_);
-    defs->Provide<SceneGraph>(graph_);
-    defs->Provide<FrameState>(frame_state_);
-    defs->Provide<settings::Flags>(flags_);
-    defs->Provide<input::InputDispatch>(dispatch_);
-    defs->Provide<PageBounds>(page_bounds_);
-    defs->Provide<LineToolDataSink>(sink_);
-    defs->Define<input::InputPredictor, input::RepeatPredictor>();
-    defs->Define<input::InputModeler, input::PhysicsInputModeler, input::InputPredictor>();
-    defs->Define<LineModifierFactory, LineModifierFactory, GLResourceManager, PageBounds>();
-    defs->Define<ParticleManager, ParticleManager, GLResourceManager, FrameState>();
+    testing::LineToolServices services;
+    services.gl = gl_;
+    services.graph = graph_;
+    services.frame_state = frame_state_;
+    services.flags = flags_;
+    services.sink = sink_;
+    services.dispatch = dispatch_;
+    services.page_bounds = page_bounds_;
+    auto defs = testing::LineToolDefinitions(services);
     registry_ = std::make_unique<service::Registry>(std::move(defs));
     tool_ = std::make_unique<LineTool>(*registry_);
     BrushParams brush;

@@ -28,6 +28,7 @@
 #include "engine/util/random.h"
 #include "gtest/gtest.h"
 #include "test_support/fake_page_bounds.h"
+#include "test_support/line_tool_definitions.h"
 #include "test_support/manual_task_runner.h"
 #include "test_support/scene_rendering_testing.h"
 
@@ -198,18 +199,13 @@ class LineToolPinnedMeshesTest : public testing::SceneGlTest {
     runner_ = std::make_shared<testing::ManualTaskRunner>();
     flags_ = std::make_shared<settings::Flags>(engine_listener_);
     sink_ = std::make_shared<DigestingDataSink>(graph_, gl_, frame_state_, runner_);
-    auto defs = std::make_unique<service::DefinitionList>();
-    defs->Provide<GLResourceManager>(gl_);
-    defs->Provide<SceneGraph>(graph_);
-    defs->Provide<FrameState>(frame_state_);
-    defs->Provide<settings::Flags>(flags_);
-    defs->Provide<input::InputDispatch>(std::make_shared<input::InputDispatch>(flags_));
-    defs->Provide<PageBounds>(std::make_shared<testing::FakePageBounds>());
-    defs->Provide<LineToolDataSink>(sink_);
-    defs->Define<input::InputPredictor, input::RepeatPredictor>();
-    defs->Define<input::InputModeler, input::PhysicsInputModeler, input::InputPredictor>();
-    defs->Define<LineModifierFactory, LineModifierFactory, GLResourceManager, PageBounds>();
-    defs->Define<ParticleManager, ParticleManager, GLResourceManager, FrameState>();
+    testing::LineToolServices services;
+    services.gl = gl_;
+    services.graph = graph_;
+    services.frame_state = frame_state_;
+    services.flags = flags_;
+    services.sink = sink_;
+    auto defs = testing::LineToolDefinitions(services);
     registry_ = std::make_unique<service::Registry>(std::move(defs));
     tool_ = std::make_unique<LineTool>(*registry_);
     screen_.SetScreenDim(glm::vec2(1024, 768));
