@@ -1,6 +1,5 @@
 #include "engine/processing/scene_element_adder.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "engine/scene/graph/scene_graph.h"
@@ -21,24 +20,19 @@ SceneElementAdder::SceneElementAdder(std::unique_ptr<IElementConverter> converte
   }
   const CallbackFlags flags = scene_graph->GetElementNotifier()->GetCallbackFlags(source);
   serialized_element_ = std::make_unique<SerializedElement>(uuid, element_id_, source, flags);
-  scene_graph->AddListener(this);
+  scene_graph->pending_additions()->Watch(element_id_, this);
 }
 
 SceneElementAdder::~SceneElementAdder() {
+  if (std::shared_ptr<SceneGraph> graph = scene_graph_.lock()) {
+    graph->pending_additions()->Unwatch(element_id_, this);
+  }
   serialized_element_.reset();
   processed_line_.reset();
   converter_.reset();
 }
 
-void SceneElementAdder::OnElementAdded(SceneGraph*, ElementId) {}
-
-void SceneElementAdder::OnElementsRemoved(SceneGraph*, const std::vector<ElementId>& removed) {
-  if (std::find(removed.begin(), removed.end(), element_id_) == removed.end()) return;
-  dead_ = true;
-  if (std::shared_ptr<SceneGraph> graph = scene_graph_.lock()) graph->RemoveListener(this);
-}
-
-void SceneElementAdder::OnElementsMutated(SceneGraph*, const std::vector<ElementMutationInfo>&) {}
+void SceneElementAdder::OnPendingElementRemoved(SceneGraph*, ElementId) { dead_ = true; }
 
 void SceneElementAdder::Execute() {
   if (serialized_element_ == nullptr) return;
@@ -56,7 +50,7 @@ void SceneElementAdder::OnPostExecute() {
       // works, and tell the listeners (a placeholder drawing the element among them)
       // that the id is gone. The engine's own source reports nothing to the page.
       dead_ = true;
-      graph->RemoveListener(this);
+      graph->pending_additions()->Unwatch(element_id_, this);
       graph->RemoveElements(element_id_, SourceDetails::EngineInternal());
     }
     return;

@@ -9,7 +9,7 @@
 #include "engine/processing/runner/task_runner.h"
 #include "engine/scene/data/common/processed_line.h"
 #include "engine/scene/data/common/serialized_element.h"
-#include "engine/scene/graph/scene_graph_listener.h"
+#include "engine/scene/graph/pending_additions.h"
 #include "engine/scene/types/source_details.h"
 #include "engine/util/element_id.h"
 
@@ -20,20 +20,18 @@ class SceneGraph;
 // Carries one new element from its source form into the scene: the id and the uuid
 // mapping are reserved at construction (main thread), the source is converted and
 // serialized on the worker, and the result is added on the main thread. The element
-// may be removed while it is pending; the adder then drops it. When there is no element
-// to add (the conversion failed), the reservation is released again, which also tells
-// a placeholder drawing the element to go.
-class SceneElementAdder : public SceneGraphListener, public Task {
+// may be removed while it is pending: the adder watches its id in the scene graph's
+// pending additions, which tell it of that removal alone, and then drops the element.
+// When there is no element to add (the conversion failed), the reservation is released
+// again, which also tells a placeholder drawing the element to go.
+class SceneElementAdder : public PendingElementWatcher, public Task {
  public:
   SceneElementAdder(std::unique_ptr<IElementConverter> converter,
                     const std::shared_ptr<SceneGraph>& scene_graph, const SourceDetails& source,
                     const std::string& uuid, ElementId below_id);
   ~SceneElementAdder() override;
 
-  void OnElementAdded(SceneGraph* graph, ElementId id) override;
-  void OnElementsRemoved(SceneGraph* graph, const std::vector<ElementId>& removed) override;
-  void OnElementsMutated(SceneGraph* graph,
-                         const std::vector<ElementMutationInfo>& mutations) override;
+  void OnPendingElementRemoved(SceneGraph* graph, ElementId id) override;
 
   void Execute() override;
   void OnPostExecute() override;

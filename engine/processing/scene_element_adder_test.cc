@@ -129,6 +129,20 @@ TEST_F(SceneElementAdderTest, RemovalOfOtherIdsLeavesTheAdderLive) {
   EXPECT_TRUE(graph_->IsElementInScene(graph_->UuidToElementId("a")));
 }
 
+TEST_F(SceneElementAdderTest, RemovalOfEverythingDropsEveryPendingElement) {
+  Push("landed");
+  runner_.RunAll();
+  Push("a");
+  Push("b");
+  Push("c");
+  graph_->RemoveAllElements(SourceDetails::FromHost(0));
+  Push("after");
+  runner_.RunAll();
+  EXPECT_EQ(converts_, 5);
+  EXPECT_EQ(Ids(), std::vector<ElementId>{graph_->UuidToElementId("after")});
+  EXPECT_EQ(AddedUuids(), (Strings{"landed", "after"}));
+}
+
 TEST_F(SceneElementAdderTest, NullLineReleasesTheUuidAndTellsThePlaceholder) {
   std::shared_ptr<SceneElementAdder> adder = Push("a", /*yields=*/false);
   const ElementId id = adder->element_id();

@@ -220,8 +220,8 @@ void SceneGraph::RemoveElementList(const std::vector<ElementId>& ids,
     if (IsKnownId(id, true)) {
       removed_ids.push_back(id);
       // Only an element that entered the scene was ever reported as added. A pending one
-      // leaves without a word to the outside: its adder hears of the removal below and
-      // drops it, so no addition follows either.
+      // leaves without a word to the outside: its adder hears of the removal through the
+      // pending additions and drops it, so no addition follows either.
       if (IsElementInScene(id)) removed_uuids.push_back(id_to_uuid_.at(id));
       RemoveElementInternal(id);
     } else {
@@ -229,6 +229,7 @@ void SceneGraph::RemoveElementList(const std::vector<ElementId>& ids,
     }
   }
   listeners_->Send(&SceneGraphListener::OnElementsRemoved, this, removed_ids);
+  pending_additions_.ElementsRemoved(this, removed_ids);
   if (!removed_uuids.empty()) element_notifier_.ElementsRemoved(removed_uuids, source);
 }
 

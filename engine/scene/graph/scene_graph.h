@@ -21,6 +21,7 @@
 #include "engine/scene/data/common/serialized_element.h"
 #include "engine/scene/graph/element_bounds_index.h"
 #include "engine/scene/graph/element_notifier.h"
+#include "engine/scene/graph/pending_additions.h"
 #include "engine/scene/graph/region_query.h"
 #include "engine/scene/graph/scene_graph_listener.h"
 #include "engine/scene/types/element_attributes.h"
@@ -113,6 +114,9 @@ class SceneGraph {
   std::string ElementIdToUuid(ElementId id) const;
   UUIDGenerator* GetUUIDGenerator() { return &uuid_generator_; }
   ElementNotifier* GetElementNotifier() { return &element_notifier_; }
+  // Who carries each pending element; told of a removal after the scene-graph
+  // listeners, before the element notifier.
+  PendingAdditions* pending_additions() { return &pending_additions_; }
 
   // ---- State and mutation.
 
@@ -246,6 +250,7 @@ class SceneGraph {
   uint32_t next_increasing_id_ = 1;
   PolyStore poly_store_;
   ElementNotifier element_notifier_;
+  PendingAdditions pending_additions_;
   std::vector<std::shared_ptr<IDrawable>> drawables_;
   ElementTransforms element_transforms_;
   std::unordered_map<ElementId, std::shared_ptr<spatial::SpatialIndex>> spatial_indices_;
