@@ -26,39 +26,12 @@
 #include "engine/rendering/gl_managers/gl_resource_manager.h"
 #include "test_support/gl_context.h"
 #include "test_support/gl_resources_testing.h"
+#include "test_support/spiral_pen_stroke.h"
 
 namespace corvane {
 namespace {
 
 constexpr int kScreen = 512;
-
-// A 240 Hz pen stroke: a slow spiral with a wobble around the screen centre.
-std::vector<input::InputData> Stroke(const Camera& camera, int n) {
-  std::vector<input::InputData> out;
-  out.reserve(n);
-  for (int i = 0; i < n; ++i) {
-    const double a = 0.02 * i;
-    const double r = 40 + 0.05 * i + 4 * std::sin(0.37 * i);
-    input::InputData d;
-    d.type = input::InputType::Pen;
-    d.id = 1;
-    d.flags = input::InContact | input::Primary;
-    if (i == 0) d.flags |= input::TDown;
-    if (i == n - 1) d.flags = input::TUp | input::Primary;
-    d.screen_pos = glm::vec2(static_cast<float>(kScreen / 2 + r * std::cos(a)),
-                             static_cast<float>(kScreen / 2 + r * std::sin(a)));
-    d.world_pos = camera.ConvertPoint(d.screen_pos, CoordType::kScreenPosition,
-                                      CoordType::kWorldPosition);
-    d.cm_pos = d.screen_pos * (2.54f / camera.GetPpi());
-    d.time = 1.0 + i / 240.0;
-    d.pressure = 0.5f + 0.3f * static_cast<float>(std::sin(0.01 * i));
-    d.tilt = 0.3f;
-    d.orientation = 0.7f;
-    d.SetLastData(i == 0 ? nullptr : &out.back());
-    out.push_back(d);
-  }
-  return out;
-}
 
 std::unique_ptr<LineModifier> MakeModifier(bool airbrush) {
   if (airbrush) return std::make_unique<AirbrushModifier>(glm::vec4(0.2f, 0.3f, 0.9f, 1));
@@ -84,7 +57,7 @@ void BM_LivePathPerSample(benchmark::State& state) {
   const bool airbrush = state.range(2) != 0;
   const bool draw_segments = state.range(3) != 0;
   const Camera camera = testing::PixelCamera(kScreen, kScreen);
-  const auto stroke = Stroke(camera, n);
+  const auto stroke = testing::SpiralPenStroke(camera, n, kScreen);
   input::PhysicsInputModeler modeler(std::make_shared<input::RepeatPredictor>());
   LineBuilder main(nullptr, nullptr, gl, false);
   LineBuilder prediction(nullptr, nullptr, gl, true);

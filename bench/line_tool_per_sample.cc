@@ -37,39 +37,12 @@
 #include "test_support/manual_task_runner.h"
 #include "test_support/recording_element_listener.h"
 #include "test_support/recording_engine_listener.h"
+#include "test_support/spiral_pen_stroke.h"
 
 namespace corvane {
 namespace {
 
 constexpr int kScreen = 512;
-
-// A 240 Hz pen stroke: a slow spiral with a wobble around the screen centre.
-std::vector<InputData> Stroke(const Camera& camera, int n) {
-  std::vector<InputData> out;
-  out.reserve(n);
-  for (int i = 0; i < n; ++i) {
-    const double a = 0.02 * i;
-    const double r = 40 + 0.05 * i + 4 * std::sin(0.37 * i);
-    InputData d;
-    d.type = input::InputType::Pen;
-    d.id = 1;
-    d.flags = input::InContact | input::Primary;
-    if (i == 0) d.flags |= input::TDown;
-    if (i == n - 1) d.flags = input::TUp | input::Primary;
-    d.screen_pos = glm::vec2(static_cast<float>(kScreen / 2 + r * std::cos(a)),
-                             static_cast<float>(kScreen / 2 + r * std::sin(a)));
-    d.world_pos = camera.ConvertPoint(d.screen_pos, CoordType::kScreenPosition,
-                                      CoordType::kWorldPosition);
-    d.cm_pos = d.screen_pos * (2.54f / camera.GetPpi());
-    d.time = 1.0 + i / 240.0;
-    d.pressure = 0.5f + 0.3f * static_cast<float>(std::sin(0.01 * i));
-    d.tilt = 0.3f;
-    d.orientation = 0.7f;
-    d.SetLastData(i == 0 ? nullptr : &out.back());
-    out.push_back(d);
-  }
-  return out;
-}
 
 // Args: stroke length, tip type (1..3).
 void BM_LineToolPerSample(benchmark::State& state) {
@@ -106,7 +79,7 @@ void BM_LineToolPerSample(benchmark::State& state) {
 
     const int n = static_cast<int>(state.range(0));
     const Camera camera = testing::PixelCamera(kScreen, kScreen);
-    const std::vector<InputData> stroke = Stroke(camera, n);
+    const std::vector<InputData> stroke = testing::SpiralPenStroke(camera, n, kScreen);
     int64_t refused = 0;
     for (auto _ : state) {
       for (int i = 0; i < n; ++i) {

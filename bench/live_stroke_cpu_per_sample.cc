@@ -27,6 +27,7 @@
 #include "engine/realtime/line_builder.h"
 #include "engine/realtime/line_tool.h"
 #include "test_support/gl_resources_testing.h"
+#include "test_support/spiral_pen_stroke.h"
 
 namespace corvane {
 namespace {
@@ -34,35 +35,6 @@ namespace {
 constexpr int kScreen = 512;
 constexpr int kLongest = 4000;
 constexpr float kBrushSize = 6.0f;
-
-// A 240 Hz pen stroke: a slow spiral with a wobble around the screen centre. A shorter
-// stroke is the start of a longer one.
-std::vector<input::InputData> Stroke(const Camera& camera, int n) {
-  std::vector<input::InputData> out;
-  out.reserve(n);
-  for (int i = 0; i < n; ++i) {
-    const double a = 0.02 * i;
-    const double r = 40 + 0.05 * i + 4 * std::sin(0.37 * i);
-    input::InputData d;
-    d.type = input::InputType::Pen;
-    d.id = 1;
-    d.flags = input::InContact | input::Primary;
-    if (i == 0) d.flags |= input::TDown;
-    if (i == n - 1) d.flags = input::TUp | input::Primary;
-    d.screen_pos = glm::vec2(static_cast<float>(kScreen / 2 + r * std::cos(a)),
-                             static_cast<float>(kScreen / 2 + r * std::sin(a)));
-    d.world_pos = camera.ConvertPoint(d.screen_pos, CoordType::kScreenPosition,
-                                      CoordType::kWorldPosition);
-    d.cm_pos = d.screen_pos * (2.54f / camera.GetPpi());
-    d.time = 1.0 + i / 240.0;
-    d.pressure = 0.5f + 0.3f * static_cast<float>(std::sin(0.01 * i));
-    d.tilt = 0.3f;
-    d.orientation = 0.7f;
-    d.SetLastData(i == 0 ? nullptr : &out.back());
-    out.push_back(d);
-  }
-  return out;
-}
 
 // The line tool's model parameters for a pen.
 InputModelParams PenModelParams() {
@@ -82,7 +54,8 @@ InputModelParams PenModelParams() {
 
 bool ExportSamples(const char* path) {
   const Camera camera = testing::PixelCamera(kScreen, kScreen);
-  const std::vector<input::InputData> stroke = Stroke(camera, kLongest);
+  const std::vector<input::InputData> stroke =
+      testing::SpiralPenStroke(camera, kLongest, kScreen);
   FILE* f = std::fopen(path, "w");
   if (f == nullptr) return false;
   std::fprintf(f, "{\"size\": %.9g, \"points\": [", 2 * kBrushSize);
@@ -102,7 +75,7 @@ void BM_LiveStrokeCpuPerSample(benchmark::State& state) {
   BrushParams brush;
   brush.size = kBrushSize;
   const Camera camera = testing::PixelCamera(kScreen, kScreen);
-  const auto stroke = Stroke(camera, n);
+  const auto stroke = testing::SpiralPenStroke(camera, n, kScreen);
   input::PhysicsInputModeler modeler(std::make_shared<input::RepeatPredictor>());
   LineBuilder main(nullptr, nullptr, nullptr, false);
   LineBuilder prediction(nullptr, nullptr, nullptr, true);
