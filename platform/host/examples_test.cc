@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "platform/host/script_line.h"
@@ -25,6 +27,12 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path ExamplesDir() { return ::corvane::testing::SourcePath("examples"); }
+
+// A scratch folder of this process: two test runs on one machine (two builds' suites
+// side by side) never write into, or remove, each other's files.
+fs::path ScratchDir(const std::string& name) {
+  return fs::path(::testing::TempDir()) / (name + "_" + std::to_string(::getpid()));
+}
 
 std::vector<fs::path> Examples() {
   std::vector<fs::path> paths;
@@ -75,7 +83,7 @@ TEST(ExamplesTest, EveryLineParsesAndNamesAMessageTheModuleTakes) {
 
 TEST(ExamplesTest, EachExampleRunsToItsEndAndWritesItsFiles) {
   for (const fs::path& path : Examples()) {
-    const fs::path out = fs::path(::testing::TempDir()) / ("example_" + path.stem().string());
+    const fs::path out = ScratchDir("example_" + path.stem().string());
     fs::remove_all(out);
     ScriptRunnerOptions options;
     options.output_dir = out.string();
@@ -119,7 +127,7 @@ std::string ReadBinary(const fs::path& path) {
 // getSnapshot, clear and loadFromSnapshot through the page protocol bring the scene and
 // the undo history back; bytes that are not a snapshot leave the scene as it was.
 TEST(ExamplesTest, SnapshotRoundTripThroughTheHostRestoresSceneAndUndo) {
-  const fs::path out = fs::path(::testing::TempDir()) / "snapshot_round_trip";
+  const fs::path out = ScratchDir("snapshot_round_trip");
   fs::remove_all(out);
   const std::string script = R"(
 {"cmd":"attributes","values":[["width","200"],["height","150"]]}
