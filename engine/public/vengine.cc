@@ -168,9 +168,10 @@ void VEngine::SetDocument(std::shared_ptr<Document> document) {
     }
     if (properties.has_grid()) helper->GridChanged(properties.grid(), source);
 
-    const proto::Snapshot snapshot = document_->GetSnapshot(true);
-    for (const proto::ElementBundle& bundle : snapshot.alive_elements()) {
-      helper->ElementAdded(bundle, std::string(), source);
+    // Each stored bundle is handed over to the scene, not copied again.
+    std::vector<proto::ElementBundle> elements = document_->GetLiveElements();
+    for (proto::ElementBundle& bundle : elements) {
+      helper->ElementAdded(std::move(bundle), std::string(), source);
     }
   }
   document_->NotifyUndoRedoState(document_->CanUndo(), document_->CanRedo());

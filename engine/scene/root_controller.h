@@ -92,7 +92,8 @@ class RootController : public settings::FlagListener {
 
   // Scene requests on behalf of the document and the page; defined with the scene
   // requests, in their own source file.
-  void AddElementBelow(const proto::ElementBundle& unsafe_bundle, const SourceDetails& source,
+  // Takes the bundle over (pass it moved when the caller is done with it).
+  void AddElementBelow(proto::ElementBundle unsafe_bundle, const SourceDetails& source,
                        const std::string& below_uuid);
   void RemoveElement(const std::string& uuid, const SourceDetails& source);
   std::string AddImageRect(rect bounds, const std::string& uri, ElementAttributes attributes,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -30,16 +31,18 @@
 
 namespace corvane {
 
-void RootController::AddElementBelow(const proto::ElementBundle& unsafe_bundle,
+void RootController::AddElementBelow(proto::ElementBundle unsafe_bundle,
                                      const SourceDetails& source, const std::string& below_uuid) {
   CV_EXPECT(unsafe_bundle.has_uuid());
   ElementId below_id;
   if (!below_uuid.empty()) below_id = scene_graph_->UuidToElementId(below_uuid);
   SLOG(kLogInfo, "RootController request to add uuid %s, belowUUID: %s",
        unsafe_bundle.uuid().c_str(), below_uuid.c_str());
-  auto converter = std::make_unique<BundleProtoConverter>(unsafe_bundle);
+  // The uuid is taken before the bundle moves into the converter.
+  const std::string uuid = unsafe_bundle.uuid();
+  auto converter = std::make_unique<BundleProtoConverter>(std::move(unsafe_bundle));
   auto adder = std::make_shared<SceneElementAdder>(std::move(converter), scene_graph_, source,
-                                                   unsafe_bundle.uuid(), below_id);
+                                                   uuid, below_id);
   task_runner_->PushTask(adder);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -41,6 +42,17 @@ bool ReadSource(const proto::SourceDetails& proto_source, SourceDetails* source)
   if (util::ReadFromProto(proto_source, source)) return true;
   SLOG(kLogError, "Dropping a document notification whose source details cannot be read.");
   return false;
+}
+
+// Whether an added element goes to the scene, and with which source.
+bool ReadAddition(const proto::ElementBundle& bundle, const proto::SourceDetails& source_details,
+                  SourceDetails* source) {
+  if (IsFromEngine(source_details)) return false;
+  if (!ValidateElementBundle(bundle)) {
+    SLOG(kLogError, "Unable to validate proto.");
+    return false;
+  }
+  return ReadSource(source_details, source);
 }
 
 bool IsFinite(const glm::mat4& m) {
@@ -86,14 +98,16 @@ UnsafeSceneHelper::~UnsafeSceneHelper() = default;
 void UnsafeSceneHelper::ElementAdded(const proto::ElementBundle& bundle,
                                      const std::string& below_uuid,
                                      const proto::SourceDetails& source_details) {
-  if (IsFromEngine(source_details)) return;
-  if (!ValidateElementBundle(bundle)) {
-    SLOG(kLogError, "Unable to validate proto.");
-    return;
-  }
   SourceDetails source;
-  if (!ReadSource(source_details, &source)) return;
+  if (!ReadAddition(bundle, source_details, &source)) return;
   root_controller_->AddElementBelow(bundle, source, below_uuid);
+}
+
+void UnsafeSceneHelper::ElementAdded(proto::ElementBundle&& bundle, const std::string& below_uuid,
+                                     const proto::SourceDetails& source_details) {
+  SourceDetails source;
+  if (!ReadAddition(bundle, source_details, &source)) return;
+  root_controller_->AddElementBelow(std::move(bundle), source, below_uuid);
 }
 
 void UnsafeSceneHelper::ElementsMutated(const proto::ElementMutation& mutation,

@@ -16,6 +16,7 @@ class rect;
 
 namespace proto {
 class AffineTransform;
+class ElementBundle;
 }  // namespace proto
 
 // Reads an element transform that the page sent: every field finite and the matrix
@@ -50,6 +51,9 @@ class UnsafeSceneHelper : public IElementListener, public IPagePropertiesListene
                        const proto::SourceDetails& source) override;
   void ElementsRemoved(const proto::ElementIdList& removed,
                        const proto::SourceDetails& source) override;
+  // The same as ElementAdded, taking the bundle over instead of copying it.
+  void ElementAdded(proto::ElementBundle&& bundle, const std::string& below_uuid,
+                    const proto::SourceDetails& source);
 
   // IPagePropertiesListener.
   void PageBoundsChanged(const proto::Rect& bounds, const proto::SourceDetails& source) override;

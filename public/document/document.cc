@@ -1,5 +1,7 @@
 #include "public/document/document.h"
 
+#include <utility>
+
 #include "engine/colors/colors.h"
 #include "engine/public/proto_validators.h"
 #include "engine/util/dbg/log.h"
@@ -38,6 +40,16 @@ proto::PageProperties Document::GetPageProperties() {
 proto::Snapshot Document::GetSnapshot(bool /*without_undo*/) {
   SLOG(kLogError, "This document does not implement GetSnapshot!");
   return proto::Snapshot();
+}
+
+std::vector<proto::ElementBundle> Document::GetLiveElements() {
+  proto::Snapshot snapshot = GetSnapshot(true);
+  std::vector<proto::ElementBundle> bundles;
+  bundles.reserve(static_cast<size_t>(snapshot.alive_elements_size()));
+  for (proto::ElementBundle& bundle : *snapshot.mutable_alive_elements()) {
+    bundles.push_back(std::move(bundle));
+  }
+  return bundles;
 }
 
 uint64_t Document::GetFingerprint() { return corvane::GetFingerprint(GetSnapshot(true)); }

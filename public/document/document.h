@@ -72,6 +72,9 @@ class Document : public IElementListener, public IPagePropertiesListener {
   // With `without_undo` true: the live state only (no undo or redo lists, no dead
   // elements). Default: logs an error and answers an empty snapshot.
   virtual proto::Snapshot GetSnapshot(bool without_undo);
+  // The alive elements of GetSnapshot(true), bottom first, without the rest of the
+  // snapshot. Default: taken from GetSnapshot(true).
+  virtual std::vector<proto::ElementBundle> GetLiveElements();
   virtual int LiveElementCount();
 
   // Engine-side page-property notifications: only the page bounds are stored and relayed.

@@ -222,6 +222,12 @@ proto::Snapshot SingleUserDocument::GetSnapshot(bool without_undo) {
   return snapshot;
 }
 
+std::vector<proto::ElementBundle> SingleUserDocument::GetLiveElements() {
+  Guard guard(this);
+  if (!storage_->SupportsSnapshots()) return {};
+  return storage_->GetAliveElements();
+}
+
 void SingleUserDocument::Record(std::unique_ptr<StorageAction> action) {
   // While undo is disabled the manager leaves the action here; it dies at the end of
   // this scope and its edit stays applied for good.

@@ -44,6 +44,7 @@ class SingleUserDocument : public Document {
   bool IsEmpty() override;
   proto::PageProperties GetPageProperties() override;
   proto::Snapshot GetSnapshot(bool without_undo) override;
+  std::vector<proto::ElementBundle> GetLiveElements() override;
 
   bool StorageAdd(const proto::ElementBundle& bundle, const std::string& below_uuid) override;
   bool StorageSetTransforms(const proto::ElementMutation& mutation) override;

@@ -46,7 +46,7 @@ void BundleProtoConverter::GiveIdentityPathItsFrame(proto::ElementBundle* bundle
   util::WriteToProto(bundle->mutable_transform(), frame);
 }
 
-BundleProtoConverter::BundleProtoConverter(const proto::ElementBundle& bundle) : bundle_(bundle) {}
+BundleProtoConverter::BundleProtoConverter(proto::ElementBundle bundle) : bundle_(std::move(bundle)) {}
 
 std::unique_ptr<ProcessedLine> BundleProtoConverter::Convert(ElementId id) {
   ElementBundle record;

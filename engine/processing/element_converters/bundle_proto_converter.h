@@ -2,6 +2,7 @@
 #define CORVANE_ENGINE_PROCESSING_ELEMENT_CONVERTERS_BUNDLE_PROTO_CONVERTER_H_
 
 #include <memory>
+#include <utility>
 
 #include "engine/processing/element_converters/element_converter.h"
 #include "proto/elements.pb.h"
@@ -12,7 +13,8 @@ namespace corvane {
 // when there is no usable stroke, the element's path converted anew.
 class BundleProtoConverter : public IElementConverter {
  public:
-  explicit BundleProtoConverter(const proto::ElementBundle& bundle);
+  // Keeps `bundle` until Convert; pass it moved when the caller is done with it.
+  explicit BundleProtoConverter(proto::ElementBundle bundle);
 
   std::unique_ptr<ProcessedLine> Convert(ElementId id) override;
 

@@ -1,6 +1,19 @@
 #include "public/document/storage/document_storage.h"
 
+#include <utility>
+
 namespace corvane {
+
+std::vector<proto::ElementBundle> DocumentStorage::GetAliveElements() {
+  proto::Snapshot snapshot;
+  WriteToSnapshot(&snapshot, true);
+  std::vector<proto::ElementBundle> bundles;
+  bundles.reserve(static_cast<size_t>(snapshot.alive_elements_size()));
+  for (proto::ElementBundle& bundle : *snapshot.mutable_alive_elements()) {
+    bundles.push_back(std::move(bundle));
+  }
+  return bundles;
+}
 
 std::string DocumentStorage::FindUuidAbove(const std::string& uuid, ElementStateFilter filter) {
   return FindUuidAboveSkipping(uuid, filter, {});

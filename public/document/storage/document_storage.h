@@ -61,6 +61,10 @@ class DocumentStorage {
   virtual bool SupportsSnapshots() = 0;
   // Appends to `snapshot`, which the caller passes freshly constructed.
   virtual void WriteToSnapshot(proto::Snapshot* snapshot, bool without_undo) = 0;
+  // The alive elements of WriteToSnapshot, bottom first, each with its uuid and every
+  // stored part. Default: taken from WriteToSnapshot; a storage can skip the snapshot's
+  // fingerprint and copy each bundle once.
+  virtual std::vector<proto::ElementBundle> GetAliveElements();
   // Replaces the whole content.
   virtual void ReadFromSnapshot(const proto::Snapshot& snapshot) = 0;
   virtual std::string ToString() = 0;

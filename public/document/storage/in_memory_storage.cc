@@ -238,18 +238,18 @@ void CopyStoredBundle(const std::string& uuid, const proto::ElementBundle& store
   }
 }
 
-// A stored element without a transform stands where its own coordinates put it: the
-// identity, as its fingerprint counts it. Every element the page or the engine adds
-// carries one, and the scene, the undo of a removal and a move all need one; a snapshot
-// element without it is given the identity (an empty transform message) when it is
-// read, so that it is shown, relayed and moved like any other.
-proto::ElementBundle WithIdentityTransform(const proto::ElementBundle& bundle) {
-  proto::ElementBundle out = bundle;
-  out.mutable_transform();
-  return out;
-}
-
 }  // namespace
+
+std::vector<proto::ElementBundle> InMemoryStorage::GetAliveElements() {
+  std::vector<proto::ElementBundle> bundles;
+  bundles.reserve(alive_count_);
+  for (const std::string& uuid : index_.OrderedIds()) {
+    if (element_states_.at(uuid) != ElementState::kAlive) continue;
+    bundles.emplace_back();
+    CopyStoredBundle(uuid, bundles_.at(uuid), &bundles.back());
+  }
+  return bundles;
+}
 
 void InMemoryStorage::WriteToSnapshot(proto::Snapshot* snapshot, bool without_undo) {
   *snapshot->mutable_page_properties() = page_properties_;
@@ -277,16 +277,39 @@ void InMemoryStorage::ReadFromSnapshot(const proto::Snapshot& snapshot) {
   page_properties_ = snapshot.has_page_properties() ? snapshot.page_properties()
                                                      : proto::PageProperties();
 
-  auto add_alive = [this](const proto::ElementBundle& bundle) {
+  // One store per element: its uuid is looked up once and the bundle copied once.
+  const size_t count =
+      static_cast<size_t>(snapshot.alive_elements_size() + snapshot.dead_elements_size());
+  bundles_.reserve(count);
+  element_states_.reserve(count);
+  // A stored element without a transform stands where its own coordinates put it: the
+  // identity, as its fingerprint counts it. Every element the page or the engine adds
+  // carries one, and the scene, the undo of a removal and a move all need one; a snapshot
+  // element without it is given the identity (an empty transform message) when it is
+  // read, so that it is shown, relayed and moved like any other.
+  auto store = [this](const proto::ElementBundle& bundle, ElementState state) {
+    proto::ElementBundle& stored = bundles_[bundle.uuid()];
+    stored = bundle;
+    stored.mutable_transform();
+    element_states_[bundle.uuid()] = state;
+    index_.AddToTop(bundle.uuid());
+  };
+  // Refuses what Add of the one bundle on top refuses, with the same messages: an empty
+  // uuid (it names the place "on top") and a uuid already stored.
+  auto add_alive = [this, &store](const proto::ElementBundle& bundle) {
     SLOG(kLogStorage, "Adding live element %s", bundle.uuid().c_str());
-    const proto::ElementBundle* stored = &bundle;
-    proto::ElementBundle placed;
-    if (!bundle.has_transform()) {
-      placed = WithIdentityTransform(bundle);
-      stored = &placed;
+    if (bundle.uuid().empty()) {
+      SLOG(kLogError, "cannot add, below_id cannot refer to an element in bundles");
+      SLOG(kLogError, "Failed to add element from snapshot.");
+      return;
     }
-    const std::array<std::reference_wrapper<const proto::ElementBundle>, 1> one{{*stored}};
-    if (!Add(one, std::string())) SLOG(kLogError, "Failed to add element from snapshot.");
+    if (index_.Contains(bundle.uuid())) {
+      SLOG(kLogError, "cannot add id %s, it already exists", bundle.uuid().c_str());
+      SLOG(kLogError, "Failed to add element from snapshot.");
+      return;
+    }
+    store(bundle, ElementState::kAlive);
+    ++alive_count_;
   };
 
   if (snapshot.element_state_index_size() == 0) {
@@ -321,9 +344,7 @@ void InMemoryStorage::ReadFromSnapshot(const proto::Snapshot& snapshot) {
         SLOG(kLogError, "Failed to add element from snapshot.");
         continue;
       }
-      bundles_[bundle.uuid()] = bundle.has_transform() ? bundle : WithIdentityTransform(bundle);
-      element_states_[bundle.uuid()] = ElementState::kDead;
-      index_.AddToTop(bundle.uuid());
+      store(bundle, ElementState::kDead);
     }
   }
 }

@@ -30,6 +30,7 @@ class InMemoryStorage : public DocumentStorage {
   proto::PageProperties GetPageProperties() override;
   bool SupportsSnapshots() override { return true; }
   void WriteToSnapshot(proto::Snapshot* snapshot, bool without_undo) override;
+  std::vector<proto::ElementBundle> GetAliveElements() override;
   // An element without a transform is stored with the identity (an empty transform
   // message), which is what its fingerprint counts.
   void ReadFromSnapshot(const proto::Snapshot& snapshot) override;
