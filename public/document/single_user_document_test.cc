@@ -261,6 +261,13 @@ TEST_F(SingleUserDocumentTest, SnapshotWithoutUndoHoldsOnlyTheLiveState) {
   EXPECT_THAT(AliveUuids(live), ElementsAre("a"));
   EXPECT_EQ(document_->LiveElementCount(), 1);
   EXPECT_EQ(document_->GetFingerprint(), live.fingerprint());
+  // The live elements alone, as this document lists them and as any document does from
+  // its snapshot.
+  for (const std::vector<proto::ElementBundle>& elements :
+       {document_->GetLiveElements(), document_->Document::GetLiveElements()}) {
+    ASSERT_EQ(elements.size(), 1u);
+    EXPECT_EQ(elements[0].SerializeAsString(), live.alive_elements(0).SerializeAsString());
+  }
 
   const proto::Snapshot full = document_->GetSnapshot(false);
   EXPECT_EQ(full.undo_actions_size(), 1);

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "gmock/gmock.h"
@@ -301,6 +302,26 @@ TEST(InMemoryStorageTest, SnapshotRoundTrip) {
   t.ReadFromSnapshot(fields_2_and_7);
   EXPECT_THAT(All(&t), ElementsAre("x", "y"));
   EXPECT_FALSE(t.GetPageProperties().has_page_bounds());
+}
+
+TEST(InMemoryStorageTest, AliveElementsAreThoseOfTheSnapshot) {
+  InMemoryStorage s;
+  FillMixed(&s);
+  proto::Snapshot live;
+  s.WriteToSnapshot(&live, true);
+  // The storage's own listing and the one every storage inherits, through its snapshot.
+  for (std::vector<proto::ElementBundle> bundles :
+       {s.GetAliveElements(), s.DocumentStorage::GetAliveElements()}) {
+    ASSERT_EQ(bundles.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(bundles[i].SerializeAsString(), live.alive_elements(i).SerializeAsString());
+    }
+    // The caller owns copies: emptying them leaves the stored bundles alone.
+    for (proto::ElementBundle& bundle : bundles) proto::ElementBundle taken = std::move(bundle);
+    proto::Snapshot again;
+    s.WriteToSnapshot(&again, true);
+    EXPECT_EQ(again.SerializeAsString(), live.SerializeAsString());
+  }
 }
 
 TEST(InMemoryStorageTest, SnapshotElementsWithoutTransformGetTheIdentity) {
