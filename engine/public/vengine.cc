@@ -168,9 +168,8 @@ void VEngine::SetDocument(std::shared_ptr<Document> document) {
     }
     if (properties.has_grid()) helper->GridChanged(properties.grid(), source);
 
-    // Each stored bundle is handed over to the scene, not copied again.
-    std::vector<proto::ElementBundle> elements = document_->GetLiveElements();
-    for (proto::ElementBundle& bundle : elements) {
+    // The scene reads the stored bundles themselves, not copies.
+    for (std::shared_ptr<const proto::ElementBundle>& bundle : document_->GetLiveElements()) {
       helper->ElementAdded(std::move(bundle), std::string(), source);
     }
   }

@@ -92,9 +92,12 @@ class RootController : public settings::FlagListener {
 
   // Scene requests on behalf of the document and the page; defined with the scene
   // requests, in their own source file.
-  // Takes the bundle over (pass it moved when the caller is done with it).
-  void AddElementBelow(proto::ElementBundle unsafe_bundle, const SourceDetails& source,
+  void AddElementBelow(const proto::ElementBundle& unsafe_bundle, const SourceDetails& source,
                        const std::string& below_uuid);
+  // The same for a bundle shared with its owner, which must not change it meanwhile: the
+  // scene reads it, on the worker, instead of a copy.
+  void AddElementBelow(std::shared_ptr<const proto::ElementBundle> unsafe_bundle,
+                       const SourceDetails& source, const std::string& below_uuid);
   void RemoveElement(const std::string& uuid, const SourceDetails& source);
   std::string AddImageRect(rect bounds, const std::string& uri, ElementAttributes attributes,
                            float rotation);

@@ -31,18 +31,22 @@
 
 namespace corvane {
 
-void RootController::AddElementBelow(proto::ElementBundle unsafe_bundle,
+void RootController::AddElementBelow(const proto::ElementBundle& unsafe_bundle,
                                      const SourceDetails& source, const std::string& below_uuid) {
-  CV_EXPECT(unsafe_bundle.has_uuid());
+  AddElementBelow(std::make_shared<const proto::ElementBundle>(unsafe_bundle), source, below_uuid);
+}
+
+void RootController::AddElementBelow(std::shared_ptr<const proto::ElementBundle> unsafe_bundle,
+                                     const SourceDetails& source, const std::string& below_uuid) {
+  CV_EXPECT(unsafe_bundle->has_uuid());
   ElementId below_id;
   if (!below_uuid.empty()) below_id = scene_graph_->UuidToElementId(below_uuid);
   SLOG(kLogInfo, "RootController request to add uuid %s, belowUUID: %s",
-       unsafe_bundle.uuid().c_str(), below_uuid.c_str());
-  // The uuid is taken before the bundle moves into the converter.
-  const std::string uuid = unsafe_bundle.uuid();
+       unsafe_bundle->uuid().c_str(), below_uuid.c_str());
+  const proto::ElementBundle& bundle = *unsafe_bundle;
   auto converter = std::make_unique<BundleProtoConverter>(std::move(unsafe_bundle));
   auto adder = std::make_shared<SceneElementAdder>(std::move(converter), scene_graph_, source,
-                                                   uuid, below_id);
+                                                   bundle.uuid(), below_id);
   task_runner_->PushTask(adder);
 }
 

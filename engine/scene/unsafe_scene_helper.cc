@@ -103,10 +103,11 @@ void UnsafeSceneHelper::ElementAdded(const proto::ElementBundle& bundle,
   root_controller_->AddElementBelow(bundle, source, below_uuid);
 }
 
-void UnsafeSceneHelper::ElementAdded(proto::ElementBundle&& bundle, const std::string& below_uuid,
+void UnsafeSceneHelper::ElementAdded(std::shared_ptr<const proto::ElementBundle> bundle,
+                                     const std::string& below_uuid,
                                      const proto::SourceDetails& source_details) {
   SourceDetails source;
-  if (!ReadAddition(bundle, source_details, &source)) return;
+  if (!ReadAddition(*bundle, source_details, &source)) return;
   root_controller_->AddElementBelow(std::move(bundle), source, below_uuid);
 }
 

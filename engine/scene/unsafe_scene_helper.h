@@ -1,6 +1,7 @@
 #ifndef CORVANE_ENGINE_SCENE_UNSAFE_SCENE_HELPER_H_
 #define CORVANE_ENGINE_SCENE_UNSAFE_SCENE_HELPER_H_
 
+#include <memory>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -51,9 +52,10 @@ class UnsafeSceneHelper : public IElementListener, public IPagePropertiesListene
                        const proto::SourceDetails& source) override;
   void ElementsRemoved(const proto::ElementIdList& removed,
                        const proto::SourceDetails& source) override;
-  // The same as ElementAdded, taking the bundle over instead of copying it.
-  void ElementAdded(proto::ElementBundle&& bundle, const std::string& below_uuid,
-                    const proto::SourceDetails& source);
+  // The same for a bundle shared with its owner, which must not change it meanwhile:
+  // the scene reads it instead of a copy.
+  void ElementAdded(std::shared_ptr<const proto::ElementBundle> bundle,
+                    const std::string& below_uuid, const proto::SourceDetails& source);
 
   // IPagePropertiesListener.
   void PageBoundsChanged(const proto::Rect& bounds, const proto::SourceDetails& source) override;

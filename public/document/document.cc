@@ -42,12 +42,12 @@ proto::Snapshot Document::GetSnapshot(bool /*without_undo*/) {
   return proto::Snapshot();
 }
 
-std::vector<proto::ElementBundle> Document::GetLiveElements() {
+std::vector<std::shared_ptr<const proto::ElementBundle>> Document::GetLiveElements() {
   proto::Snapshot snapshot = GetSnapshot(true);
-  std::vector<proto::ElementBundle> bundles;
+  std::vector<std::shared_ptr<const proto::ElementBundle>> bundles;
   bundles.reserve(static_cast<size_t>(snapshot.alive_elements_size()));
   for (proto::ElementBundle& bundle : *snapshot.mutable_alive_elements()) {
-    bundles.push_back(std::move(bundle));
+    bundles.push_back(std::make_shared<const proto::ElementBundle>(std::move(bundle)));
   }
   return bundles;
 }

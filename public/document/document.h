@@ -73,8 +73,9 @@ class Document : public IElementListener, public IPagePropertiesListener {
   // elements). Default: logs an error and answers an empty snapshot.
   virtual proto::Snapshot GetSnapshot(bool without_undo);
   // The alive elements of GetSnapshot(true), bottom first, without the rest of the
-  // snapshot. Default: taken from GetSnapshot(true).
-  virtual std::vector<proto::ElementBundle> GetLiveElements();
+  // snapshot. They stay as they are while the caller holds them, on any thread.
+  // Default: taken from GetSnapshot(true).
+  virtual std::vector<std::shared_ptr<const proto::ElementBundle>> GetLiveElements();
   virtual int LiveElementCount();
 
   // Engine-side page-property notifications: only the page bounds are stored and relayed.

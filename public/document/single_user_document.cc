@@ -222,7 +222,7 @@ proto::Snapshot SingleUserDocument::GetSnapshot(bool without_undo) {
   return snapshot;
 }
 
-std::vector<proto::ElementBundle> SingleUserDocument::GetLiveElements() {
+std::vector<std::shared_ptr<const proto::ElementBundle>> SingleUserDocument::GetLiveElements() {
   Guard guard(this);
   if (!storage_->SupportsSnapshots()) return {};
   return storage_->GetAliveElements();

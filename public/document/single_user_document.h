@@ -44,7 +44,8 @@ class SingleUserDocument : public Document {
   bool IsEmpty() override;
   proto::PageProperties GetPageProperties() override;
   proto::Snapshot GetSnapshot(bool without_undo) override;
-  std::vector<proto::ElementBundle> GetLiveElements() override;
+  // Shares the storage's bundles when it can (see DocumentStorage::GetAliveElements).
+  std::vector<std::shared_ptr<const proto::ElementBundle>> GetLiveElements() override;
 
   bool StorageAdd(const proto::ElementBundle& bundle, const std::string& below_uuid) override;
   bool StorageSetTransforms(const proto::ElementMutation& mutation) override;

@@ -263,10 +263,10 @@ TEST_F(SingleUserDocumentTest, SnapshotWithoutUndoHoldsOnlyTheLiveState) {
   EXPECT_EQ(document_->GetFingerprint(), live.fingerprint());
   // The live elements alone, as this document lists them and as any document does from
   // its snapshot.
-  for (const std::vector<proto::ElementBundle>& elements :
+  for (const auto& elements :
        {document_->GetLiveElements(), document_->Document::GetLiveElements()}) {
     ASSERT_EQ(elements.size(), 1u);
-    EXPECT_EQ(elements[0].SerializeAsString(), live.alive_elements(0).SerializeAsString());
+    EXPECT_EQ(elements[0]->SerializeAsString(), live.alive_elements(0).SerializeAsString());
   }
 
   const proto::Snapshot full = document_->GetSnapshot(false);

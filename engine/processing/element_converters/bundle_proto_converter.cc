@@ -46,7 +46,11 @@ void BundleProtoConverter::GiveIdentityPathItsFrame(proto::ElementBundle* bundle
   util::WriteToProto(bundle->mutable_transform(), frame);
 }
 
-BundleProtoConverter::BundleProtoConverter(proto::ElementBundle bundle) : bundle_(std::move(bundle)) {}
+BundleProtoConverter::BundleProtoConverter(proto::ElementBundle bundle)
+    : BundleProtoConverter(std::make_shared<const proto::ElementBundle>(std::move(bundle))) {}
+
+BundleProtoConverter::BundleProtoConverter(std::shared_ptr<const proto::ElementBundle> bundle)
+    : shared_bundle_(std::move(bundle)), bundle_(*shared_bundle_) {}
 
 std::unique_ptr<ProcessedLine> BundleProtoConverter::Convert(ElementId id) {
   ElementBundle record;

@@ -13,8 +13,9 @@ namespace corvane {
 // when there is no usable stroke, the element's path converted anew.
 class BundleProtoConverter : public IElementConverter {
  public:
-  // Keeps `bundle` until Convert; pass it moved when the caller is done with it.
   explicit BundleProtoConverter(proto::ElementBundle bundle);
+  // Reads a bundle shared with its owner, which must not change it meanwhile.
+  explicit BundleProtoConverter(std::shared_ptr<const proto::ElementBundle> bundle);
 
   std::unique_ptr<ProcessedLine> Convert(ElementId id) override;
 
@@ -25,7 +26,8 @@ class BundleProtoConverter : public IElementConverter {
   static void GiveIdentityPathItsFrame(proto::ElementBundle* bundle);
 
  private:
-  proto::ElementBundle bundle_;
+  std::shared_ptr<const proto::ElementBundle> shared_bundle_;
+  const proto::ElementBundle& bundle_;  // *shared_bundle_
 };
 
 }  // namespace corvane

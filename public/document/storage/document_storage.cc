@@ -4,13 +4,13 @@
 
 namespace corvane {
 
-std::vector<proto::ElementBundle> DocumentStorage::GetAliveElements() {
+std::vector<std::shared_ptr<const proto::ElementBundle>> DocumentStorage::GetAliveElements() {
   proto::Snapshot snapshot;
   WriteToSnapshot(&snapshot, true);
-  std::vector<proto::ElementBundle> bundles;
+  std::vector<std::shared_ptr<const proto::ElementBundle>> bundles;
   bundles.reserve(static_cast<size_t>(snapshot.alive_elements_size()));
   for (proto::ElementBundle& bundle : *snapshot.mutable_alive_elements()) {
-    bundles.push_back(std::move(bundle));
+    bundles.push_back(std::make_shared<const proto::ElementBundle>(std::move(bundle)));
   }
   return bundles;
 }

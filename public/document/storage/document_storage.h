@@ -2,6 +2,7 @@
 #define CORVANE_PUBLIC_DOCUMENT_STORAGE_DOCUMENT_STORAGE_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -62,9 +63,10 @@ class DocumentStorage {
   // Appends to `snapshot`, which the caller passes freshly constructed.
   virtual void WriteToSnapshot(proto::Snapshot* snapshot, bool without_undo) = 0;
   // The alive elements of WriteToSnapshot, bottom first, each with its uuid and every
-  // stored part. Default: taken from WriteToSnapshot; a storage can skip the snapshot's
-  // fingerprint and copy each bundle once.
-  virtual std::vector<proto::ElementBundle> GetAliveElements();
+  // stored part. The bundles stay as they are while the caller holds them, on any thread;
+  // a storage may share its own with the caller instead of copying them. Default: taken
+  // from WriteToSnapshot.
+  virtual std::vector<std::shared_ptr<const proto::ElementBundle>> GetAliveElements();
   // Replaces the whole content.
   virtual void ReadFromSnapshot(const proto::Snapshot& snapshot) = 0;
   virtual std::string ToString() = 0;

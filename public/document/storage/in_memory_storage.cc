@@ -1,9 +1,9 @@
 #include "public/document/storage/in_memory_storage.h"
 
 #include <algorithm>
-#include <array>
-#include <functional>
+#include <memory>
 #include <unordered_set>
+#include <utility>
 
 #include "public/fingerprint/fingerprint.h"
 
@@ -17,7 +17,7 @@ bool InMemoryStorage::AttachBundle(const std::string& uuid, BundlePartFlags flag
     return false;
   }
   bundle->set_uuid(uuid);
-  const proto::ElementBundle& stored = it->second;
+  const proto::ElementBundle& stored = *it->second;
   bool ok = true;
   if (flags.transform) {
     if (stored.has_transform()) {
@@ -128,7 +128,7 @@ bool InMemoryStorage::Add(const std::vector<const proto::ElementBundle*>& bundle
   }
   for (const proto::ElementBundle* bundle : bundles) {
     const std::string& uuid = bundle->uuid();
-    bundles_[uuid] = *bundle;
+    bundles_[uuid] = std::make_shared<proto::ElementBundle>(*bundle);
     element_states_[uuid] = ElementState::kAlive;
     ++alive_count_;
     if (below_id.empty()) {
@@ -187,7 +187,13 @@ bool InMemoryStorage::SetTransforms(const std::vector<const std::string*>& uuids
       SLOG(kLogWarning, "cannot set transform for unknown id %s", uuids[i]->c_str());
       continue;
     }
-    *it->second.mutable_transform() = *transforms[i];
+    std::shared_ptr<proto::ElementBundle>& stored = it->second;
+    // A bundle shared with a holder of GetAliveElements' list is replaced by an edited
+    // copy. The last holder lets go on this thread (the engine's tasks, which convert
+    // them on the worker, die on the main thread), so a count of one means nobody else
+    // reads it.
+    if (stored.use_count() > 1) stored = std::make_shared<proto::ElementBundle>(*stored);
+    *stored->mutable_transform() = *transforms[i];
   }
   return true;
 }
@@ -240,13 +246,11 @@ void CopyStoredBundle(const std::string& uuid, const proto::ElementBundle& store
 
 }  // namespace
 
-std::vector<proto::ElementBundle> InMemoryStorage::GetAliveElements() {
-  std::vector<proto::ElementBundle> bundles;
+std::vector<std::shared_ptr<const proto::ElementBundle>> InMemoryStorage::GetAliveElements() {
+  std::vector<std::shared_ptr<const proto::ElementBundle>> bundles;
   bundles.reserve(alive_count_);
   for (const std::string& uuid : index_.OrderedIds()) {
-    if (element_states_.at(uuid) != ElementState::kAlive) continue;
-    bundles.emplace_back();
-    CopyStoredBundle(uuid, bundles_.at(uuid), &bundles.back());
+    if (element_states_.at(uuid) == ElementState::kAlive) bundles.push_back(bundles_.at(uuid));
   }
   return bundles;
 }
@@ -255,7 +259,7 @@ void InMemoryStorage::WriteToSnapshot(proto::Snapshot* snapshot, bool without_un
   *snapshot->mutable_page_properties() = page_properties_;
   Fingerprinter fingerprinter;
   for (const std::string& uuid : index_.OrderedIds()) {
-    const proto::ElementBundle& stored = bundles_.at(uuid);
+    const proto::ElementBundle& stored = *bundles_.at(uuid);
     if (element_states_.at(uuid) == ElementState::kAlive) {
       proto::ElementBundle* bundle = snapshot->add_alive_elements();
       snapshot->add_element_state_index(proto::Snapshot::ALIVE);
@@ -288,9 +292,9 @@ void InMemoryStorage::ReadFromSnapshot(const proto::Snapshot& snapshot) {
   // element without it is given the identity (an empty transform message) when it is
   // read, so that it is shown, relayed and moved like any other.
   auto store = [this](const proto::ElementBundle& bundle, ElementState state) {
-    proto::ElementBundle& stored = bundles_[bundle.uuid()];
-    stored = bundle;
-    stored.mutable_transform();
+    auto stored = std::make_shared<proto::ElementBundle>(bundle);
+    stored->mutable_transform();
+    bundles_[bundle.uuid()] = std::move(stored);
     element_states_[bundle.uuid()] = state;
     index_.AddToTop(bundle.uuid());
   };

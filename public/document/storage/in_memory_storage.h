@@ -1,6 +1,7 @@
 #ifndef CORVANE_PUBLIC_DOCUMENT_STORAGE_IN_MEMORY_STORAGE_H_
 #define CORVANE_PUBLIC_DOCUMENT_STORAGE_IN_MEMORY_STORAGE_H_
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,7 +31,9 @@ class InMemoryStorage : public DocumentStorage {
   proto::PageProperties GetPageProperties() override;
   bool SupportsSnapshots() override { return true; }
   void WriteToSnapshot(proto::Snapshot* snapshot, bool without_undo) override;
-  std::vector<proto::ElementBundle> GetAliveElements() override;
+  // Shares the stored bundles: one that is shared is replaced when its transform is set,
+  // never changed in place.
+  std::vector<std::shared_ptr<const proto::ElementBundle>> GetAliveElements() override;
   // An element without a transform is stored with the identity (an empty transform
   // message), which is what its fingerprint counts.
   void ReadFromSnapshot(const proto::Snapshot& snapshot) override;
@@ -63,7 +66,9 @@ class InMemoryStorage : public DocumentStorage {
                       ElementStateFilter filter, std::vector<proto::ElementBundle>* bundles);
 
   ElementIndex<std::string> index_;
-  std::unordered_map<std::string, proto::ElementBundle> bundles_;
+  // Shared with the holders of GetAliveElements' lists, who may read them on another
+  // thread.
+  std::unordered_map<std::string, std::shared_ptr<proto::ElementBundle>> bundles_;
   std::unordered_map<std::string, ElementState> element_states_;
   proto::PageProperties page_properties_;
   // The number of alive elements, so that IsEmpty, asked after every edit, is constant

@@ -1,5 +1,6 @@
 #include "public/document/storage/in_memory_storage.h"
 
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -310,18 +311,48 @@ TEST(InMemoryStorageTest, AliveElementsAreThoseOfTheSnapshot) {
   proto::Snapshot live;
   s.WriteToSnapshot(&live, true);
   // The storage's own listing and the one every storage inherits, through its snapshot.
-  for (std::vector<proto::ElementBundle> bundles :
-       {s.GetAliveElements(), s.DocumentStorage::GetAliveElements()}) {
+  for (const auto& bundles : {s.GetAliveElements(), s.DocumentStorage::GetAliveElements()}) {
     ASSERT_EQ(bundles.size(), 3u);
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(bundles[i].SerializeAsString(), live.alive_elements(i).SerializeAsString());
+      EXPECT_EQ(bundles[i]->SerializeAsString(), live.alive_elements(i).SerializeAsString());
     }
-    // The caller owns copies: emptying them leaves the stored bundles alone.
-    for (proto::ElementBundle& bundle : bundles) proto::ElementBundle taken = std::move(bundle);
-    proto::Snapshot again;
-    s.WriteToSnapshot(&again, true);
-    EXPECT_EQ(again.SerializeAsString(), live.SerializeAsString());
   }
+}
+
+TEST(InMemoryStorageTest, HandedOutBundlesDoNotChangeWithTheStorage) {
+  InMemoryStorage s;
+  ASSERT_TRUE(s.Add(MakeBundles({"a", "b"}), ""));
+  const std::vector<std::string> a{"a"};
+  std::vector<std::shared_ptr<const proto::ElementBundle>> held = s.GetAliveElements();
+  ASSERT_EQ(held.size(), 2u);
+  const std::string a_before = held[0]->SerializeAsString();
+
+  // A held bundle keeps its transform; the storage has the new one.
+  ASSERT_TRUE(s.SetTransforms(a, std::vector<proto::AffineTransform>{testing::Translation(7)}));
+  EXPECT_EQ(held[0]->SerializeAsString(), a_before);
+  std::vector<proto::ElementBundle> stored;
+  ASSERT_TRUE(s.GetBundlesForUuids(a, BundlePartFlags::TransformOnly(), ElementStateFilter::kAll,
+                                   &stored));
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].transform().tx(), 7);
+
+  // Removing or reloading the elements leaves the held ones whole as well.
+  const std::string b = "b";
+  ASSERT_TRUE(s.Remove(std::vector<const std::string*>{&b}));
+  proto::Snapshot empty;
+  s.ReadFromSnapshot(empty);
+  EXPECT_EQ(held[0]->SerializeAsString(), a_before);
+  EXPECT_EQ(held[1]->uuid(), "b");
+  EXPECT_TRUE(held[1]->has_element());
+
+  // Once nobody holds them, setting a transform still works.
+  ASSERT_TRUE(s.Add(MakeBundles({"a"}), ""));
+  held = s.GetAliveElements();
+  held.clear();
+  ASSERT_TRUE(s.SetTransforms(a, std::vector<proto::AffineTransform>{testing::Translation(9)}));
+  held = s.GetAliveElements();
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(held[0]->transform().tx(), 9);
 }
 
 TEST(InMemoryStorageTest, SnapshotElementsWithoutTransformGetTheIdentity) {
