@@ -129,7 +129,12 @@ rect RTree::Bounds(const glm::mat4& matrix) {
   const glm::vec2 pad(std::hypot(p.x, q.x), std::hypot(p.y, q.y));
   const rect result = r.Inset(-pad);
 
-  bounds_cache_ = std::make_unique<BoundsCache>(BoundsCache{matrix, result});
+  // A shared index (a coarse square, a texture's) is asked with many matrices in turn.
+  if (bounds_cache_) {
+    *bounds_cache_ = BoundsCache{matrix, result};
+  } else {
+    bounds_cache_ = std::make_unique<BoundsCache>(BoundsCache{matrix, result});
+  }
   return result;
 }
 
