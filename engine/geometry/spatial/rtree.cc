@@ -113,6 +113,10 @@ bool RTree::Intersects(const rect& query, const glm::mat4& matrix) const {
 }
 
 rect RTree::Bounds(const glm::mat4& matrix) {
+  // The index-space bounds are asked whenever an element's place in the scene changes:
+  // kept apart, so that they do not push out the element's own matrix.
+  const bool identity = matrix == glm::mat4(1.0f);
+  if (identity && identity_bounds_) return *identity_bounds_;
   if (bounds_cache_ && bounds_cache_->matrix == matrix) return bounds_cache_->bounds;
 
   std::vector<glm::vec2> mapped;
@@ -129,7 +133,16 @@ rect RTree::Bounds(const glm::mat4& matrix) {
   const glm::vec2 pad(std::hypot(p.x, q.x), std::hypot(p.y, q.y));
   const rect result = r.Inset(-pad);
 
-  bounds_cache_ = std::make_unique<BoundsCache>(BoundsCache{matrix, result});
+  if (identity) {
+    identity_bounds_ = result;
+    return result;
+  }
+  // A shared index (a coarse square, a texture's) is asked with many matrices in turn.
+  if (bounds_cache_) {
+    *bounds_cache_ = BoundsCache{matrix, result};
+  } else {
+    bounds_cache_ = std::make_unique<BoundsCache>(BoundsCache{matrix, result});
+  }
   return result;
 }
 

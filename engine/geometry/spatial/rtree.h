@@ -2,6 +2,7 @@
 #define CORVANE_ENGINE_GEOMETRY_SPATIAL_RTREE_H_
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -36,7 +37,8 @@ class RTree : public SpatialIndex {
 
   // `matrix` maps the query's coordinates into the index's space.
   bool Intersects(const rect& query, const glm::mat4& matrix) const override;
-  // `matrix` maps the index's space into the caller's. Remembers the last result.
+  // `matrix` maps the index's space into the caller's. Remembers the last result, and
+  // the one for the identity apart.
   rect Bounds(const glm::mat4& matrix) override;
   Mesh DebugMesh() override;
   // False when a triangle is degenerate or nearly so.
@@ -59,6 +61,7 @@ class RTree : public SpatialIndex {
   float hull_tolerance_ = 0;
   bool hits_only_on_shape_ = true;
   std::unique_ptr<BoundsCache> bounds_cache_;
+  std::optional<rect> identity_bounds_;
 };
 
 }  // namespace spatial

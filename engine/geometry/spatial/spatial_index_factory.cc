@@ -53,7 +53,7 @@ std::shared_ptr<SpatialIndex> SpatialIndexFactory::CreateIndex(const ProcessedLi
   if (m == nullptr) {
     SLOG(kLogError, "cannot index line %s without a level of detail: using a coarse index",
          line.id.ToString().c_str());
-    return MakeCoarseIndex(NoShader);
+    return CoarseIndex(NoShader);
   }
 
   TextureManager* textures = texture_manager();
@@ -66,12 +66,20 @@ std::shared_ptr<SpatialIndex> SpatialIndexFactory::CreateIndex(const ProcessedLi
     }
   }
 
-  if (CoarseOnly()) return MakeCoarseIndex(m->type);
+  if (CoarseOnly()) return CoarseIndex(m->type);
 
   if (m->idx.size() <= 6) return std::make_shared<RTree>(*m);
 
   task_runner_->PushTask(std::make_shared<RTreeCreator>(weak_from_this(), line.id, *m));
-  return MakeCoarseIndex(m->type);
+  return CoarseIndex(m->type);
+}
+
+std::shared_ptr<SpatialIndex> SpatialIndexFactory::CoarseIndex(ShaderType type) {
+  for (const auto& entry : coarse_indices_) {
+    if (entry.first == type) return entry.second;
+  }
+  coarse_indices_.emplace_back(type, MakeCoarseIndex(type));
+  return coarse_indices_.back().second;
 }
 
 std::shared_ptr<SpatialIndex> SpatialIndexFactory::MakeCoarseIndex(ShaderType type) {
@@ -103,7 +111,7 @@ void SpatialIndexFactory::OnTextureLoaded(const TextureInfo& loaded) {
 void SpatialIndexFactory::OnTextureEvicted(const TextureInfo& info) {
   if (CoarseOnly()) return;
   texture_index_cache_.erase(info.uri);
-  ApplyTextureIndex(info.uri, MakeCoarseIndex(Textured));
+  ApplyTextureIndex(info.uri, CoarseIndex(Textured));
 }
 
 void SpatialIndexFactory::SetTextureIndex(const std::string& uri,

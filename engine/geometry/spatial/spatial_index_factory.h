@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/geometry/mesh/vertex_types.h"
 #include "engine/geometry/spatial/spatial_index.h"
@@ -54,12 +56,16 @@ class SpatialIndexFactory : public SpatialIndexFactoryInterface,
  private:
   bool CoarseOnly() const;
   TextureManager* texture_manager() const;
+  // The coarse index of the type, made once: it is immutable, so every element of the
+  // type shares it until its own index arrives.
+  std::shared_ptr<SpatialIndex> CoarseIndex(ShaderType type);
 
   std::shared_ptr<settings::Flags> flags_;
   std::shared_ptr<ITaskRunner> task_runner_;
   std::shared_ptr<GLResourceManager> gl_resources_;
   SceneGraph* scene_graph_ = nullptr;
   std::unordered_map<std::string, std::shared_ptr<SpatialIndex>> texture_index_cache_;
+  std::vector<std::pair<ShaderType, std::shared_ptr<SpatialIndex>>> coarse_indices_;
 };
 
 }  // namespace spatial

@@ -12,8 +12,6 @@ namespace corvane {
 namespace {
 
 constexpr uint32_t kLockRate = 30;
-// Below this many new ids the transfer looks each one up in the back list.
-constexpr size_t kLinearTransferLimit = 40;
 
 float Area(const rect& r) { return r.Width() * r.Height(); }
 
@@ -222,25 +220,11 @@ bool TripleBufferedRenderer::DrawToBack(double time, const Deadline& deadline,
 
 void TripleBufferedRenderer::TransferNewElements(bool* drew) {
   transfer_.clear();
-  if (new_elements_.size() < kLinearTransferLimit) {
-    for (ElementId id : new_elements_) {
-      if (std::find(back_ids_.begin(), back_ids_.end(), id) == back_ids_.end()) {
-        transfer_.push_back(id);
-      }
-    }
-  } else {
-    std::vector<ElementId> fresh(new_elements_.begin(), new_elements_.end());
-    std::vector<ElementId> listed = back_ids_;
-    auto by_word = [](ElementId a, ElementId b) { return a.Word() < b.Word(); };
-    std::sort(fresh.begin(), fresh.end(), by_word);
-    std::sort(listed.begin(), listed.end(), by_word);
-    std::set_difference(fresh.begin(), fresh.end(), listed.begin(), listed.end(),
-                        std::back_inserter(transfer_), by_word);
-  }
+  // back_id_set_ holds exactly the ids of back_ids_.
   ElementIndex<ElementId>* index = scene_graph_->element_index();
-  transfer_.erase(std::remove_if(transfer_.begin(), transfer_.end(),
-                                 [index](ElementId id) { return !index->Contains(id); }),
-                  transfer_.end());
+  for (ElementId id : new_elements_) {
+    if (back_id_set_.count(id) == 0 && index->Contains(id)) transfer_.push_back(id);
+  }
   index->SortByZIndex(&transfer_);
   uint32_t z = 0;
   if (!back_ids_.empty()) {

@@ -45,23 +45,89 @@ Box ToBox(const rect& r) {
              Point(std::max(r.Left(), r.Right()), std::max(r.Bottom(), r.Top())));
 }
 
+// Values set since the last query wait in a list beside their tree, so that a document
+// loaded element by element is filed into the trees in one go: packed (bulk loaded) when
+// the list is long next to the tree, else inserted one by one. A list is filed before a
+// query reads its tree; candidates do not depend on the shape of a tree.
+constexpr size_t kPackRatio = 4;  // Packed when listed * kPackRatio >= held.
+constexpr uint32_t kFiled = ~uint32_t{0};
+
+struct Layer {
+  Tree tree;
+  std::vector<Value> listed;
+};
+
 }  // namespace
 
 class ElementBoundsIndex::Impl {
  public:
   // Every element not apart, by whether its index hits only on its shape and by tier,
   // with the world image of its index's bounds.
-  std::array<std::array<Tree, 3>, 2> trees;
+  std::array<std::array<Layer, 3>, 2> layers;
   // The elements whose index hits only on its shape, by their world bounds.
-  Tree on_shape;
+  Layer on_shape;
   struct Place {
     Tier tier;
     Box box;
     bool on_shape;
     Box shape_box;
+    // Positions in the layers' lists, or kFiled once in the tree.
+    uint32_t box_slot;
+    uint32_t shape_slot;
   };
   std::unordered_map<ElementId, Place> boxes;
   std::unordered_set<ElementId> apart;
+
+  Layer& BoxLayer(const Place& place) { return layers[place.on_shape][place.tier]; }
+
+  // Lists `v` in `layer`; the position to keep in its place.
+  static uint32_t List(Layer* layer, const Value& v) {
+    layer->listed.push_back(v);
+    return static_cast<uint32_t>(layer->listed.size() - 1);
+  }
+
+  // Takes `v`, at `slot` of the layer's list or filed, out of `layer`.
+  void Drop(Layer* layer, bool shape_layer, const Value& v, uint32_t slot) {
+    if (slot == kFiled) {
+      layer->tree.remove(v);
+      return;
+    }
+    std::vector<Value>& listed = layer->listed;
+    if (slot + 1 != listed.size()) {
+      listed[slot] = listed.back();
+      Place& moved = boxes.at(listed[slot].second);
+      (shape_layer ? moved.shape_slot : moved.box_slot) = slot;
+    }
+    listed.pop_back();
+  }
+
+  void File(Layer* layer, bool shape_layer) {
+    std::vector<Value>& listed = layer->listed;
+    if (listed.empty()) return;
+    for (const Value& v : listed) {
+      Place& place = boxes.at(v.second);
+      (shape_layer ? place.shape_slot : place.box_slot) = kFiled;
+    }
+    if (listed.size() * kPackRatio >= layer->tree.size()) {
+      std::vector<Value> all;
+      all.reserve(layer->tree.size() + listed.size());
+      all.insert(all.end(), layer->tree.begin(), layer->tree.end());
+      all.insert(all.end(), listed.begin(), listed.end());
+      layer->tree = Tree(all.begin(), all.end());
+    } else {
+      layer->tree.insert(listed.begin(), listed.end());
+    }
+    listed.clear();
+    // A long list was a load: do not hold its memory for the few that follow.
+    if (listed.capacity() > 1024) std::vector<Value>().swap(listed);
+  }
+
+  void FileAll() {
+    for (int on = 0; on < 2; ++on) {
+      for (int tier = 0; tier < 3; ++tier) File(&layers[on][tier], false);
+    }
+    File(&on_shape, true);
+  }
 };
 
 ElementBoundsIndex::ElementBoundsIndex() : impl_(std::make_unique<Impl>()) {}
@@ -128,9 +194,9 @@ void ElementBoundsIndex::Set(ElementId id, const rect& index_bounds, const rect&
     return;
   }
   Remove(id);
-  const Impl::Place place{tier, ToBox(world), hits_only_on_shape, ToBox(shape)};
-  impl_->trees[place.on_shape][tier].insert(Value(place.box, id));
-  if (place.on_shape) impl_->on_shape.insert(Value(place.shape_box, id));
+  Impl::Place place{tier, ToBox(world), hits_only_on_shape, ToBox(shape), kFiled, kFiled};
+  place.box_slot = Impl::List(&impl_->BoxLayer(place), Value(place.box, id));
+  if (place.on_shape) place.shape_slot = Impl::List(&impl_->on_shape, Value(place.shape_box, id));
   impl_->boxes.emplace(id, place);
 }
 
@@ -142,10 +208,12 @@ void ElementBoundsIndex::SetApart(ElementId id) {
 void ElementBoundsIndex::Remove(ElementId id) {
   auto it = impl_->boxes.find(id);
   if (it != impl_->boxes.end()) {
-    const Impl::Place& place = it->second;
-    impl_->trees[place.on_shape][place.tier].remove(Value(place.box, id));
-    if (place.on_shape) impl_->on_shape.remove(Value(place.shape_box, id));
+    const Impl::Place place = it->second;
     impl_->boxes.erase(it);
+    impl_->Drop(&impl_->BoxLayer(place), false, Value(place.box, id), place.box_slot);
+    if (place.on_shape) {
+      impl_->Drop(&impl_->on_shape, true, Value(place.shape_box, id), place.shape_slot);
+    }
     return;
   }
   impl_->apart.erase(id);
@@ -158,15 +226,16 @@ void ElementBoundsIndex::Query(const rect& world_region, bool clear_area,
   const float cy = (region.min_corner().get<1>() + region.max_corner().get<1>()) / 2;
   const float hx = (region.max_corner().get<0>() - region.min_corner().get<0>()) / 2;
   const float hy = (region.max_corner().get<1>() - region.min_corner().get<1>()) / 2;
+  impl_->FileAll();
   auto collect = [out](const Value& v) { out->push_back(v.second); };
   // With a clear area, an element whose index hits only on its shape is found by its
   // world bounds alone.
-  if (clear_area && !impl_->on_shape.empty()) {
-    impl_->on_shape.query(bgi::intersects(region), boost::make_function_output_iterator(collect));
+  if (clear_area && !impl_->on_shape.tree.empty()) {
+    impl_->on_shape.tree.query(bgi::intersects(region), boost::make_function_output_iterator(collect));
   }
   for (int on_shape = clear_area ? 0 : 1; on_shape >= 0; --on_shape) {
     for (int tier = 0; tier < 3; ++tier) {
-      const Tree& tree = impl_->trees[on_shape][tier];
+      const Tree& tree = impl_->layers[on_shape][tier].tree;
       if (tree.empty()) continue;
       const Growth g = kGrowth[tier];
       const float gx = g.d * hx + g.o * hy;

@@ -29,6 +29,9 @@ namespace corvane {
 // apart and are candidates of every query. All boxes are grown by a small margin
 // relative to their size and distance from the origin, so that rounding cannot drop a
 // candidate.
+//
+// Elements set since the last query are filed into the trees by the next query, in one
+// go: a document loaded element by element builds its trees in bulk.
 class ElementBoundsIndex {
  public:
   enum Tier { kUnturned = 0, kTurned = 1, kSkewed = 2, kApart = 3 };
@@ -51,7 +54,7 @@ class ElementBoundsIndex {
 
   // Appends the candidates of a query whose region covers `world_region`, in no
   // particular order, each once. `clear_area`: the query's region has a clearly
-  // positive area (see HasClearArea).
+  // positive area (see HasClearArea). Files the elements set since the last query.
   void Query(const rect& world_region, bool clear_area, std::vector<ElementId>* out) const;
 
   size_t size() const;

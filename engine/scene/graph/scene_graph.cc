@@ -20,26 +20,34 @@ bool AllFinite(const glm::mat4& m) {
   return true;
 }
 
-}  // namespace
-
-bool IsUsableTransform(const glm::mat4& m) {
+// True when `m` is usable (see IsUsableTransform); `inverse` then holds its inverse.
+bool InvertUsable(const glm::mat4& m, glm::mat4* inverse) {
   if (!AllFinite(m)) return false;
   const float det = glm::determinant(m);
   if (!std::isfinite(det) || det == 0.0f) return false;
-  return AllFinite(glm::inverse(m));
+  *inverse = glm::inverse(m);
+  return AllFinite(*inverse);
+}
+
+}  // namespace
+
+bool IsUsableTransform(const glm::mat4& m) {
+  glm::mat4 inverse;
+  return InvertUsable(m, &inverse);
 }
 
 // ---------------------------------------------------------------------------------------
 // ElementTransforms
 
 bool ElementTransforms::Set(ElementId id, const glm::mat4& m) {
-  if (!IsUsableTransform(m)) {
+  glm::mat4 inverse;
+  if (!InvertUsable(m, &inverse)) {
     SLOG(kLogError, "refusing transform of id %s: the matrix is not finite and invertible",
          id.ToString().c_str());
     return false;
   }
   transforms_[id] = m;
-  inverse_transforms_[id] = glm::inverse(m);
+  inverse_transforms_[id] = inverse;
   return true;
 }
 
