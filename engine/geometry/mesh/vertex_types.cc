@@ -14,12 +14,16 @@ constexpr float kWordScale = 1.0f / 16777216.0f;  // 2^-24
 
 // Rounds half away from zero, then limits to [0, max]; NaN gives max. Every comparison
 // happens in floating point, so no out-of-range float is ever converted to an integer.
+// `max` is below 2^23, so max - 0.5 is exact: round(v) <= 0 exactly when v < 0.5 and
+// round(v) >= max exactly when v >= max - 0.5. Between them the integer part is exact,
+// and so is the fraction v - t (t <= v < t + 1).
 uint32_t RoundAndClamp(float v, uint32_t max) {
   if (std::isnan(v)) return max;
-  float r = std::round(v);
-  if (r <= 0) return 0;
-  if (r >= static_cast<float>(max)) return max;
-  return static_cast<uint32_t>(r);
+  if (!(v >= 0.5f)) return 0;
+  if (v >= static_cast<float>(max) - 0.5f) return max;
+  uint32_t t = static_cast<uint32_t>(v);
+  if (v - static_cast<float>(t) >= 0.5f) ++t;
+  return t;
 }
 
 // Limits to [0, max] without rounding; NaN gives max.

@@ -225,16 +225,23 @@ bool OpenCtmReader::Read(const proto::LOD& lod, ShaderType shader_type, uint32_t
   const CTMuint vertex_count = ctmGetInteger(context, CTM_VERTEX_COUNT);
   if (CodecFailed(context)) return false;
   mesh->verts.reserve(mesh->verts.size() + vertex_count);
+  // The checks are made inline; a value out of range goes through the logging check,
+  // which then fails.
   for (CTMuint i = 0; i < vertex_count; ++i) {
     vertex v;
     for (int k = 0; k < 2; ++k) {
       v.position[k] = positions[i * 3 + k] * max_coordinate;
-      if (!util::BoundsCheckUpperExclusive(v.position[k], 0, 4096.0f)) return false;
+      if (!(0.0f <= v.position[k] && v.position[k] < 4096.0f) &&
+          !util::BoundsCheckUpperExclusive(v.position[k], 0, 4096.0f)) {
+        return false;
+      }
     }
     if (colors != nullptr) {
       for (int k = 0; k < 4; ++k) {
         v.color[k] = colors[i * 4 + k];
-        if (!util::InRange(v.color[k], 0, 1)) return false;
+        if (!(0.0f <= v.color[k] && v.color[k] <= 1.0f) && !util::InRange(v.color[k], 0, 1)) {
+          return false;
+        }
       }
     } else {
       v.color = uniform_color;
@@ -242,7 +249,10 @@ bool OpenCtmReader::Read(const proto::LOD& lod, ShaderType shader_type, uint32_t
     if (uvs != nullptr) {
       for (int k = 0; k < 2; ++k) {
         v.texture_coords[k] = uvs[i * 2 + k];
-        if (!util::InRange(v.texture_coords[k], 0, 1)) return false;
+        if (!(0.0f <= v.texture_coords[k] && v.texture_coords[k] <= 1.0f) &&
+            !util::InRange(v.texture_coords[k], 0, 1)) {
+          return false;
+        }
       }
     }
     mesh->verts.push_back(v);

@@ -528,11 +528,16 @@ bool ReadMg2Map(CTMcontext* context, CTMfloatmap* map, CTMuint channels) {
   std::vector<CTMfloat> values;
   if (!CtmAllocateArray(context, words.size(), &values)) return false;
   CTMuint sum[4] = {0, 0, 0, 0};
-  for (size_t i = 0; i < context->vertexCount; ++i) {
+  const size_t vertexCount = context->vertexCount;
+  const CTMuint* in = words.data();
+  CTMfloat* out = values.data();
+  for (size_t i = 0; i < vertexCount; ++i) {
     for (CTMuint k = 0; k < channels; ++k) {
-      sum[k] += words[i * channels + k];
-      values[i * channels + k] = static_cast<CTMfloat>(static_cast<int32_t>(sum[k])) * precision;
+      sum[k] += in[k];
+      out[k] = static_cast<CTMfloat>(static_cast<int32_t>(sum[k])) * precision;
     }
+    in += channels;
+    out += channels;
   }
   AdoptMap(map, &values);
   return true;

@@ -154,9 +154,12 @@ bool CtmZlibCompress(const uint8_t* input, size_t size, CTMuint level, size_t ca
 bool CtmLzmaCompress(const uint8_t* input, size_t size, CTMuint level, size_t capacity,
                      std::vector<uint8_t>* output, uint8_t properties[5]);
 // Decodes a payload that must give exactly `expected` bytes: zlib first, then raw LZMA
-// with the property bytes. The output grows with what the payload really decodes to.
+// with the property bytes. The decoding buffer grows with what the payload really
+// decodes to; `output` receives the bytes on success and is emptied on failure.
 bool CtmDecodePayload(const uint8_t* payload, size_t size, const uint8_t properties[5],
                       size_t expected, std::vector<uint8_t>* output);
+// The Adler-32 checksum of `size` bytes (what a zlib stream's trailer holds).
+uint32_t CtmAdler32(const uint8_t* bytes, size_t size);
 
 // ---- Bodies ------------------------------------------------------------------------
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "engine/scene/data/common/openctm/openctm_internal.h"
 
@@ -17,74 +19,159 @@ constexpr uint64_t kMaxUint32 = 0xFFFFFFFFu;
 constexpr size_t kReadPiece = 64 * 1024;
 // Decoded payloads start with a buffer of at most this size and grow by doubling.
 constexpr size_t kFirstDecodeBuffer = 64 * 1024;
+// Room a zlib payload may decode into past the expected size: with it the decoder keeps
+// to its fast loop up to the last symbol. Anything written there fails the size check.
+constexpr size_t kZlibSlack = 320;
+// A thread's scratch buffer that a large record grew past this size is released after
+// the record.
+constexpr size_t kKeptScratch = 256 * 1024;
 
-// Makes room for more output: doubles the buffer (at least kFirstDecodeBuffer), never
-// past `expected`. False when it is already that large or memory runs out.
-bool GrowDecodeBuffer(size_t expected, std::vector<uint8_t>* output) {
-  if (output->size() >= expected) return false;
-  size_t next = std::max<size_t>(output->size() * 2, kFirstDecodeBuffer);
-  next = std::min(next, expected);
-  try {
-    output->resize(next);
-  } catch (const std::bad_alloc&) {
-    return false;
+// Bytes a thread keeps between records, so that reading one allocates and clears
+// nothing. Never larger than the largest record a load allowed.
+class ScratchBytes {
+ public:
+  uint8_t* data() { return data_.get(); }
+  size_t capacity() const { return capacity_; }
+
+  // At least `capacity` bytes, keeping the first `keep`; false when memory runs out.
+  bool Reserve(size_t capacity, size_t keep) {
+    if (capacity <= capacity_) return true;
+    std::unique_ptr<uint8_t[]> next(new (std::nothrow) uint8_t[capacity]);
+    if (next == nullptr) return false;
+    if (keep > 0) std::memcpy(next.get(), data_.get(), keep);
+    data_ = std::move(next);
+    capacity_ = capacity;
+    return true;
   }
-  return true;
+
+  // Gives a buffer that a large record made back to the system.
+  void Trim() {
+    if (capacity_ > kKeptScratch) {
+      data_.reset();
+      capacity_ = 0;
+    }
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> data_;
+  size_t capacity_ = 0;
+};
+
+ScratchBytes& PayloadScratch() {
+  thread_local ScratchBytes scratch;
+  return scratch;
 }
 
-// Runs `step` (one call of a streaming decoder over [output + done, output + size))
-// until the stream ends, growing the output as it fills. True only when the stream
-// ended with exactly `expected` bytes out.
-//   step(out, avail, &produced) -> kStepEnd, kStepProgress or kStepStuck.
+ScratchBytes& PlaneScratch() {
+  thread_local ScratchBytes scratch;
+  return scratch;
+}
+
+// Runs `step` (one call of a streaming decoder over [out, out + avail)) until the stream
+// ends, growing the buffer as it fills: doubling (from kFirstDecodeBuffer), never past
+// `limit` (at least `expected`). `*done` is the number of bytes out. True only when the
+// stream ended with exactly `expected` bytes out.
+//   step(out, avail, &produced) -> kStepEnd, kStepProgress, kStepStuck or kStepError.
 enum StepResult { kStepEnd, kStepProgress, kStepStuck, kStepError };
 
 template <typename Step>
-bool DecodeLoop(size_t expected, std::vector<uint8_t>* output, Step step) {
-  output->clear();
-  size_t done = 0;
+bool DecodeLoop(size_t expected, size_t limit, ScratchBytes* output, size_t* done,
+                Step step) {
+  *done = 0;
+  // What the buffer may hold now: what the thread already has, within the limit.
+  size_t size = std::min(std::max(output->capacity(), kFirstDecodeBuffer), limit);
+  if (!output->Reserve(size, 0)) return false;
   for (;;) {
-    if (done == output->size() && output->size() < expected &&
-        !GrowDecodeBuffer(expected, output)) {
-      return false;
+    if (*done == size && size < limit) {
+      const size_t next = std::min(std::max(size * 2, kFirstDecodeBuffer), limit);
+      if (!output->Reserve(next, *done)) return false;
+      size = next;
     }
     size_t produced = 0;
-    const StepResult result = step(output->data() + done, output->size() - done, &produced);
-    done += produced;
-    if (result == kStepEnd) return done == expected;
+    const StepResult result = step(output->data() + *done, size - *done, &produced);
+    *done += produced;
+    if (result == kStepEnd) return *done == expected;
     if (result == kStepError) return false;
     if (result == kStepStuck) {
-      // Only a full buffer below the expected size may continue.
-      if (done != output->size() || output->size() >= expected) return false;
+      // Only a full buffer below the limit may continue.
+      if (*done != size || size >= limit) return false;
     }
   }
 }
 
-bool ZlibDecode(const uint8_t* payload, size_t size, size_t expected,
-                std::vector<uint8_t>* output) {
-  if (size > kMaxUint32) return false;
-  z_stream stream;
-  std::memset(&stream, 0, sizeof(stream));
-  if (inflateInit(&stream) != Z_OK) return false;
-  stream.next_in = const_cast<Bytef*>(payload);
-  stream.avail_in = static_cast<uInt>(size);
-  const bool ok = DecodeLoop(expected, output, [&](uint8_t* out, size_t avail,
-                                                   size_t* produced) {
-    stream.next_out = out;
-    stream.avail_out = static_cast<uInt>(std::min<size_t>(avail, kMaxUint32));
-    const uInt before = stream.avail_out;
-    const int result = inflate(&stream, Z_NO_FLUSH);
-    *produced = before - stream.avail_out;
+// One raw inflate state per thread, reset for each payload.
+class ThreadInflater {
+ public:
+  ~ThreadInflater() {
+    if (ready_) inflateEnd(&stream_);
+  }
+
+  // The state, reset to the start of a raw deflate stream; null when zlib fails.
+  z_stream* Reset() {
+    if (!ready_) {
+      std::memset(&stream_, 0, sizeof(stream_));
+      if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) return nullptr;
+      ready_ = true;
+    } else if (inflateReset(&stream_) != Z_OK) {
+      return nullptr;
+    }
+    return &stream_;
+  }
+
+ private:
+  z_stream stream_;
+  bool ready_ = false;
+};
+
+// A zlib stream (RFC 1950): the two header bytes and the trailing Adler-32 are checked
+// here, the deflate data between them by zlib's raw inflate. A payload passes exactly
+// when zlib's own inflate would end it with Z_STREAM_END: header check bits right,
+// method 8, window at most 32 KiB, no preset dictionary (inflate would ask for one),
+// the checksum of the output following the deflate data. Bytes after the checksum are
+// ignored, as inflate leaves them unread.
+bool ZlibDecode(const uint8_t* payload, size_t size, size_t expected, ScratchBytes* output,
+                size_t* done) {
+  // inflate refuses a call without an output buffer, and an empty one has none.
+  if (size > kMaxUint32 || size < 2 || expected == 0) return false;
+  const unsigned cmf = payload[0];
+  const unsigned flg = payload[1];
+  if (((cmf << 8) | flg) % 31 != 0 || (cmf & 0x0F) != Z_DEFLATED || (cmf >> 4) + 8 > MAX_WBITS ||
+      (flg & 0x20) != 0) {
+    return false;
+  }
+  thread_local ThreadInflater inflater;
+  z_stream* stream = inflater.Reset();
+  if (stream == nullptr) return false;
+  stream->next_in = const_cast<Bytef*>(payload + 2);
+  stream->avail_in = static_cast<uInt>(size - 2);
+  const size_t limit = expected > SIZE_MAX - kZlibSlack ? SIZE_MAX : expected + kZlibSlack;
+  const bool ok = DecodeLoop(expected, limit, output, done, [&](uint8_t* out, size_t avail,
+                                                                 size_t* produced) {
+    stream->next_out = out;
+    stream->avail_out = static_cast<uInt>(std::min<size_t>(avail, kMaxUint32));
+    const uInt before = stream->avail_out;
+    // Z_FINISH spares the window copy when the stream ends in this call; a stream that
+    // needs more room gets Z_BUF_ERROR and goes on after the buffer grows.
+    const int result = inflate(stream, Z_FINISH);
+    *produced = before - stream->avail_out;
     if (result == Z_STREAM_END) return kStepEnd;
     if (result == Z_OK) return kStepProgress;
     if (result == Z_BUF_ERROR) return kStepStuck;
     return kStepError;
   });
-  inflateEnd(&stream);
-  return ok;
+  if (!ok || stream->avail_in < 4) return false;
+  // The raw stream ends at a byte boundary with no byte held back, so the checksum
+  // (big-endian) follows at next_in.
+  const uint8_t* trailer = stream->next_in;
+  const uint32_t stored = (static_cast<uint32_t>(trailer[0]) << 24) |
+                          (static_cast<uint32_t>(trailer[1]) << 16) |
+                          (static_cast<uint32_t>(trailer[2]) << 8) |
+                          static_cast<uint32_t>(trailer[3]);
+  return stored == CtmAdler32(output->data(), expected);
 }
 
 bool LzmaDecode(const uint8_t* payload, size_t size, const uint8_t properties[5],
-                size_t expected, std::vector<uint8_t>* output) {
+                size_t expected, ScratchBytes* output, size_t* done) {
   unsigned code = properties[0];
   if (code >= 9 * 5 * 5) return false;
   lzma_options_lzma options;
@@ -115,8 +202,8 @@ bool LzmaDecode(const uint8_t* payload, size_t size, const uint8_t properties[5]
   if (lzma_raw_decoder(&stream, filters) != LZMA_OK) return false;
   stream.next_in = payload;
   stream.avail_in = size;
-  const bool ok = DecodeLoop(expected, output, [&](uint8_t* out, size_t avail,
-                                                   size_t* produced) {
+  const bool ok = DecodeLoop(expected, expected, output, done, [&](uint8_t* out, size_t avail,
+                                                                   size_t* produced) {
     stream.next_out = out;
     stream.avail_out = avail;
     const lzma_ret result = lzma_code(&stream, LZMA_FINISH);
@@ -128,6 +215,35 @@ bool LzmaDecode(const uint8_t* payload, size_t size, const uint8_t properties[5]
   });
   lzma_end(&stream);
   return ok;
+}
+
+// Decodes a payload that must give exactly `expected` bytes into `output`: zlib first,
+// then raw LZMA with the property bytes.
+bool DecodePayload(const uint8_t* payload, size_t size, const uint8_t properties[5],
+                   size_t expected, ScratchBytes* output) {
+  size_t done = 0;
+  if (ZlibDecode(payload, size, expected, output, &done)) return true;
+  return LzmaDecode(payload, size, properties, expected, output, &done);
+}
+
+// `size` bytes of the stream into `out`, read in pieces so that the buffer never grows
+// past about twice what the stream delivered; the plain allocation form bounds `size`.
+bool ReadBlockInto(CTMcontext* context, uint64_t size, ScratchBytes* out) {
+  if (!CtmAllowAllocation(*context, size) || size > SIZE_MAX) {
+    context->error = CTM_OUT_OF_MEMORY;
+    return false;
+  }
+  size_t done = 0;
+  while (done < size) {
+    const size_t piece = std::min<size_t>(static_cast<size_t>(size) - done, kReadPiece);
+    if (!out->Reserve(done + piece, done)) {
+      context->error = CTM_OUT_OF_MEMORY;
+      return false;
+    }
+    if (!CtmReadBytes(context, out->data() + done, piece)) return false;
+    done += piece;
+  }
+  return true;
 }
 
 }  // namespace
@@ -289,13 +405,23 @@ void CtmToBytePlanes(const CTMuint* words, size_t count, size_t size, uint8_t* p
 
 void CtmFromBytePlanes(const uint8_t* planes, size_t count, size_t size, CTMuint* words) {
   const size_t n = count * size;
-  for (size_t i = 0; i < count; ++i) {
-    for (size_t k = 0; k < size; ++k) {
-      const size_t at = k * count + i;
-      words[i * size + k] = (static_cast<CTMuint>(planes[at]) << 24) |
-                            (static_cast<CTMuint>(planes[n + at]) << 16) |
-                            (static_cast<CTMuint>(planes[2 * n + at]) << 8) |
-                            static_cast<CTMuint>(planes[3 * n + at]);
+  for (size_t k = 0; k < size; ++k) {
+    const uint8_t* p0 = planes + k * count;
+    const uint8_t* p1 = p0 + n;
+    const uint8_t* p2 = p1 + n;
+    const uint8_t* p3 = p2 + n;
+    CTMuint* out = words + k;
+    if (size == 1) {
+      for (size_t i = 0; i < count; ++i) {
+        out[i] = (static_cast<CTMuint>(p0[i]) << 24) | (static_cast<CTMuint>(p1[i]) << 16) |
+                 (static_cast<CTMuint>(p2[i]) << 8) | static_cast<CTMuint>(p3[i]);
+      }
+    } else {
+      for (size_t i = 0; i < count; ++i) {
+        out[i * size] = (static_cast<CTMuint>(p0[i]) << 24) |
+                        (static_cast<CTMuint>(p1[i]) << 16) |
+                        (static_cast<CTMuint>(p2[i]) << 8) | static_cast<CTMuint>(p3[i]);
+      }
     }
   }
 }
@@ -366,10 +492,34 @@ bool CtmLzmaCompress(const uint8_t* input, size_t size, CTMuint level, size_t ca
   return true;
 }
 
+uint32_t CtmAdler32(const uint8_t* bytes, size_t size) {
+  uLong sum = adler32(0L, Z_NULL, 0);
+  while (size > 0) {
+    const uInt piece = static_cast<uInt>(std::min<size_t>(size, 0x40000000));
+    sum = adler32(sum, bytes, piece);
+    bytes += piece;
+    size -= piece;
+  }
+  return static_cast<uint32_t>(sum);
+}
+
 bool CtmDecodePayload(const uint8_t* payload, size_t size, const uint8_t properties[5],
                       size_t expected, std::vector<uint8_t>* output) {
-  if (ZlibDecode(payload, size, expected, output)) return true;
-  return LzmaDecode(payload, size, properties, expected, output);
+  ScratchBytes& scratch = PlaneScratch();
+  const bool ok = DecodePayload(payload, size, properties, expected, &scratch);
+  if (ok) {
+    try {
+      output->assign(scratch.data(), scratch.data() + expected);
+    } catch (const std::bad_alloc&) {
+      output->clear();
+      scratch.Trim();
+      return false;
+    }
+  } else {
+    output->clear();
+  }
+  scratch.Trim();
+  return ok;
 }
 
 bool CtmWritePacked(CTMcontext* context, const CTMuint* words, CTMuint count, CTMuint size,
@@ -421,26 +571,32 @@ bool CtmReadPacked(CTMcontext* context, CTMuint count, CTMuint size, bool zigzag
   if (!CtmReadUint(context, &packedSize) || !CtmReadBytes(context, properties, 5)) {
     return false;
   }
-  std::vector<uint8_t> payload;
-  if (!CtmReadBlock(context, packedSize, &payload)) return false;
-  // The unpacked array must fit the limits before any of it is made.
-  if (!CtmAllowArray(context, count, uint64_t{4} * size)) {
-    context->error = CTM_OUT_OF_MEMORY;
-    return false;
-  }
-  const size_t n = size_t{count} * size;
-  std::vector<uint8_t> planes;
-  if (!CtmDecodePayload(payload.data(), payload.size(), properties, n * 4, &planes)) {
-    context->error = CTM_LZMA_ERROR;
-    return false;
-  }
-  payload = std::vector<uint8_t>();
-  if (!CtmAllocateArray(context, n, words)) return false;
-  CtmFromBytePlanes(planes.data(), count, size, words->data());
-  if (zigzag) {
-    for (CTMuint& w : *words) w = static_cast<CTMuint>(CtmUnZigZag(w));
-  }
-  return true;
+  ScratchBytes& payload = PayloadScratch();
+  ScratchBytes& planes = PlaneScratch();
+  const bool ok = [&] {
+    if (!ReadBlockInto(context, packedSize, &payload)) return false;
+    // The unpacked array must fit the limits before any of it is made.
+    if (!CtmAllowArray(context, count, uint64_t{4} * size)) {
+      context->error = CTM_OUT_OF_MEMORY;
+      return false;
+    }
+    const size_t n = size_t{count} * size;
+    if (!DecodePayload(payload.data(), packedSize, properties, n * 4, &planes)) {
+      context->error = CTM_LZMA_ERROR;
+      return false;
+    }
+    payload.Trim();
+    if (!CtmAllocateArray(context, n, words)) return false;
+    CtmFromBytePlanes(planes.data(), count, size, words->data());
+    if (zigzag) {
+      CTMuint* w = words->data();
+      for (size_t i = 0; i < n; ++i) w[i] = static_cast<CTMuint>(CtmUnZigZag(w[i]));
+    }
+    return true;
+  }();
+  payload.Trim();
+  planes.Trim();
+  return ok;
 }
 
 }  // namespace corvane
