@@ -3,6 +3,10 @@
 #include <lzma.h>
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -411,17 +415,40 @@ void CtmFromBytePlanes(const uint8_t* planes, size_t count, size_t size, CTMuint
     const uint8_t* p2 = p1 + n;
     const uint8_t* p3 = p2 + n;
     CTMuint* out = words + k;
-    if (size == 1) {
-      for (size_t i = 0; i < count; ++i) {
-        out[i] = (static_cast<CTMuint>(p0[i]) << 24) | (static_cast<CTMuint>(p1[i]) << 16) |
-                 (static_cast<CTMuint>(p2[i]) << 8) | static_cast<CTMuint>(p3[i]);
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen words at a time: interleaving the planes' bytes (least significant
+    // first) gives the little-endian words.
+    for (; i + 16 <= count; i += 16) {
+      const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 + i));
+      const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + i));
+      const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p2 + i));
+      const __m128i b3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p3 + i));
+      const __m128i highLow = _mm_unpacklo_epi8(b1, b0);
+      const __m128i lowLow = _mm_unpacklo_epi8(b3, b2);
+      const __m128i highHigh = _mm_unpackhi_epi8(b1, b0);
+      const __m128i lowHigh = _mm_unpackhi_epi8(b3, b2);
+      const __m128i w[4] = {_mm_unpacklo_epi16(lowLow, highLow),
+                            _mm_unpackhi_epi16(lowLow, highLow),
+                            _mm_unpacklo_epi16(lowHigh, highHigh),
+                            _mm_unpackhi_epi16(lowHigh, highHigh)};
+      if (size == 1) {
+        for (int j = 0; j < 4; ++j) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4 * j), w[j]);
+        }
+      } else {
+        alignas(16) CTMuint block[16];
+        for (int j = 0; j < 4; ++j) {
+          _mm_store_si128(reinterpret_cast<__m128i*>(block + 4 * j), w[j]);
+        }
+        CTMuint* to = out + i * size;
+        for (int j = 0; j < 16; ++j) to[j * size] = block[j];
       }
-    } else {
-      for (size_t i = 0; i < count; ++i) {
-        out[i * size] = (static_cast<CTMuint>(p0[i]) << 24) |
-                        (static_cast<CTMuint>(p1[i]) << 16) |
-                        (static_cast<CTMuint>(p2[i]) << 8) | static_cast<CTMuint>(p3[i]);
-      }
+    }
+#endif
+    for (; i < count; ++i) {
+      out[i * size] = (static_cast<CTMuint>(p0[i]) << 24) | (static_cast<CTMuint>(p1[i]) << 16) |
+                      (static_cast<CTMuint>(p2[i]) << 8) | static_cast<CTMuint>(p3[i]);
     }
   }
 }
@@ -493,14 +520,57 @@ bool CtmLzmaCompress(const uint8_t* input, size_t size, CTMuint level, size_t ca
 }
 
 uint32_t CtmAdler32(const uint8_t* bytes, size_t size) {
-  uLong sum = adler32(0L, Z_NULL, 0);
+  constexpr uint32_t kBase = 65521;
+  // The largest run whose sums cannot pass 2^32 before they are reduced, in whole
+  // 16-byte blocks.
+  constexpr size_t kRun = 5552 / 16 * 16;
+  uint32_t s1 = 1;
+  uint32_t s2 = 0;
   while (size > 0) {
-    const uInt piece = static_cast<uInt>(std::min<size_t>(size, 0x40000000));
-    sum = adler32(sum, bytes, piece);
-    bytes += piece;
-    size -= piece;
+    size_t run = std::min(size, kRun);
+    size -= run;
+#if defined(__SSE2__)
+    const size_t blocks = run / 16;
+    if (blocks > 0) {
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+      const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+      __m128i sum = zero;       // bytes
+      __m128i previous = zero;  // the byte sums before each block
+      __m128i weighted = zero;  // bytes times their distance from the block end
+      for (size_t i = 0; i < blocks; ++i) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        previous = _mm_add_epi32(previous, sum);
+        sum = _mm_add_epi32(sum, _mm_sad_epu8(block, zero));
+        weighted = _mm_add_epi32(
+            weighted, _mm_madd_epi16(_mm_unpacklo_epi8(block, zero), weightsLow));
+        weighted = _mm_add_epi32(
+            weighted, _mm_madd_epi16(_mm_unpackhi_epi8(block, zero), weightsHigh));
+        bytes += 16;
+      }
+      alignas(16) uint32_t lanes[3][4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), sum);
+      _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), previous);
+      _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), weighted);
+      const uint64_t byteSum = uint64_t{lanes[0][0]} + lanes[0][2];
+      const uint64_t previousSum = uint64_t{lanes[1][0]} + lanes[1][2];
+      const uint64_t weightedSum =
+          uint64_t{lanes[2][0]} + lanes[2][1] + lanes[2][2] + lanes[2][3];
+      s2 = static_cast<uint32_t>((s2 + uint64_t{s1} * 16 * blocks + previousSum * 16 + weightedSum) %
+                                 kBase);
+      s1 = static_cast<uint32_t>((s1 + byteSum) % kBase);
+      run -= blocks * 16;
+    }
+#endif
+    for (size_t i = 0; i < run; ++i) {
+      s1 += bytes[i];
+      s2 += s1;
+    }
+    bytes += run;
+    s1 %= kBase;
+    s2 %= kBase;
   }
-  return static_cast<uint32_t>(sum);
+  return (s2 << 16) | s1;
 }
 
 bool CtmDecodePayload(const uint8_t* payload, size_t size, const uint8_t properties[5],
