@@ -158,6 +158,11 @@ bool CtmLzmaCompress(const uint8_t* input, size_t size, CTMuint level, size_t ca
 // decodes to; `output` receives the bytes on success and is emptied on failure.
 bool CtmDecodePayload(const uint8_t* payload, size_t size, const uint8_t properties[5],
                       size_t expected, std::vector<uint8_t>* output);
+// Decodes a zlib stream into `output`: true exactly when zlib's inflate would end the
+// stream with Z_STREAM_END after `expected` bytes. `output` has room for
+// kCtmInflateSlack bytes past `expected`, whose contents are then undefined.
+constexpr size_t kCtmInflateSlack = 8;
+bool CtmInflateZlib(const uint8_t* payload, size_t size, uint8_t* output, size_t expected);
 // The Adler-32 checksum of `size` bytes (what a zlib stream's trailer holds).
 uint32_t CtmAdler32(const uint8_t* bytes, size_t size);
 

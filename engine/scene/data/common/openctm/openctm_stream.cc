@@ -143,6 +143,12 @@ bool ZlibDecode(const uint8_t* payload, size_t size, size_t expected, ScratchByt
       (flg & 0x20) != 0) {
     return false;
   }
+  if (expected <= kFirstDecodeBuffer) {
+    // Small enough for one buffer of the expected size: the codec's own decoder.
+    if (!output->Reserve(expected + kCtmInflateSlack, 0)) return false;
+    *done = expected;
+    return CtmInflateZlib(payload, size, output->data(), expected);
+  }
   thread_local ThreadInflater inflater;
   z_stream* stream = inflater.Reset();
   if (stream == nullptr) return false;

@@ -258,35 +258,82 @@ TEST(ZlibPayloadTest, AcceptsExactlyWhatInflateAccepts) {
   }
 }
 
+// A zlib stream of `data` made with the given level and strategy.
+std::vector<uint8_t> CompressWith(const std::vector<uint8_t>& data, int level, int strategy) {
+  z_stream stream;
+  std::memset(&stream, 0, sizeof(stream));
+  EXPECT_EQ(deflateInit2(&stream, level, Z_DEFLATED, 15, 8, strategy), Z_OK);
+  std::vector<uint8_t> out(deflateBound(&stream, static_cast<uLong>(data.size())));
+  stream.next_in = const_cast<Bytef*>(data.data());
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
 TEST(ZlibPayloadTest, DamagedStreamsAgreeWithInflate) {
-  // Single bytes changed, dropped or added anywhere in valid streams.
+  // Streams of every block kind (stored, fixed, dynamic with short and long codes),
+  // with bits flipped, bytes dropped, added or replaced, or cut short.
+  const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FIXED, Z_HUFFMAN_ONLY, Z_RLE, Z_FILTERED};
   std::mt19937 random(5);
   int accepted = 0;
-  for (int round = 0; round < 1500; ++round) {
-    const std::vector<uint8_t> data = PlaneLikeData(64 + random() % 1500, round);
-    std::vector<uint8_t> payload = Compress(data, 1 + round % 9);
-    const size_t at = random() % payload.size();
+  const int rounds = 2000;
+  for (int round = 0; round < rounds; ++round) {
+    const size_t size = 1 + random() % 2000;
+    std::vector<uint8_t> data;
     switch (round % 3) {
       case 0:
-        payload[at] = static_cast<uint8_t>(payload[at] ^ (1u << (random() % 8)));
+        data = PlaneLikeData(size, round);
         break;
-      case 1:
-        payload.erase(payload.begin() + at);
+      case 1: {
+        // Skewed byte frequencies give long codes.
+        std::geometric_distribution<int> skewed(0.3);
+        for (size_t i = 0; i < size; ++i) data.push_back(static_cast<uint8_t>(skewed(random)));
         break;
+      }
       default:
-        payload.insert(payload.begin() + at, static_cast<uint8_t>(random()));
+        for (size_t i = 0; i < size; ++i) data.push_back(static_cast<uint8_t>(random()));
         break;
     }
+    std::vector<uint8_t> payload =
+        CompressWith(data, static_cast<int>(random() % 10), strategies[random() % 5]);
+    const int changes = 1 + static_cast<int>(random() % 2);
+    for (int c = 0; c < changes && !payload.empty(); ++c) {
+      const size_t at = random() % payload.size();
+      switch (random() % 5) {
+        case 0:
+          payload[at] = static_cast<uint8_t>(payload[at] ^ (1u << (random() % 8)));
+          break;
+        case 1:
+          payload.erase(payload.begin() + static_cast<std::ptrdiff_t>(at));
+          break;
+        case 2:
+          payload.insert(payload.begin() + static_cast<std::ptrdiff_t>(at),
+                         static_cast<uint8_t>(random()));
+          break;
+        case 3:
+          payload[at] = static_cast<uint8_t>(random());
+          break;
+        default:
+          payload.resize(at);
+          break;
+      }
+    }
+    // Now and then the size the stream is read for is off by one.
+    const size_t expected = data.size() + (round % 7 == 0 ? 1 : 0) - (round % 11 == 0 ? 1 : 0);
     std::vector<uint8_t> reference;
-    const bool expected = ReferenceInflate(payload, data.size(), &reference);
+    const bool agreed = ReferenceInflate(payload, expected, &reference);
     std::vector<uint8_t> out;
-    ASSERT_EQ(Decodes(payload, data.size(), &out), expected) << "round " << round;
-    if (expected) {
+    ASSERT_EQ(Decodes(payload, expected, &out), agreed) << "round " << round;
+    if (agreed) {
       ASSERT_EQ(out, reference) << "round " << round;
       ++accepted;
     }
   }
-  // Changes in stored bits that no code reads, or after the checksum, still decode.
+  // Changes in bits that no code reads, or after the checksum, still decode.
   EXPECT_GT(accepted, 0);
 }
 
