@@ -17,9 +17,8 @@ constexpr float kWordScale = 1.0f / 16777216.0f;  // 2^-24
 // `max` is below 2^23, so max - 0.5 is exact: round(v) <= 0 exactly when v < 0.5 and
 // round(v) >= max exactly when v >= max - 0.5. Between them the integer part is exact,
 // and so is the fraction v - t (t <= v < t + 1).
-uint32_t RoundAndClamp(float v, uint32_t max) {
-  if (std::isnan(v)) return max;
-  if (!(v >= 0.5f)) return 0;
+inline uint32_t RoundAndClamp(float v, uint32_t max) {
+  if (!(v >= 0.5f)) return std::isnan(v) ? max : 0;
   if (v >= static_cast<float>(max) - 0.5f) return max;
   uint32_t t = static_cast<uint32_t>(v);
   if (v - static_cast<float>(t) >= 0.5f) ++t;
@@ -91,7 +90,9 @@ glm::vec2 UnpackFloat12x12(float f) {
   return glm::vec2(std::floor(Fract(f) * 4096.0f), Fract(f * 4096.0f) * 4096.0f);
 }
 
-glm::vec2 PackVertexFields(const glm::vec4& color, const glm::vec2& position) {
+namespace {
+
+inline glm::vec2 PackFields(const glm::vec4& color, const glm::vec2& position) {
   uint32_t x = RoundAndClamp(position.x, 2047);
   uint32_t y = RoundAndClamp(position.y, 2047);
   uint32_t a = RoundAndClamp(color.a * 127.0f, 127);
@@ -99,6 +100,12 @@ glm::vec2 PackVertexFields(const glm::vec4& color, const glm::vec2& position) {
   uint32_t g = RoundAndClamp(color.g * 127.0f, 127);
   uint32_t b = RoundAndClamp(color.b * 63.0f, 63);
   return glm::vec2(WordToFloat((x << 13) | (a << 6) | r), WordToFloat((y << 13) | (g << 6) | b));
+}
+
+}  // namespace
+
+glm::vec2 PackVertexFields(const glm::vec4& color, const glm::vec2& position) {
+  return PackFields(color, position);
 }
 
 void UnpackVertexFields(const glm::vec2& p, glm::vec4* color, glm::vec2* position) {
@@ -192,7 +199,7 @@ PackedVerts PackVerts(const std::vector<vertex>& verts, const glm::mat4& transfo
         out.floats_.push_back(PackFloat12x12(p));
         break;
       case VertFormat::x11a7r6y11g7b6:
-        out.float_pairs_.push_back(PackVertexFields(v.color, p));
+        out.float_pairs_.push_back(PackFields(v.color, p));
         break;
       case VertFormat::uncompressed:
         out.vertices_.push_back(v);

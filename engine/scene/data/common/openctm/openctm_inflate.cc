@@ -65,6 +65,12 @@ uint32_t ReverseBits(uint32_t code, int length) {
   return reversed16 >> (16 - length);
 }
 
+uint64_t LoadWord(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  return word;
+}
+
 // A canonical prefix code: a table indexed by the next kTableBits stream bits whose
 // entries hold symbol << 4 | length, 0 for bits that start no code of at most that
 // length; longer codes are found from the counts and the sorted symbols.
@@ -78,7 +84,15 @@ struct PrefixCode {
   // Builds the code of `n` lengths; false where inflate refuses the lengths.
   bool Build(const uint8_t* lengths, int n, CodeKind kind) {
     std::memset(count, 0, sizeof(count));
-    for (int s = 0; s < n; ++s) ++count[lengths[s]];
+    // Most lengths of a small stream's codes are zero: eight of them are passed at once.
+    for (int s = 0; s < n;) {
+      if (s + 8 <= n && LoadWord(lengths + s) == 0) {
+        s += 8;
+        continue;
+      }
+      ++count[lengths[s]];
+      ++s;
+    }
     maxLength = kMaxCodeLength;
     while (maxLength >= 1 && count[maxLength] == 0) --maxLength;
     if (maxLength == 0) {
@@ -98,8 +112,13 @@ struct PrefixCode {
     for (int length = 1; length <= kMaxCodeLength; ++length) {
       offsets[length + 1] = static_cast<uint16_t>(offsets[length] + count[length]);
     }
-    for (int s = 0; s < n; ++s) {
+    for (int s = 0; s < n;) {
+      if (s + 8 <= n && LoadWord(lengths + s) == 0) {
+        s += 8;
+        continue;
+      }
       if (lengths[s] != 0) symbols[offsets[lengths[s]]++] = static_cast<uint16_t>(s);
+      ++s;
     }
     // The table is filled for ever longer codes over a growing prefix of itself:
     // doubling the filled part repeats each shorter code at all its indices. Indices
