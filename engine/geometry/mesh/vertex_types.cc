@@ -189,8 +189,14 @@ PackedVerts PackVerts(const std::vector<vertex>& verts, const glm::mat4& transfo
     default:
       CV_RUNTIME_ERROR("Unknown format %d", static_cast<int>(format));
   }
+  // transform * vec4(x, y, 1, 1), x and y only, added up in the order of the matrix
+  // product: (c0 * x + c1 * y) + (c2 + c3).
+  const glm::vec4& c0 = transform[0];
+  const glm::vec4& c1 = transform[1];
+  const glm::vec2 offset(glm::vec2(transform[2]) + glm::vec2(transform[3]));
   for (const vertex& v : verts) {
-    glm::vec2 p(transform * glm::vec4(v.position, 1, 1));
+    const glm::vec2 p((c0.x * v.position.x + c1.x * v.position.y) + offset.x,
+                      (c0.y * v.position.x + c1.y * v.position.y) + offset.y);
     switch (format) {
       case VertFormat::x32y32:
         out.float_pairs_.emplace_back(ClampCoordinate(p.x, kMax12), ClampCoordinate(p.y, kMax12));

@@ -468,10 +468,11 @@ void CtmRestoreVertices(const CtmGrid& grid, CTMfloat precision, const CTMuint* 
                         const CTMuint* gridIndices, CTMuint count, CTMfloat* vertices) {
   CTMuint previousCell = kNoCell;
   CTMuint previousDelta = 0;
+  CTMfloat origin[3] = {0, 0, 0};
   for (CTMuint i = 0; i < count; ++i) {
     const CTMuint cell = gridIndices[i];
-    CTMfloat origin[3];
-    CtmGridIndexToPoint(grid, cell, origin);
+    // Sorted vertices share cells: the corner is worked out once per run.
+    if (i == 0 || cell != previousCell) CtmGridIndexToPoint(grid, cell, origin);
     CTMuint delta = intVertices[i * 3];
     if (cell == previousCell) delta += previousDelta;  // wraps like the 32-bit coder
     vertices[i * 3] =

@@ -196,6 +196,7 @@ class BitReader {
       available_ += 8;
     }
   }
+  int Available() const { return available_; }
   uint32_t Peek(int count) const {
     return static_cast<uint32_t>(buffer_ & ((uint64_t{1} << count) - 1));
   }
@@ -278,7 +279,8 @@ bool ReadDynamicCodes(BitReader* bits, LiteralCode* literals, DistanceCode* dist
   const int total = literalCount + distanceCount;
   int have = 0;
   while (have < total) {
-    bits->Refill();
+    // A code-length code (at most 7 bits) and its repeat count (at most 7).
+    if (bits->Available() < 14) bits->Refill();
     int symbol;
     if (noCodeLengthCodes) {
       // inflate reads every code length as 0 from one bit here.
