@@ -413,48 +413,77 @@ void CtmToBytePlanes(const CTMuint* words, size_t count, size_t size, uint8_t* p
   }
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Sixteen words of plane group `k` at element i: interleaving the planes' bytes (least
+// significant first) gives the little-endian words, four per vector.
+inline void WordsFromPlanes(const uint8_t* planes, size_t n, size_t at, __m128i w[4]) {
+  const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes + at));
+  const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes + n + at));
+  const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes + 2 * n + at));
+  const __m128i b3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes + 3 * n + at));
+  const __m128i highLow = _mm_unpacklo_epi8(b1, b0);
+  const __m128i lowLow = _mm_unpacklo_epi8(b3, b2);
+  const __m128i highHigh = _mm_unpackhi_epi8(b1, b0);
+  const __m128i lowHigh = _mm_unpackhi_epi8(b3, b2);
+  w[0] = _mm_unpacklo_epi16(lowLow, highLow);
+  w[1] = _mm_unpackhi_epi16(lowLow, highLow);
+  w[2] = _mm_unpacklo_epi16(lowHigh, highHigh);
+  w[3] = _mm_unpackhi_epi16(lowHigh, highHigh);
+}
+
+}  // namespace
+#endif
+
 void CtmFromBytePlanes(const uint8_t* planes, size_t count, size_t size, CTMuint* words) {
   const size_t n = count * size;
+  size_t i = 0;
+#if defined(__SSE2__)
+  if (size == 1) {
+    for (; i + 16 <= count; i += 16) {
+      __m128i w[4];
+      WordsFromPlanes(planes, n, i, w);
+      for (int j = 0; j < 4; ++j) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + i + 4 * j), w[j]);
+      }
+    }
+  } else if (size == 3 || size == 4) {
+    // Sixteen elements at a time: the component vectors are transposed into elements
+    // of four words. Elements of three components are stored with a fourth word that
+    // the next element overwrites, so the last element of all is left to the loop
+    // below.
+    const size_t end = size == 4 ? count : (count > 0 ? count - 1 : 0);
+    for (; i + 16 <= end; i += 16) {
+      __m128i c[4][4];
+      for (size_t k = 0; k < size; ++k) WordsFromPlanes(planes + k * count, n, i, c[k]);
+      if (size == 3) {
+        for (int j = 0; j < 4; ++j) c[3][j] = _mm_setzero_si128();
+      }
+      for (int j = 0; j < 4; ++j) {
+        const __m128i ab0 = _mm_unpacklo_epi32(c[0][j], c[1][j]);
+        const __m128i ab1 = _mm_unpackhi_epi32(c[0][j], c[1][j]);
+        const __m128i cd0 = _mm_unpacklo_epi32(c[2][j], c[3][j]);
+        const __m128i cd1 = _mm_unpackhi_epi32(c[2][j], c[3][j]);
+        const __m128i rows[4] = {_mm_unpacklo_epi64(ab0, cd0), _mm_unpackhi_epi64(ab0, cd0),
+                                 _mm_unpacklo_epi64(ab1, cd1), _mm_unpackhi_epi64(ab1, cd1)};
+        CTMuint* to = words + (i + 4 * j) * size;
+        for (int r = 0; r < 4; ++r) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(to + r * size), rows[r]);
+        }
+      }
+    }
+  }
+#endif
   for (size_t k = 0; k < size; ++k) {
     const uint8_t* p0 = planes + k * count;
     const uint8_t* p1 = p0 + n;
     const uint8_t* p2 = p1 + n;
     const uint8_t* p3 = p2 + n;
     CTMuint* out = words + k;
-    size_t i = 0;
-#if defined(__SSE2__)
-    // Sixteen words at a time: interleaving the planes' bytes (least significant
-    // first) gives the little-endian words.
-    for (; i + 16 <= count; i += 16) {
-      const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 + i));
-      const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + i));
-      const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p2 + i));
-      const __m128i b3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p3 + i));
-      const __m128i highLow = _mm_unpacklo_epi8(b1, b0);
-      const __m128i lowLow = _mm_unpacklo_epi8(b3, b2);
-      const __m128i highHigh = _mm_unpackhi_epi8(b1, b0);
-      const __m128i lowHigh = _mm_unpackhi_epi8(b3, b2);
-      const __m128i w[4] = {_mm_unpacklo_epi16(lowLow, highLow),
-                            _mm_unpackhi_epi16(lowLow, highLow),
-                            _mm_unpacklo_epi16(lowHigh, highHigh),
-                            _mm_unpackhi_epi16(lowHigh, highHigh)};
-      if (size == 1) {
-        for (int j = 0; j < 4; ++j) {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4 * j), w[j]);
-        }
-      } else {
-        alignas(16) CTMuint block[16];
-        for (int j = 0; j < 4; ++j) {
-          _mm_store_si128(reinterpret_cast<__m128i*>(block + 4 * j), w[j]);
-        }
-        CTMuint* to = out + i * size;
-        for (int j = 0; j < 16; ++j) to[j * size] = block[j];
-      }
-    }
-#endif
-    for (; i < count; ++i) {
-      out[i * size] = (static_cast<CTMuint>(p0[i]) << 24) | (static_cast<CTMuint>(p1[i]) << 16) |
-                      (static_cast<CTMuint>(p2[i]) << 8) | static_cast<CTMuint>(p3[i]);
+    for (size_t e = i; e < count; ++e) {
+      out[e * size] = (static_cast<CTMuint>(p0[e]) << 24) | (static_cast<CTMuint>(p1[e]) << 16) |
+                      (static_cast<CTMuint>(p2[e]) << 8) | static_cast<CTMuint>(p3[e]);
     }
   }
 }
