@@ -99,7 +99,9 @@ bool CtmAllocateArray(CTMcontext* context, uint64_t count, std::vector<T>* array
     return false;
   }
   try {
-    array->assign(static_cast<size_t>(count), T());
+    // clear and resize zero the elements in one block fill.
+    array->clear();
+    array->resize(static_cast<size_t>(count));
   } catch (const std::bad_alloc&) {
     context->error = CTM_OUT_OF_MEMORY;
     return false;
