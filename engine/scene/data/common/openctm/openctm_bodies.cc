@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/scene/data/common/openctm/openctm_internal.h"
 
 namespace corvane {
@@ -532,7 +536,22 @@ bool ReadMg2Map(CTMcontext* context, CTMfloatmap* map, CTMuint channels) {
   const size_t vertexCount = context->vertexCount;
   const CTMuint* in = words.data();
   CTMfloat* out = values.data();
-  for (size_t i = 0; i < vertexCount; ++i) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  if (channels == 4) {
+    // The four running sums side by side (wrapping as 32-bit words), converted and
+    // scaled as the loop below does.
+    __m128i sums = _mm_setzero_si128();
+    const __m128 scale = _mm_set1_ps(precision);
+    for (; i < vertexCount; ++i) {
+      sums = _mm_add_epi32(sums, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+      _mm_storeu_ps(out, _mm_mul_ps(_mm_cvtepi32_ps(sums), scale));
+      in += 4;
+      out += 4;
+    }
+  }
+#endif
+  for (; i < vertexCount; ++i) {
     for (CTMuint k = 0; k < channels; ++k) {
       sum[k] += in[k];
       out[k] = static_cast<CTMfloat>(static_cast<int32_t>(sum[k])) * precision;

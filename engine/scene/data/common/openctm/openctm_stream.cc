@@ -695,7 +695,17 @@ bool CtmReadPacked(CTMcontext* context, CTMuint count, CTMuint size, bool zigzag
     CtmFromBytePlanes(planes.data(), count, size, words->data());
     if (zigzag) {
       CTMuint* w = words->data();
-      for (size_t i = 0; i < n; ++i) w[i] = static_cast<CTMuint>(CtmUnZigZag(w[i]));
+      size_t i = 0;
+#if defined(__SSE2__)
+      const __m128i one = _mm_set1_epi32(1);
+      for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i));
+        const __m128i sign = _mm_sub_epi32(_mm_setzero_si128(), _mm_and_si128(v, one));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i),
+                         _mm_xor_si128(_mm_srli_epi32(v, 1), sign));
+      }
+#endif
+      for (; i < n; ++i) w[i] = static_cast<CTMuint>(CtmUnZigZag(w[i]));
     }
     return true;
   }();
