@@ -454,17 +454,21 @@ void CtmMakeIndexDeltas(CTMuint* t, CTMuint triangleCount) {
 }
 
 void CtmRestoreIndices(CTMuint* t, CTMuint triangleCount) {
-  for (CTMuint i = 0; i < triangleCount; ++i) {
+  if (triangleCount == 0) return;
+  // The first triangle has no predecessor; the previous triangle's first two indices
+  // are carried along.
+  CTMuint first = t[0];
+  CTMuint second = t[1] + first;
+  t[1] = second;
+  t[2] += first;
+  for (CTMuint i = 1; i < triangleCount; ++i) {
     CTMuint* cur = &t[size_t{i} * 3];
-    const CTMuint* prev = i >= 1 ? &t[size_t{i - 1} * 3] : nullptr;
-    const bool sameFirst = prev != nullptr && cur[0] == 0;
-    if (prev != nullptr) cur[0] += prev[0];
-    cur[2] += cur[0];
-    if (sameFirst) {
-      cur[1] += prev[1];
-    } else {
-      cur[1] += cur[0];
-    }
+    const bool sameFirst = cur[0] == 0;
+    first += cur[0];
+    second = sameFirst ? cur[1] + second : cur[1] + first;
+    cur[0] = first;
+    cur[1] = second;
+    cur[2] += first;
   }
 }
 
