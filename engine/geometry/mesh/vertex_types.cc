@@ -14,12 +14,15 @@ constexpr float kWordScale = 1.0f / 16777216.0f;  // 2^-24
 
 // Rounds half away from zero, then limits to [0, max]; NaN gives max. Every comparison
 // happens in floating point, so no out-of-range float is ever converted to an integer.
-uint32_t RoundAndClamp(float v, uint32_t max) {
-  if (std::isnan(v)) return max;
-  float r = std::round(v);
-  if (r <= 0) return 0;
-  if (r >= static_cast<float>(max)) return max;
-  return static_cast<uint32_t>(r);
+// `max` is below 2^23, so max - 0.5 is exact: round(v) <= 0 exactly when v < 0.5 and
+// round(v) >= max exactly when v >= max - 0.5. Between them the integer part is exact,
+// and so is the fraction v - t (t <= v < t + 1).
+inline uint32_t RoundAndClamp(float v, uint32_t max) {
+  if (!(v >= 0.5f)) return std::isnan(v) ? max : 0;
+  if (v >= static_cast<float>(max) - 0.5f) return max;
+  uint32_t t = static_cast<uint32_t>(v);
+  if (v - static_cast<float>(t) >= 0.5f) ++t;
+  return t;
 }
 
 // Limits to [0, max] without rounding; NaN gives max.
@@ -87,7 +90,9 @@ glm::vec2 UnpackFloat12x12(float f) {
   return glm::vec2(std::floor(Fract(f) * 4096.0f), Fract(f * 4096.0f) * 4096.0f);
 }
 
-glm::vec2 PackVertexFields(const glm::vec4& color, const glm::vec2& position) {
+namespace {
+
+inline glm::vec2 PackFields(const glm::vec4& color, const glm::vec2& position) {
   uint32_t x = RoundAndClamp(position.x, 2047);
   uint32_t y = RoundAndClamp(position.y, 2047);
   uint32_t a = RoundAndClamp(color.a * 127.0f, 127);
@@ -95,6 +100,12 @@ glm::vec2 PackVertexFields(const glm::vec4& color, const glm::vec2& position) {
   uint32_t g = RoundAndClamp(color.g * 127.0f, 127);
   uint32_t b = RoundAndClamp(color.b * 63.0f, 63);
   return glm::vec2(WordToFloat((x << 13) | (a << 6) | r), WordToFloat((y << 13) | (g << 6) | b));
+}
+
+}  // namespace
+
+glm::vec2 PackVertexFields(const glm::vec4& color, const glm::vec2& position) {
+  return PackFields(color, position);
 }
 
 void UnpackVertexFields(const glm::vec2& p, glm::vec4* color, glm::vec2* position) {
@@ -178,8 +189,14 @@ PackedVerts PackVerts(const std::vector<vertex>& verts, const glm::mat4& transfo
     default:
       CV_RUNTIME_ERROR("Unknown format %d", static_cast<int>(format));
   }
+  // transform * vec4(x, y, 1, 1), x and y only, added up in the order of the matrix
+  // product: (c0 * x + c1 * y) + (c2 + c3).
+  const glm::vec4& c0 = transform[0];
+  const glm::vec4& c1 = transform[1];
+  const glm::vec2 offset(glm::vec2(transform[2]) + glm::vec2(transform[3]));
   for (const vertex& v : verts) {
-    glm::vec2 p(transform * glm::vec4(v.position, 1, 1));
+    const glm::vec2 p((c0.x * v.position.x + c1.x * v.position.y) + offset.x,
+                      (c0.y * v.position.x + c1.y * v.position.y) + offset.y);
     switch (format) {
       case VertFormat::x32y32:
         out.float_pairs_.emplace_back(ClampCoordinate(p.x, kMax12), ClampCoordinate(p.y, kMax12));
@@ -188,7 +205,7 @@ PackedVerts PackVerts(const std::vector<vertex>& verts, const glm::mat4& transfo
         out.floats_.push_back(PackFloat12x12(p));
         break;
       case VertFormat::x11a7r6y11g7b6:
-        out.float_pairs_.push_back(PackVertexFields(v.color, p));
+        out.float_pairs_.push_back(PackFields(v.color, p));
         break;
       case VertFormat::uncompressed:
         out.vertices_.push_back(v);

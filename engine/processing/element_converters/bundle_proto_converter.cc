@@ -58,7 +58,7 @@ std::unique_ptr<ProcessedLine> BundleProtoConverter::Convert(ElementId id) {
     SLOG(kLogError, "Failed to deserialize bundle");
     return nullptr;
   }
-  const proto::Element element = record.element();
+  const proto::Element& element = record.element();
   if (element.has_stroke()) {
     Stroke stroke;
     if (Stroke::ReadFromProto(record, &stroke)) {

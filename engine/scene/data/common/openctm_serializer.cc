@@ -225,25 +225,41 @@ bool OpenCtmReader::Read(const proto::LOD& lod, ShaderType shader_type, uint32_t
   const CTMuint vertex_count = ctmGetInteger(context, CTM_VERTEX_COUNT);
   if (CodecFailed(context)) return false;
   mesh->verts.reserve(mesh->verts.size() + vertex_count);
+  // The checks are made inline; a value out of range goes through the logging check,
+  // which then fails. Fields are named rather than indexed.
+  const auto position_ok = [](float value) {
+    return (0.0f <= value && value < 4096.0f) ||
+           util::BoundsCheckUpperExclusive(value, 0, 4096.0f);
+  };
+  const auto unit_ok = [](float value) {
+    return (0.0f <= value && value <= 1.0f) || util::InRange(value, 0, 1);
+  };
   for (CTMuint i = 0; i < vertex_count; ++i) {
     vertex v;
-    for (int k = 0; k < 2; ++k) {
-      v.position[k] = positions[i * 3 + k] * max_coordinate;
-      if (!util::BoundsCheckUpperExclusive(v.position[k], 0, 4096.0f)) return false;
-    }
+    const CTMfloat* position = positions + size_t{i} * 3;
+    v.position.x = position[0] * max_coordinate;
+    if (!position_ok(v.position.x)) return false;
+    v.position.y = position[1] * max_coordinate;
+    if (!position_ok(v.position.y)) return false;
     if (colors != nullptr) {
-      for (int k = 0; k < 4; ++k) {
-        v.color[k] = colors[i * 4 + k];
-        if (!util::InRange(v.color[k], 0, 1)) return false;
-      }
+      const CTMfloat* color = colors + size_t{i} * 4;
+      v.color.r = color[0];
+      if (!unit_ok(v.color.r)) return false;
+      v.color.g = color[1];
+      if (!unit_ok(v.color.g)) return false;
+      v.color.b = color[2];
+      if (!unit_ok(v.color.b)) return false;
+      v.color.a = color[3];
+      if (!unit_ok(v.color.a)) return false;
     } else {
       v.color = uniform_color;
     }
     if (uvs != nullptr) {
-      for (int k = 0; k < 2; ++k) {
-        v.texture_coords[k] = uvs[i * 2 + k];
-        if (!util::InRange(v.texture_coords[k], 0, 1)) return false;
-      }
+      const CTMfloat* uv = uvs + size_t{i} * 2;
+      v.texture_coords.x = uv[0];
+      if (!unit_ok(v.texture_coords.x)) return false;
+      v.texture_coords.y = uv[1];
+      if (!unit_ok(v.texture_coords.y)) return false;
     }
     mesh->verts.push_back(v);
   }

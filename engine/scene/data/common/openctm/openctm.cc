@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/scene/data/common/openctm/openctm_internal.h"
 
 namespace corvane {
@@ -21,7 +25,19 @@ bool IsExport(CTMcontext* context) {
 }
 
 bool AllFinite(const CTMfloat* values, uint64_t count) {
-  for (uint64_t i = 0; i < count; ++i) {
+  uint64_t i = 0;
+#if defined(__SSE2__)
+  // Four at a time: a float is not finite when its exponent bits are all ones.
+  const __m128i exponent = _mm_set1_epi32(0x7F800000);
+  __m128i infinite = _mm_setzero_si128();
+  for (; i + 4 <= count; i += 4) {
+    const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
+    infinite = _mm_or_si128(infinite,
+                            _mm_cmpeq_epi32(_mm_and_si128(bits, exponent), exponent));
+  }
+  if (_mm_movemask_epi8(infinite) != 0) return false;
+#endif
+  for (; i < count; ++i) {
     if (!std::isfinite(values[i])) return false;
   }
   return true;

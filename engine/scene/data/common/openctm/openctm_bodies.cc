@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/scene/data/common/openctm/openctm_internal.h"
 
 namespace corvane {
@@ -450,17 +454,21 @@ void CtmMakeIndexDeltas(CTMuint* t, CTMuint triangleCount) {
 }
 
 void CtmRestoreIndices(CTMuint* t, CTMuint triangleCount) {
-  for (CTMuint i = 0; i < triangleCount; ++i) {
+  if (triangleCount == 0) return;
+  // The first triangle has no predecessor; the previous triangle's first two indices
+  // are carried along.
+  CTMuint first = t[0];
+  CTMuint second = t[1] + first;
+  t[1] = second;
+  t[2] += first;
+  for (CTMuint i = 1; i < triangleCount; ++i) {
     CTMuint* cur = &t[size_t{i} * 3];
-    const CTMuint* prev = i >= 1 ? &t[size_t{i - 1} * 3] : nullptr;
-    const bool sameFirst = prev != nullptr && cur[0] == 0;
-    if (prev != nullptr) cur[0] += prev[0];
-    cur[2] += cur[0];
-    if (sameFirst) {
-      cur[1] += prev[1];
-    } else {
-      cur[1] += cur[0];
-    }
+    const bool sameFirst = cur[0] == 0;
+    first += cur[0];
+    second = sameFirst ? cur[1] + second : cur[1] + first;
+    cur[0] = first;
+    cur[1] = second;
+    cur[2] += first;
   }
 }
 
@@ -468,10 +476,11 @@ void CtmRestoreVertices(const CtmGrid& grid, CTMfloat precision, const CTMuint* 
                         const CTMuint* gridIndices, CTMuint count, CTMfloat* vertices) {
   CTMuint previousCell = kNoCell;
   CTMuint previousDelta = 0;
+  CTMfloat origin[3] = {0, 0, 0};
   for (CTMuint i = 0; i < count; ++i) {
     const CTMuint cell = gridIndices[i];
-    CTMfloat origin[3];
-    CtmGridIndexToPoint(grid, cell, origin);
+    // Sorted vertices share cells: the corner is worked out once per run.
+    if (i == 0 || cell != previousCell) CtmGridIndexToPoint(grid, cell, origin);
     CTMuint delta = intVertices[i * 3];
     if (cell == previousCell) delta += previousDelta;  // wraps like the 32-bit coder
     vertices[i * 3] =
@@ -528,11 +537,31 @@ bool ReadMg2Map(CTMcontext* context, CTMfloatmap* map, CTMuint channels) {
   std::vector<CTMfloat> values;
   if (!CtmAllocateArray(context, words.size(), &values)) return false;
   CTMuint sum[4] = {0, 0, 0, 0};
-  for (size_t i = 0; i < context->vertexCount; ++i) {
-    for (CTMuint k = 0; k < channels; ++k) {
-      sum[k] += words[i * channels + k];
-      values[i * channels + k] = static_cast<CTMfloat>(static_cast<int32_t>(sum[k])) * precision;
+  const size_t vertexCount = context->vertexCount;
+  const CTMuint* in = words.data();
+  CTMfloat* out = values.data();
+  size_t i = 0;
+#if defined(__SSE2__)
+  if (channels == 4) {
+    // The four running sums side by side (wrapping as 32-bit words), converted and
+    // scaled as the loop below does.
+    __m128i sums = _mm_setzero_si128();
+    const __m128 scale = _mm_set1_ps(precision);
+    for (; i < vertexCount; ++i) {
+      sums = _mm_add_epi32(sums, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+      _mm_storeu_ps(out, _mm_mul_ps(_mm_cvtepi32_ps(sums), scale));
+      in += 4;
+      out += 4;
     }
+  }
+#endif
+  for (; i < vertexCount; ++i) {
+    for (CTMuint k = 0; k < channels; ++k) {
+      sum[k] += in[k];
+      out[k] = static_cast<CTMfloat>(static_cast<int32_t>(sum[k])) * precision;
+    }
+    in += channels;
+    out += channels;
   }
   AdoptMap(map, &values);
   return true;

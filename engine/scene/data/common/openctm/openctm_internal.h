@@ -99,7 +99,9 @@ bool CtmAllocateArray(CTMcontext* context, uint64_t count, std::vector<T>* array
     return false;
   }
   try {
-    array->assign(static_cast<size_t>(count), T());
+    // clear and resize zero the elements in one block fill.
+    array->clear();
+    array->resize(static_cast<size_t>(count));
   } catch (const std::bad_alloc&) {
     context->error = CTM_OUT_OF_MEMORY;
     return false;
@@ -154,9 +156,17 @@ bool CtmZlibCompress(const uint8_t* input, size_t size, CTMuint level, size_t ca
 bool CtmLzmaCompress(const uint8_t* input, size_t size, CTMuint level, size_t capacity,
                      std::vector<uint8_t>* output, uint8_t properties[5]);
 // Decodes a payload that must give exactly `expected` bytes: zlib first, then raw LZMA
-// with the property bytes. The output grows with what the payload really decodes to.
+// with the property bytes. The decoding buffer grows with what the payload really
+// decodes to; `output` receives the bytes on success and is emptied on failure.
 bool CtmDecodePayload(const uint8_t* payload, size_t size, const uint8_t properties[5],
                       size_t expected, std::vector<uint8_t>* output);
+// Decodes a zlib stream into `output`: true exactly when zlib's inflate would end the
+// stream with Z_STREAM_END after `expected` bytes. `output` has room for
+// kCtmInflateSlack bytes past `expected`, whose contents are then undefined.
+constexpr size_t kCtmInflateSlack = 8;
+bool CtmInflateZlib(const uint8_t* payload, size_t size, uint8_t* output, size_t expected);
+// The Adler-32 checksum of `size` bytes (what a zlib stream's trailer holds).
+uint32_t CtmAdler32(const uint8_t* bytes, size_t size);
 
 // ---- Bodies ------------------------------------------------------------------------
 

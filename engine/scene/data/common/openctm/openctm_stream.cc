@@ -3,8 +3,14 @@
 #include <lzma.h>
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "engine/scene/data/common/openctm/openctm_internal.h"
 
@@ -17,74 +23,165 @@ constexpr uint64_t kMaxUint32 = 0xFFFFFFFFu;
 constexpr size_t kReadPiece = 64 * 1024;
 // Decoded payloads start with a buffer of at most this size and grow by doubling.
 constexpr size_t kFirstDecodeBuffer = 64 * 1024;
+// Room a zlib payload may decode into past the expected size: with it the decoder keeps
+// to its fast loop up to the last symbol. Anything written there fails the size check.
+constexpr size_t kZlibSlack = 320;
+// A thread's scratch buffer that a large record grew past this size is released after
+// the record.
+constexpr size_t kKeptScratch = 256 * 1024;
 
-// Makes room for more output: doubles the buffer (at least kFirstDecodeBuffer), never
-// past `expected`. False when it is already that large or memory runs out.
-bool GrowDecodeBuffer(size_t expected, std::vector<uint8_t>* output) {
-  if (output->size() >= expected) return false;
-  size_t next = std::max<size_t>(output->size() * 2, kFirstDecodeBuffer);
-  next = std::min(next, expected);
-  try {
-    output->resize(next);
-  } catch (const std::bad_alloc&) {
-    return false;
+// Bytes a thread keeps between records, so that reading one allocates and clears
+// nothing. Never larger than the largest record a load allowed.
+class ScratchBytes {
+ public:
+  uint8_t* data() { return data_.get(); }
+  size_t capacity() const { return capacity_; }
+
+  // At least `capacity` bytes, keeping the first `keep`; false when memory runs out.
+  bool Reserve(size_t capacity, size_t keep) {
+    if (capacity <= capacity_) return true;
+    std::unique_ptr<uint8_t[]> next(new (std::nothrow) uint8_t[capacity]);
+    if (next == nullptr) return false;
+    if (keep > 0) std::memcpy(next.get(), data_.get(), keep);
+    data_ = std::move(next);
+    capacity_ = capacity;
+    return true;
   }
-  return true;
+
+  // Gives a buffer that a large record made back to the system.
+  void Trim() {
+    if (capacity_ > kKeptScratch) {
+      data_.reset();
+      capacity_ = 0;
+    }
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> data_;
+  size_t capacity_ = 0;
+};
+
+ScratchBytes& PayloadScratch() {
+  thread_local ScratchBytes scratch;
+  return scratch;
 }
 
-// Runs `step` (one call of a streaming decoder over [output + done, output + size))
-// until the stream ends, growing the output as it fills. True only when the stream
-// ended with exactly `expected` bytes out.
-//   step(out, avail, &produced) -> kStepEnd, kStepProgress or kStepStuck.
+ScratchBytes& PlaneScratch() {
+  thread_local ScratchBytes scratch;
+  return scratch;
+}
+
+// Runs `step` (one call of a streaming decoder over [out, out + avail)) until the stream
+// ends, growing the buffer as it fills: doubling (from kFirstDecodeBuffer), never past
+// `limit` (at least `expected`). `*done` is the number of bytes out. True only when the
+// stream ended with exactly `expected` bytes out.
+//   step(out, avail, &produced) -> kStepEnd, kStepProgress, kStepStuck or kStepError.
 enum StepResult { kStepEnd, kStepProgress, kStepStuck, kStepError };
 
 template <typename Step>
-bool DecodeLoop(size_t expected, std::vector<uint8_t>* output, Step step) {
-  output->clear();
-  size_t done = 0;
+bool DecodeLoop(size_t expected, size_t limit, ScratchBytes* output, size_t* done,
+                Step step) {
+  *done = 0;
+  // What the buffer may hold now: what the thread already has, within the limit.
+  size_t size = std::min(std::max(output->capacity(), kFirstDecodeBuffer), limit);
+  if (!output->Reserve(size, 0)) return false;
   for (;;) {
-    if (done == output->size() && output->size() < expected &&
-        !GrowDecodeBuffer(expected, output)) {
-      return false;
+    if (*done == size && size < limit) {
+      const size_t next = std::min(std::max(size * 2, kFirstDecodeBuffer), limit);
+      if (!output->Reserve(next, *done)) return false;
+      size = next;
     }
     size_t produced = 0;
-    const StepResult result = step(output->data() + done, output->size() - done, &produced);
-    done += produced;
-    if (result == kStepEnd) return done == expected;
+    const StepResult result = step(output->data() + *done, size - *done, &produced);
+    *done += produced;
+    if (result == kStepEnd) return *done == expected;
     if (result == kStepError) return false;
     if (result == kStepStuck) {
-      // Only a full buffer below the expected size may continue.
-      if (done != output->size() || output->size() >= expected) return false;
+      // Only a full buffer below the limit may continue.
+      if (*done != size || size >= limit) return false;
     }
   }
 }
 
-bool ZlibDecode(const uint8_t* payload, size_t size, size_t expected,
-                std::vector<uint8_t>* output) {
-  if (size > kMaxUint32) return false;
-  z_stream stream;
-  std::memset(&stream, 0, sizeof(stream));
-  if (inflateInit(&stream) != Z_OK) return false;
-  stream.next_in = const_cast<Bytef*>(payload);
-  stream.avail_in = static_cast<uInt>(size);
-  const bool ok = DecodeLoop(expected, output, [&](uint8_t* out, size_t avail,
-                                                   size_t* produced) {
-    stream.next_out = out;
-    stream.avail_out = static_cast<uInt>(std::min<size_t>(avail, kMaxUint32));
-    const uInt before = stream.avail_out;
-    const int result = inflate(&stream, Z_NO_FLUSH);
-    *produced = before - stream.avail_out;
+// One raw inflate state per thread, reset for each payload.
+class ThreadInflater {
+ public:
+  ~ThreadInflater() {
+    if (ready_) inflateEnd(&stream_);
+  }
+
+  // The state, reset to the start of a raw deflate stream; null when zlib fails.
+  z_stream* Reset() {
+    if (!ready_) {
+      std::memset(&stream_, 0, sizeof(stream_));
+      if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) return nullptr;
+      ready_ = true;
+    } else if (inflateReset(&stream_) != Z_OK) {
+      return nullptr;
+    }
+    return &stream_;
+  }
+
+ private:
+  z_stream stream_;
+  bool ready_ = false;
+};
+
+// A zlib stream (RFC 1950): the two header bytes and the trailing Adler-32 are checked
+// here, the deflate data between them by zlib's raw inflate. A payload passes exactly
+// when zlib's own inflate would end it with Z_STREAM_END: header check bits right,
+// method 8, window at most 32 KiB, no preset dictionary (inflate would ask for one),
+// the checksum of the output following the deflate data. Bytes after the checksum are
+// ignored, as inflate leaves them unread.
+bool ZlibDecode(const uint8_t* payload, size_t size, size_t expected, ScratchBytes* output,
+                size_t* done) {
+  // inflate refuses a call without an output buffer, and an empty one has none.
+  if (size > kMaxUint32 || size < 2 || expected == 0) return false;
+  const unsigned cmf = payload[0];
+  const unsigned flg = payload[1];
+  if (((cmf << 8) | flg) % 31 != 0 || (cmf & 0x0F) != Z_DEFLATED || (cmf >> 4) + 8 > MAX_WBITS ||
+      (flg & 0x20) != 0) {
+    return false;
+  }
+  if (expected <= kFirstDecodeBuffer) {
+    // Small enough for one buffer of the expected size: the codec's own decoder.
+    if (!output->Reserve(expected + kCtmInflateSlack, 0)) return false;
+    *done = expected;
+    return CtmInflateZlib(payload, size, output->data(), expected);
+  }
+  thread_local ThreadInflater inflater;
+  z_stream* stream = inflater.Reset();
+  if (stream == nullptr) return false;
+  stream->next_in = const_cast<Bytef*>(payload + 2);
+  stream->avail_in = static_cast<uInt>(size - 2);
+  const size_t limit = expected > SIZE_MAX - kZlibSlack ? SIZE_MAX : expected + kZlibSlack;
+  const bool ok = DecodeLoop(expected, limit, output, done, [&](uint8_t* out, size_t avail,
+                                                                 size_t* produced) {
+    stream->next_out = out;
+    stream->avail_out = static_cast<uInt>(std::min<size_t>(avail, kMaxUint32));
+    const uInt before = stream->avail_out;
+    // Z_FINISH spares the window copy when the stream ends in this call; a stream that
+    // needs more room gets Z_BUF_ERROR and goes on after the buffer grows.
+    const int result = inflate(stream, Z_FINISH);
+    *produced = before - stream->avail_out;
     if (result == Z_STREAM_END) return kStepEnd;
     if (result == Z_OK) return kStepProgress;
     if (result == Z_BUF_ERROR) return kStepStuck;
     return kStepError;
   });
-  inflateEnd(&stream);
-  return ok;
+  if (!ok || stream->avail_in < 4) return false;
+  // The raw stream ends at a byte boundary with no byte held back, so the checksum
+  // (big-endian) follows at next_in.
+  const uint8_t* trailer = stream->next_in;
+  const uint32_t stored = (static_cast<uint32_t>(trailer[0]) << 24) |
+                          (static_cast<uint32_t>(trailer[1]) << 16) |
+                          (static_cast<uint32_t>(trailer[2]) << 8) |
+                          static_cast<uint32_t>(trailer[3]);
+  return stored == CtmAdler32(output->data(), expected);
 }
 
 bool LzmaDecode(const uint8_t* payload, size_t size, const uint8_t properties[5],
-                size_t expected, std::vector<uint8_t>* output) {
+                size_t expected, ScratchBytes* output, size_t* done) {
   unsigned code = properties[0];
   if (code >= 9 * 5 * 5) return false;
   lzma_options_lzma options;
@@ -115,8 +212,8 @@ bool LzmaDecode(const uint8_t* payload, size_t size, const uint8_t properties[5]
   if (lzma_raw_decoder(&stream, filters) != LZMA_OK) return false;
   stream.next_in = payload;
   stream.avail_in = size;
-  const bool ok = DecodeLoop(expected, output, [&](uint8_t* out, size_t avail,
-                                                   size_t* produced) {
+  const bool ok = DecodeLoop(expected, expected, output, done, [&](uint8_t* out, size_t avail,
+                                                                   size_t* produced) {
     stream.next_out = out;
     stream.avail_out = avail;
     const lzma_ret result = lzma_code(&stream, LZMA_FINISH);
@@ -128,6 +225,35 @@ bool LzmaDecode(const uint8_t* payload, size_t size, const uint8_t properties[5]
   });
   lzma_end(&stream);
   return ok;
+}
+
+// Decodes a payload that must give exactly `expected` bytes into `output`: zlib first,
+// then raw LZMA with the property bytes.
+bool DecodePayload(const uint8_t* payload, size_t size, const uint8_t properties[5],
+                   size_t expected, ScratchBytes* output) {
+  size_t done = 0;
+  if (ZlibDecode(payload, size, expected, output, &done)) return true;
+  return LzmaDecode(payload, size, properties, expected, output, &done);
+}
+
+// `size` bytes of the stream into `out`, read in pieces so that the buffer never grows
+// past about twice what the stream delivered; the plain allocation form bounds `size`.
+bool ReadBlockInto(CTMcontext* context, uint64_t size, ScratchBytes* out) {
+  if (!CtmAllowAllocation(*context, size) || size > SIZE_MAX) {
+    context->error = CTM_OUT_OF_MEMORY;
+    return false;
+  }
+  size_t done = 0;
+  while (done < size) {
+    const size_t piece = std::min<size_t>(static_cast<size_t>(size) - done, kReadPiece);
+    if (!out->Reserve(done + piece, done)) {
+      context->error = CTM_OUT_OF_MEMORY;
+      return false;
+    }
+    if (!CtmReadBytes(context, out->data() + done, piece)) return false;
+    done += piece;
+  }
+  return true;
 }
 
 }  // namespace
@@ -287,15 +413,77 @@ void CtmToBytePlanes(const CTMuint* words, size_t count, size_t size, uint8_t* p
   }
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Sixteen words of plane group `k` at element i: interleaving the planes' bytes (least
+// significant first) gives the little-endian words, four per vector.
+inline void WordsFromPlanes(const uint8_t* planes, size_t n, size_t at, __m128i w[4]) {
+  const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes + at));
+  const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes + n + at));
+  const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes + 2 * n + at));
+  const __m128i b3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes + 3 * n + at));
+  const __m128i highLow = _mm_unpacklo_epi8(b1, b0);
+  const __m128i lowLow = _mm_unpacklo_epi8(b3, b2);
+  const __m128i highHigh = _mm_unpackhi_epi8(b1, b0);
+  const __m128i lowHigh = _mm_unpackhi_epi8(b3, b2);
+  w[0] = _mm_unpacklo_epi16(lowLow, highLow);
+  w[1] = _mm_unpackhi_epi16(lowLow, highLow);
+  w[2] = _mm_unpacklo_epi16(lowHigh, highHigh);
+  w[3] = _mm_unpackhi_epi16(lowHigh, highHigh);
+}
+
+}  // namespace
+#endif
+
 void CtmFromBytePlanes(const uint8_t* planes, size_t count, size_t size, CTMuint* words) {
   const size_t n = count * size;
-  for (size_t i = 0; i < count; ++i) {
-    for (size_t k = 0; k < size; ++k) {
-      const size_t at = k * count + i;
-      words[i * size + k] = (static_cast<CTMuint>(planes[at]) << 24) |
-                            (static_cast<CTMuint>(planes[n + at]) << 16) |
-                            (static_cast<CTMuint>(planes[2 * n + at]) << 8) |
-                            static_cast<CTMuint>(planes[3 * n + at]);
+  size_t i = 0;
+#if defined(__SSE2__)
+  if (size == 1) {
+    for (; i + 16 <= count; i += 16) {
+      __m128i w[4];
+      WordsFromPlanes(planes, n, i, w);
+      for (int j = 0; j < 4; ++j) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + i + 4 * j), w[j]);
+      }
+    }
+  } else if (size == 3 || size == 4) {
+    // Sixteen elements at a time: the component vectors are transposed into elements
+    // of four words. Elements of three components are stored with a fourth word that
+    // the next element overwrites, so the last element of all is left to the loop
+    // below.
+    const size_t end = size == 4 ? count : (count > 0 ? count - 1 : 0);
+    for (; i + 16 <= end; i += 16) {
+      __m128i c[4][4];
+      for (size_t k = 0; k < size; ++k) WordsFromPlanes(planes + k * count, n, i, c[k]);
+      if (size == 3) {
+        for (int j = 0; j < 4; ++j) c[3][j] = _mm_setzero_si128();
+      }
+      for (int j = 0; j < 4; ++j) {
+        const __m128i ab0 = _mm_unpacklo_epi32(c[0][j], c[1][j]);
+        const __m128i ab1 = _mm_unpackhi_epi32(c[0][j], c[1][j]);
+        const __m128i cd0 = _mm_unpacklo_epi32(c[2][j], c[3][j]);
+        const __m128i cd1 = _mm_unpackhi_epi32(c[2][j], c[3][j]);
+        const __m128i rows[4] = {_mm_unpacklo_epi64(ab0, cd0), _mm_unpackhi_epi64(ab0, cd0),
+                                 _mm_unpacklo_epi64(ab1, cd1), _mm_unpackhi_epi64(ab1, cd1)};
+        CTMuint* to = words + (i + 4 * j) * size;
+        for (int r = 0; r < 4; ++r) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(to + r * size), rows[r]);
+        }
+      }
+    }
+  }
+#endif
+  for (size_t k = 0; k < size; ++k) {
+    const uint8_t* p0 = planes + k * count;
+    const uint8_t* p1 = p0 + n;
+    const uint8_t* p2 = p1 + n;
+    const uint8_t* p3 = p2 + n;
+    CTMuint* out = words + k;
+    for (size_t e = i; e < count; ++e) {
+      out[e * size] = (static_cast<CTMuint>(p0[e]) << 24) | (static_cast<CTMuint>(p1[e]) << 16) |
+                      (static_cast<CTMuint>(p2[e]) << 8) | static_cast<CTMuint>(p3[e]);
     }
   }
 }
@@ -366,10 +554,77 @@ bool CtmLzmaCompress(const uint8_t* input, size_t size, CTMuint level, size_t ca
   return true;
 }
 
+uint32_t CtmAdler32(const uint8_t* bytes, size_t size) {
+  constexpr uint32_t kBase = 65521;
+  // The largest run whose sums cannot pass 2^32 before they are reduced, in whole
+  // 16-byte blocks.
+  constexpr size_t kRun = 5552 / 16 * 16;
+  uint32_t s1 = 1;
+  uint32_t s2 = 0;
+  while (size > 0) {
+    size_t run = std::min(size, kRun);
+    size -= run;
+#if defined(__SSE2__)
+    const size_t blocks = run / 16;
+    if (blocks > 0) {
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+      const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+      __m128i sum = zero;       // bytes
+      __m128i previous = zero;  // the byte sums before each block
+      __m128i weighted = zero;  // bytes times their distance from the block end
+      for (size_t i = 0; i < blocks; ++i) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        previous = _mm_add_epi32(previous, sum);
+        sum = _mm_add_epi32(sum, _mm_sad_epu8(block, zero));
+        weighted = _mm_add_epi32(
+            weighted, _mm_madd_epi16(_mm_unpacklo_epi8(block, zero), weightsLow));
+        weighted = _mm_add_epi32(
+            weighted, _mm_madd_epi16(_mm_unpackhi_epi8(block, zero), weightsHigh));
+        bytes += 16;
+      }
+      alignas(16) uint32_t lanes[3][4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), sum);
+      _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), previous);
+      _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), weighted);
+      const uint64_t byteSum = uint64_t{lanes[0][0]} + lanes[0][2];
+      const uint64_t previousSum = uint64_t{lanes[1][0]} + lanes[1][2];
+      const uint64_t weightedSum =
+          uint64_t{lanes[2][0]} + lanes[2][1] + lanes[2][2] + lanes[2][3];
+      s2 = static_cast<uint32_t>((s2 + uint64_t{s1} * 16 * blocks + previousSum * 16 + weightedSum) %
+                                 kBase);
+      s1 = static_cast<uint32_t>((s1 + byteSum) % kBase);
+      run -= blocks * 16;
+    }
+#endif
+    for (size_t i = 0; i < run; ++i) {
+      s1 += bytes[i];
+      s2 += s1;
+    }
+    bytes += run;
+    s1 %= kBase;
+    s2 %= kBase;
+  }
+  return (s2 << 16) | s1;
+}
+
 bool CtmDecodePayload(const uint8_t* payload, size_t size, const uint8_t properties[5],
                       size_t expected, std::vector<uint8_t>* output) {
-  if (ZlibDecode(payload, size, expected, output)) return true;
-  return LzmaDecode(payload, size, properties, expected, output);
+  ScratchBytes& scratch = PlaneScratch();
+  const bool ok = DecodePayload(payload, size, properties, expected, &scratch);
+  if (ok) {
+    try {
+      output->assign(scratch.data(), scratch.data() + expected);
+    } catch (const std::bad_alloc&) {
+      output->clear();
+      scratch.Trim();
+      return false;
+    }
+  } else {
+    output->clear();
+  }
+  scratch.Trim();
+  return ok;
 }
 
 bool CtmWritePacked(CTMcontext* context, const CTMuint* words, CTMuint count, CTMuint size,
@@ -421,26 +676,42 @@ bool CtmReadPacked(CTMcontext* context, CTMuint count, CTMuint size, bool zigzag
   if (!CtmReadUint(context, &packedSize) || !CtmReadBytes(context, properties, 5)) {
     return false;
   }
-  std::vector<uint8_t> payload;
-  if (!CtmReadBlock(context, packedSize, &payload)) return false;
-  // The unpacked array must fit the limits before any of it is made.
-  if (!CtmAllowArray(context, count, uint64_t{4} * size)) {
-    context->error = CTM_OUT_OF_MEMORY;
-    return false;
-  }
-  const size_t n = size_t{count} * size;
-  std::vector<uint8_t> planes;
-  if (!CtmDecodePayload(payload.data(), payload.size(), properties, n * 4, &planes)) {
-    context->error = CTM_LZMA_ERROR;
-    return false;
-  }
-  payload = std::vector<uint8_t>();
-  if (!CtmAllocateArray(context, n, words)) return false;
-  CtmFromBytePlanes(planes.data(), count, size, words->data());
-  if (zigzag) {
-    for (CTMuint& w : *words) w = static_cast<CTMuint>(CtmUnZigZag(w));
-  }
-  return true;
+  ScratchBytes& payload = PayloadScratch();
+  ScratchBytes& planes = PlaneScratch();
+  const bool ok = [&] {
+    if (!ReadBlockInto(context, packedSize, &payload)) return false;
+    // The unpacked array must fit the limits before any of it is made.
+    if (!CtmAllowArray(context, count, uint64_t{4} * size)) {
+      context->error = CTM_OUT_OF_MEMORY;
+      return false;
+    }
+    const size_t n = size_t{count} * size;
+    if (!DecodePayload(payload.data(), packedSize, properties, n * 4, &planes)) {
+      context->error = CTM_LZMA_ERROR;
+      return false;
+    }
+    payload.Trim();
+    if (!CtmAllocateArray(context, n, words)) return false;
+    CtmFromBytePlanes(planes.data(), count, size, words->data());
+    if (zigzag) {
+      CTMuint* w = words->data();
+      size_t i = 0;
+#if defined(__SSE2__)
+      const __m128i one = _mm_set1_epi32(1);
+      for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i));
+        const __m128i sign = _mm_sub_epi32(_mm_setzero_si128(), _mm_and_si128(v, one));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i),
+                         _mm_xor_si128(_mm_srli_epi32(v, 1), sign));
+      }
+#endif
+      for (; i < n; ++i) w[i] = static_cast<CTMuint>(CtmUnZigZag(w[i]));
+    }
+    return true;
+  }();
+  payload.Trim();
+  planes.Trim();
+  return ok;
 }
 
 }  // namespace corvane
