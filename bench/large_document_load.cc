@@ -2,7 +2,9 @@
 // document and set on the engine, until the scene holds every element with its vertex
 // buffers, against a bare parse of the same bytes (the peer). Each stroke is stored with
 // one 96-vertex level of detail and 48 input points. Also reports the longest frame of
-// the load and the number of frames it took.
+// the load and the number of frames it took. Frames are drawn either back to back or
+// one every 1/60 s, as a host showing the page draws them; back to back, the software
+// GL driver's threads draw all the time and take cores from the engine's worker.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -89,12 +91,15 @@ const std::string& SnapshotBytes(int n) {
   return slot;
 }
 
+constexpr std::chrono::microseconds kFrameInterval(16667);
+
 size_t SceneElementCount(VEngine& engine) {
   return engine.GetService<SceneGraph>()->element_index()->size();
 }
 
 void BM_SnapshotToReadyScene(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  const bool paced = state.range(1) != 0;
   const std::string& bytes = SnapshotBytes(n);
   double longest_frame_ms = 0;
   double frames = 0;
@@ -124,7 +129,11 @@ void BM_SnapshotToReadyScene(benchmark::State& state) {
         break;
       }
       // The worker converts while the main thread is between frames.
-      std::this_thread::yield();
+      if (paced) {
+        std::this_thread::sleep_until(start + kFrameInterval);
+      } else {
+        std::this_thread::yield();
+      }
     }
     frames = frame;
 
@@ -137,8 +146,8 @@ void BM_SnapshotToReadyScene(benchmark::State& state) {
   state.counters["snapshot_bytes"] = static_cast<double>(bytes.size());
 }
 BENCHMARK(BM_SnapshotToReadyScene)
-    ->Arg(1000)
-    ->Arg(10000)
+    ->ArgNames({"strokes", "paced"})
+    ->ArgsProduct({{1000, 10000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

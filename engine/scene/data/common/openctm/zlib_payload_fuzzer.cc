@@ -1,0 +1,14 @@
+// libFuzzer entry for the zlib payloads of packed mesh records: the codec's decoder and
+// zlib's inflate must take the same payloads and give the same bytes. Built by
+// scripts/fuzz.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "test_support/zlib_payload_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!corvane::testing::PayloadDecodesAsInflate(data, size)) abort();
+  return 0;
+}
