@@ -238,9 +238,9 @@ TEST_F(TaskRunnerTest, SequencePointWithoutFrameStateIsDropped) {
 
 TEST_F(TaskRunnerTest, DestructionWithABlockedTaskJoinsAndStartsNoFurtherWorkerHalf) {
   const uint32_t live_before = Task::LiveCount();
-  // A task that has completed its worker half but not its main-thread half.
+  // A task that has completed its worker half but not its main-thread half: no pass
+  // runs here, so its main-thread half never comes (a is taken only after it).
   Push("done", nullptr);
-  ServiceUntil([&] { return Logged("done exec"); });
   Latch gate_a;
   auto a = Push("a", &gate_a);
   Push("b", nullptr);
