@@ -334,6 +334,12 @@ void InMemoryStorage::WriteToSnapshot(proto::Snapshot* snapshot, bool without_un
 }
 
 void InMemoryStorage::ReadFromSnapshot(const proto::Snapshot& snapshot) {
+  Read(snapshot, nullptr);
+}
+
+void InMemoryStorage::ReadFromSnapshot(proto::Snapshot&& snapshot) { Read(snapshot, &snapshot); }
+
+void InMemoryStorage::Read(const proto::Snapshot& snapshot, proto::Snapshot* movable) {
   records_.clear();
   bottom_ = nullptr;
   top_ = nullptr;
@@ -343,7 +349,8 @@ void InMemoryStorage::ReadFromSnapshot(const proto::Snapshot& snapshot) {
   page_properties_ = snapshot.has_page_properties() ? snapshot.page_properties()
                                                      : proto::PageProperties();
 
-  // One store per element: its uuid is hashed and copied once and the bundle copied once.
+  // One store per element: its uuid is hashed and copied once and the bundle copied
+  // (or moved) once.
   const size_t count =
       static_cast<size_t>(snapshot.alive_elements_size() + snapshot.dead_elements_size());
   records_.reserve(count);
@@ -353,24 +360,30 @@ void InMemoryStorage::ReadFromSnapshot(const proto::Snapshot& snapshot) {
   // carries one, and the scene, the undo of a removal and a move all need one; a snapshot
   // element without it is given the identity (an empty transform message) when it is
   // read, so that it is shown, relayed and moved like any other.
-  // False, storing nothing, when the uuid is already stored.
-  auto store = [this](const proto::ElementBundle& bundle, ElementState state) {
+  //
+  // Stores `bundle`, moved out of `from` when that is not null (`from` is then `bundle`
+  // itself); false, storing nothing, when the uuid is already stored.
+  auto store = [this](const proto::ElementBundle& bundle, proto::ElementBundle* from,
+                      ElementState state) {
     Record* record = Insert(bundle.uuid(), nullptr, state);
     if (record == nullptr) return false;
-    record->bundle = std::make_shared<proto::ElementBundle>(bundle);
+    record->bundle = from != nullptr ? std::make_shared<proto::ElementBundle>(std::move(*from))
+                                     : std::make_shared<proto::ElementBundle>(bundle);
     record->bundle->mutable_transform();
     return true;
   };
   // Refuses what Add of the one bundle on top refuses, with the same messages: an empty
   // uuid (it names the place "on top") and a uuid already stored.
-  auto add_alive = [this, &store](const proto::ElementBundle& bundle) {
+  auto add_alive = [this, &snapshot, movable, &store](int i) {
+    const proto::ElementBundle& bundle = snapshot.alive_elements(i);
     SLOG(kLogStorage, "Adding live element %s", bundle.uuid().c_str());
     if (bundle.uuid().empty()) {
       SLOG(kLogError, "cannot add, below_id cannot refer to an element in bundles");
       SLOG(kLogError, "Failed to add element from snapshot.");
       return;
     }
-    if (!store(bundle, ElementState::kAlive)) {
+    if (!store(bundle, movable != nullptr ? movable->mutable_alive_elements(i) : nullptr,
+               ElementState::kAlive)) {
       SLOG(kLogError, "cannot add id %s, it already exists", bundle.uuid().c_str());
       SLOG(kLogError, "Failed to add element from snapshot.");
       return;
@@ -379,7 +392,7 @@ void InMemoryStorage::ReadFromSnapshot(const proto::Snapshot& snapshot) {
   };
 
   if (snapshot.element_state_index_size() == 0) {
-    for (const proto::ElementBundle& bundle : snapshot.alive_elements()) add_alive(bundle);
+    for (int i = 0; i < snapshot.alive_elements_size(); ++i) add_alive(i);
     return;
   }
   int alive_taken = 0;
@@ -393,7 +406,7 @@ void InMemoryStorage::ReadFromSnapshot(const proto::Snapshot& snapshot) {
              alive_taken + 1, snapshot.alive_elements_size());
         continue;
       }
-      add_alive(snapshot.alive_elements(alive_taken++));
+      add_alive(alive_taken++);
     } else {
       if (dead_taken >= snapshot.dead_elements_size()) {
         SLOG(kLogError,
@@ -402,10 +415,13 @@ void InMemoryStorage::ReadFromSnapshot(const proto::Snapshot& snapshot) {
              dead_taken + 1, snapshot.dead_elements_size());
         continue;
       }
-      const proto::ElementBundle& bundle = snapshot.dead_elements(dead_taken++);
+      const int i = dead_taken++;
+      const proto::ElementBundle& bundle = snapshot.dead_elements(i);
       SLOG(kLogStorage, "Adding dead element %s", bundle.uuid().c_str());
       // A uuid named twice, or none, is skipped like a refused alive element.
-      if (bundle.uuid().empty() || !store(bundle, ElementState::kDead)) {
+      if (bundle.uuid().empty() ||
+          !store(bundle, movable != nullptr ? movable->mutable_dead_elements(i) : nullptr,
+                 ElementState::kDead)) {
         SLOG(kLogError, "Failed to add element from snapshot.");
       }
     }

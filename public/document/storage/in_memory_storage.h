@@ -37,6 +37,8 @@ class InMemoryStorage : public DocumentStorage {
   // An element without a transform is stored with the identity (an empty transform
   // message), which is what its fingerprint counts.
   void ReadFromSnapshot(const proto::Snapshot& snapshot) override;
+  // Takes the element bundles out of `snapshot` instead of copying them.
+  void ReadFromSnapshot(proto::Snapshot&& snapshot) override;
   std::string ToString() override { return "<InMemoryStorage>"; }
   bool IsEmpty() override;
   // Refuses, before changing anything, a uuid that is already stored (alive or dead: a
@@ -70,6 +72,9 @@ class InMemoryStorage : public DocumentStorage {
     uint32_t position = 0;  // In `order_`; current while `order_dirty_` is false.
   };
 
+  // Both forms of ReadFromSnapshot: with `movable` (`snapshot` itself, or null) the
+  // element bundles are moved out of it.
+  void Read(const proto::Snapshot& snapshot, proto::Snapshot* movable);
   // The record of `uuid`, or null.
   Record* Find(const std::string& uuid);
   // Stores a new record for `uuid` on top; null (nothing changed) when `uuid` is held.
