@@ -166,6 +166,17 @@ SingleUserDocument::SingleUserDocument(std::shared_ptr<DocumentStorage> storage,
   is_empty_ = storage_->IsEmpty();
 }
 
+SingleUserDocument::SingleUserDocument(std::shared_ptr<DocumentStorage> storage,
+                                       proto::Snapshot&& snapshot)
+    : SingleUserDocument(std::move(storage)) {
+  Guard guard(this);
+  // The storage takes only the element bundles; the undo and redo lists stay for the
+  // undo manager.
+  if (storage_->SupportsSnapshots()) storage_->ReadFromSnapshot(std::move(snapshot));
+  undo_manager_.ReadFromSnapshot(snapshot);
+  is_empty_ = storage_->IsEmpty();
+}
+
 SingleUserDocument::~SingleUserDocument() = default;
 
 std::string SingleUserDocument::ToString() const {

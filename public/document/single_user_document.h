@@ -29,6 +29,9 @@ class SingleUserDocument : public Document {
   explicit SingleUserDocument(std::shared_ptr<DocumentStorage> storage);
   // Loads the snapshot's content and its undo and redo lists; undo starts enabled.
   SingleUserDocument(std::shared_ptr<DocumentStorage> storage, const proto::Snapshot& snapshot);
+  // The same for a snapshot the caller gives up: the storage may take its element bundles
+  // (see DocumentStorage::ReadFromSnapshot).
+  SingleUserDocument(std::shared_ptr<DocumentStorage> storage, proto::Snapshot&& snapshot);
   ~SingleUserDocument() override;
 
   // "<SingleUserDocument with <storage's text>>".

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "gmock/gmock.h"
@@ -337,6 +338,37 @@ TEST_F(SingleUserDocumentTest, DocumentFromFullSnapshotUndoesTheSameEdits) {
   }
   EXPECT_FALSE(copy->CanRedo());
   EXPECT_THAT(AliveUuids(copy->GetSnapshot(true)), ElementsAre("f1", "b"));
+}
+
+// A document made from a snapshot its caller gives up holds and undoes exactly what one
+// made from a copy does.
+TEST_F(SingleUserDocumentTest, DocumentFromGivenUpSnapshotMatchesOneFromACopy) {
+  document_->Add(MakeBundle("a"), "");
+  document_->Add(MakeBundle("b", 2), "");
+  document_->Add(MakeBundle("c"), "a");
+  document_->Remove({"b"});
+  document_->Remove({"a"});
+  document_->Undo();
+  const proto::Snapshot full = document_->GetSnapshot(false);
+  ASSERT_GT(full.dead_elements_size(), 0);
+  ASSERT_GT(full.undo_actions_size(), 0);
+  ASSERT_GT(full.redo_actions_size(), 0);
+
+  const proto::Snapshot& read_only = full;
+  auto from_copy = std::make_shared<SingleUserDocument>(NewStorage(), read_only);
+  proto::Snapshot given_up = full;
+  auto from_given_up = std::make_shared<SingleUserDocument>(NewStorage(), std::move(given_up));
+  EXPECT_EQ(from_given_up->GetSnapshot(false).SerializeAsString(), full.SerializeAsString());
+  EXPECT_EQ(from_copy->GetSnapshot(false).SerializeAsString(), full.SerializeAsString());
+  while (from_copy->CanUndo()) {
+    ASSERT_TRUE(from_given_up->CanUndo());
+    from_copy->Undo();
+    from_given_up->Undo();
+    EXPECT_EQ(from_given_up->GetSnapshot(false).SerializeAsString(),
+              from_copy->GetSnapshot(false).SerializeAsString());
+  }
+  EXPECT_FALSE(from_given_up->CanUndo());
+  EXPECT_TRUE(from_given_up->CanRedo());
 }
 
 TEST_F(SingleUserDocumentTest, LoadedDocumentReportsTurningEmpty) {

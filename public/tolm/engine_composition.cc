@@ -85,6 +85,10 @@ class PageTarget : public PageMessageTarget {
     auto storage = std::make_shared<InMemoryStorage>();
     engine_->SetDocument(std::make_shared<SingleUserDocument>(storage, snapshot));
   }
+  void LoadDocumentFromSnapshot(proto::Snapshot&& snapshot) override {
+    auto storage = std::make_shared<InMemoryStorage>();
+    engine_->SetDocument(std::make_shared<SingleUserDocument>(storage, std::move(snapshot)));
+  }
 
   bool HasPendingMutations(const proto::Snapshot& snapshot) override {
     return corvane::HasPendingMutations(snapshot);

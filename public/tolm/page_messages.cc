@@ -365,7 +365,7 @@ void LoadFromSnapshotMessage(const kx::Var& param, PageMessageTarget* target) {
     return;
   }
   target->Clear();
-  target->LoadDocumentFromSnapshot(snapshot);
+  target->LoadDocumentFromSnapshot(std::move(snapshot));
 }
 
 void ConvertZarnElementsMessage(const kx::Var& param, PageMessageTarget* target) {

@@ -43,6 +43,12 @@ class PageMessageTarget {
   // Attaches a new single-user document over a new in-memory storage filled from
   // `snapshot` (its elements, undo and redo stacks); the engine replays it.
   virtual void LoadDocumentFromSnapshot(const proto::Snapshot& snapshot) = 0;
+  // The same for a snapshot the caller gives up, whose element bundles the document may
+  // take. Default: the form above.
+  virtual void LoadDocumentFromSnapshot(proto::Snapshot&& snapshot) {
+    const proto::Snapshot& read_only = snapshot;
+    LoadDocumentFromSnapshot(read_only);
+  }
 
   // Mutation packets of a snapshot the page stored.
   virtual bool HasPendingMutations(const proto::Snapshot& snapshot) = 0;

@@ -15,6 +15,11 @@ std::vector<std::shared_ptr<const proto::ElementBundle>> DocumentStorage::GetAli
   return bundles;
 }
 
+void DocumentStorage::ReadFromSnapshot(proto::Snapshot&& snapshot) {
+  const proto::Snapshot& read_only = snapshot;
+  ReadFromSnapshot(read_only);
+}
+
 std::string DocumentStorage::FindUuidAbove(const std::string& uuid, ElementStateFilter filter) {
   return FindUuidAboveSkipping(uuid, filter, {});
 }

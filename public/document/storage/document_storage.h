@@ -69,6 +69,10 @@ class DocumentStorage {
   virtual std::vector<std::shared_ptr<const proto::ElementBundle>> GetAliveElements();
   // Replaces the whole content.
   virtual void ReadFromSnapshot(const proto::Snapshot& snapshot) = 0;
+  // The same for a snapshot the caller gives up: the storage may take the bundles of its
+  // alive and dead elements instead of copying them; everything else in `snapshot` stays
+  // as it was. Default: the form above.
+  virtual void ReadFromSnapshot(proto::Snapshot&& snapshot);
   virtual std::string ToString() = 0;
   // True when no element is alive.
   virtual bool IsEmpty() = 0;

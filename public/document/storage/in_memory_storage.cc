@@ -9,15 +9,96 @@
 
 namespace corvane {
 
-bool InMemoryStorage::AttachBundle(const std::string& uuid, BundlePartFlags flags,
-                                   proto::ElementBundle* bundle) {
-  auto it = bundles_.find(uuid);
-  if (!index_.Contains(uuid) || it == bundles_.end()) {
-    SLOG(kLogWarning, "not attaching bundle for id %s, id not found", uuid.c_str());
-    return false;
+InMemoryStorage::Record* InMemoryStorage::Find(const std::string& uuid) {
+  auto it = records_.find(uuid);
+  return it == records_.end() ? nullptr : &it->second;
+}
+
+InMemoryStorage::Record* InMemoryStorage::Insert(const std::string& uuid,
+                                                 std::shared_ptr<proto::ElementBundle> bundle,
+                                                 ElementState state) {
+  auto inserted = records_.try_emplace(uuid);
+  if (!inserted.second) return nullptr;
+  Record* record = &inserted.first->second;
+  record->bundle = std::move(bundle);
+  record->state = state;
+  record->uuid = &inserted.first->first;
+  record->below = top_;
+  if (top_ != nullptr) {
+    top_->above = record;
+  } else {
+    bottom_ = record;
   }
+  top_ = record;
+  // A current order stays current; a stale one is rebuilt whole anyway.
+  if (!order_dirty_) {
+    record->position = static_cast<uint32_t>(order_.size());
+    order_.push_back(record);
+  }
+  return record;
+}
+
+void InMemoryStorage::MoveBelow(Record* record, Record* below) {
+  if (record == below || record->above == below) return;
+  // Off the top.
+  top_ = record->below;
+  if (top_ != nullptr) {
+    top_->above = nullptr;
+  } else {
+    bottom_ = nullptr;
+  }
+  // In below `below`.
+  record->above = below;
+  record->below = below->below;
+  if (below->below != nullptr) {
+    below->below->above = record;
+  } else {
+    bottom_ = record;
+  }
+  below->below = record;
+  order_dirty_ = true;
+}
+
+void InMemoryStorage::Erase(const std::string& uuid) {
+  auto it = records_.find(uuid);
+  if (it == records_.end()) {
+    SLOG(kLogError, "removing unmapped id: %s!", uuid.c_str());
+    return;
+  }
+  Record& record = it->second;
+  if (record.below != nullptr) {
+    record.below->above = record.above;
+  } else {
+    bottom_ = record.above;
+  }
+  if (record.above != nullptr) {
+    record.above->below = record.below;
+  } else {
+    top_ = record.below;
+  }
+  if (record.state == ElementState::kAlive) --alive_count_;
+  records_.erase(it);
+  order_dirty_ = true;
+}
+
+const std::vector<InMemoryStorage::Record*>& InMemoryStorage::Ordered() {
+  if (order_dirty_) {
+    order_.clear();
+    order_.reserve(records_.size());
+    for (Record* record = bottom_; record != nullptr; record = record->above) {
+      record->position = static_cast<uint32_t>(order_.size());
+      order_.push_back(record);
+    }
+    order_dirty_ = false;
+  }
+  return order_;
+}
+
+bool InMemoryStorage::AttachBundle(const Record& record, BundlePartFlags flags,
+                                   proto::ElementBundle* bundle) {
+  const std::string& uuid = *record.uuid;
   bundle->set_uuid(uuid);
-  const proto::ElementBundle& stored = *it->second;
+  const proto::ElementBundle& stored = *record.bundle;
   bool ok = true;
   if (flags.transform) {
     if (stored.has_transform()) {
@@ -47,21 +128,20 @@ bool InMemoryStorage::AttachBundle(const std::string& uuid, BundlePartFlags flag
   return ok;
 }
 
-void InMemoryStorage::CollectBundles(const std::vector<std::string>& ordered,
-                                     BundlePartFlags flags, ElementStateFilter filter,
+void InMemoryStorage::CollectBundles(const std::vector<Record*>& ordered, BundlePartFlags flags,
+                                     ElementStateFilter filter,
                                      std::vector<proto::ElementBundle>* bundles) {
-  for (const std::string& uuid : ordered) {
-    auto state = element_states_.find(uuid);
-    if (state == element_states_.end() || !StateMatches(filter, state->second)) continue;
+  for (const Record* record : ordered) {
+    if (!StateMatches(filter, record->state)) continue;
     proto::ElementBundle bundle;
-    if (AttachBundle(uuid, flags, &bundle)) bundles->push_back(std::move(bundle));
+    if (AttachBundle(*record, flags, &bundle)) bundles->push_back(std::move(bundle));
   }
 }
 
 bool InMemoryStorage::GetBundles(BundlePartFlags flags, ElementStateFilter filter,
                                  std::vector<proto::ElementBundle>* bundles) {
   bundles->clear();
-  CollectBundles(index_.OrderedIds(), flags, filter, bundles);
+  CollectBundles(Ordered(), flags, filter, bundles);
   return true;
 }
 
@@ -69,28 +149,22 @@ bool InMemoryStorage::GetBundlesForUuids(const std::vector<const std::string*>& 
                                          BundlePartFlags flags, ElementStateFilter filter,
                                          std::vector<proto::ElementBundle>* bundles) {
   bundles->clear();
-  // Sorted by z-index, bottom first, each position looked up once.
-  index_.RefreshZIndexCache();
-  const auto& positions = index_.position_cache();
-  std::vector<std::pair<uint32_t, const std::string*>> held;
+  // Sorted by z-index, bottom first, each record looked up once.
+  Ordered();
+  std::vector<Record*> held;
   held.reserve(uuids.size());
   for (const std::string* uuid : uuids) {
-    auto it = positions.find(*uuid);
-    if (it != positions.end() && index_.Contains(*uuid)) held.emplace_back(it->second, uuid);
+    if (Record* record = Find(*uuid)) held.push_back(record);
   }
   std::sort(held.begin(), held.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::string> ordered;
-  ordered.reserve(held.size());
-  for (const auto& entry : held) ordered.push_back(*entry.second);
-  CollectBundles(ordered, flags, filter, bundles);
+            [](const Record* a, const Record* b) { return a->position < b->position; });
+  CollectBundles(held, flags, filter, bundles);
   return true;
 }
 
 bool InMemoryStorage::IsAlive(const std::string& uuid) {
-  auto it = element_states_.find(uuid);
-  return index_.Contains(uuid) && it != element_states_.end() &&
-         it->second == ElementState::kAlive;
+  const Record* record = Find(uuid);
+  return record != nullptr && record->state == ElementState::kAlive;
 }
 
 bool InMemoryStorage::SetPageProperties(const proto::PageProperties& properties) {
@@ -105,16 +179,17 @@ bool InMemoryStorage::IsEmpty() { return alive_count_ == 0; }
 bool InMemoryStorage::Add(const std::vector<const proto::ElementBundle*>& bundles,
                           const std::string& below_id) {
   for (const proto::ElementBundle* bundle : bundles) {
-    if (index_.Contains(bundle->uuid())) {
+    if (Find(bundle->uuid()) != nullptr) {
       SLOG(kLogError, "cannot add id %s, it already exists", bundle->uuid().c_str());
       return false;
     }
   }
-  if (!below_id.empty() && !index_.Contains(below_id)) {
+  Record* below = below_id.empty() ? nullptr : Find(below_id);
+  if (!below_id.empty() && below == nullptr) {
     SLOG(kLogError, "cannot add below unknown id %s", below_id.c_str());
     return false;
   }
-  // The checked range form refuses repeated uuids; the index would end the process.
+  // Repeated uuids are refused before anything is stored.
   std::unordered_set<std::string> seen;
   for (const proto::ElementBundle* bundle : bundles) {
     if (!seen.insert(bundle->uuid()).second) {
@@ -127,48 +202,35 @@ bool InMemoryStorage::Add(const std::vector<const proto::ElementBundle*>& bundle
     return false;
   }
   for (const proto::ElementBundle* bundle : bundles) {
-    const std::string& uuid = bundle->uuid();
-    bundles_[uuid] = std::make_shared<proto::ElementBundle>(*bundle);
-    element_states_[uuid] = ElementState::kAlive;
+    Record* record = Insert(bundle->uuid(), std::make_shared<proto::ElementBundle>(*bundle),
+                            ElementState::kAlive);
     ++alive_count_;
-    if (below_id.empty()) {
-      index_.AddToTop(uuid);
-    } else {
-      index_.AddBelow(uuid, below_id);
-    }
+    if (below != nullptr) MoveBelow(record, below);
   }
   return true;
 }
 
 bool InMemoryStorage::Remove(const std::vector<const std::string*>& uuids) {
-  for (const std::string* uuid : uuids) {
-    index_.Remove(*uuid);
-    bundles_.erase(*uuid);
-    auto state = element_states_.find(*uuid);
-    if (state != element_states_.end()) {
-      if (state->second == ElementState::kAlive) --alive_count_;
-      element_states_.erase(state);
-    }
-  }
+  for (const std::string* uuid : uuids) Erase(*uuid);
   return true;
 }
 
 bool InMemoryStorage::SetLiveness(const std::vector<const std::string*>& uuids,
                                   ElementState state) {
   for (const std::string* uuid : uuids) {
-    auto it = element_states_.find(*uuid);
-    if (!index_.Contains(*uuid) || it == element_states_.end()) {
+    Record* record = Find(*uuid);
+    if (record == nullptr) {
       SLOG(kLogWarning, "cannot set liveness for unknown id %s", uuid->c_str());
       continue;
     }
-    if (it->second != state) {
+    if (record->state != state) {
       if (state == ElementState::kAlive) {
         ++alive_count_;
       } else {
         --alive_count_;
       }
     }
-    it->second = state;
+    record->state = state;
   }
   return true;
 }
@@ -182,12 +244,12 @@ bool InMemoryStorage::SetTransforms(const std::vector<const std::string*>& uuids
     return false;
   }
   for (size_t i = 0; i < n; ++i) {
-    auto it = bundles_.find(*uuids[i]);
-    if (!index_.Contains(*uuids[i]) || it == bundles_.end()) {
+    Record* record = Find(*uuids[i]);
+    if (record == nullptr) {
       SLOG(kLogWarning, "cannot set transform for unknown id %s", uuids[i]->c_str());
       continue;
     }
-    std::shared_ptr<proto::ElementBundle>& stored = it->second;
+    std::shared_ptr<proto::ElementBundle>& stored = record->bundle;
     // A bundle shared with a holder of GetAliveElements' list is replaced by an edited
     // copy. The last holder lets go on this thread (the engine's tasks, which convert
     // them on the worker, die on the main thread), so a count of one means nobody else
@@ -203,8 +265,8 @@ bool InMemoryStorage::RemoveDeadElementsExcept(
   std::unordered_set<std::string> keep;
   for (const std::string* uuid : uuids_to_keep) keep.insert(*uuid);
   std::unordered_set<std::string> dead;
-  for (const auto& entry : element_states_) {
-    if (entry.second == ElementState::kDead && keep.count(entry.first) == 0) {
+  for (const auto& entry : records_) {
+    if (entry.second.state == ElementState::kDead && keep.count(entry.first) == 0) {
       dead.insert(entry.first);
     }
   }
@@ -217,15 +279,12 @@ bool InMemoryStorage::RemoveDeadElementsExcept(
 std::string InMemoryStorage::FindUuidAboveSkipping(const std::string& uuid,
                                                    ElementStateFilter filter,
                                                    const std::unordered_set<std::string>& skip) {
-  auto state = element_states_.find(uuid);
-  if (!index_.Contains(uuid) || state == element_states_.end() ||
-      !StateMatches(filter, state->second)) {
-    return std::string();
-  }
-  const std::vector<std::string>& ids = index_.OrderedIds();
-  for (size_t i = index_.ZIndexOf(uuid) + 1; i < ids.size(); ++i) {
-    if (StateMatches(filter, element_states_.at(ids[i])) && skip.count(ids[i]) == 0) {
-      return ids[i];
+  const Record* record = Find(uuid);
+  if (record == nullptr || !StateMatches(filter, record->state)) return std::string();
+  const std::vector<Record*>& ordered = Ordered();
+  for (size_t i = record->position + 1; i < ordered.size(); ++i) {
+    if (StateMatches(filter, ordered[i]->state) && skip.count(*ordered[i]->uuid) == 0) {
+      return *ordered[i]->uuid;
     }
   }
   return std::string();
@@ -249,8 +308,8 @@ void CopyStoredBundle(const std::string& uuid, const proto::ElementBundle& store
 std::vector<std::shared_ptr<const proto::ElementBundle>> InMemoryStorage::GetAliveElements() {
   std::vector<std::shared_ptr<const proto::ElementBundle>> bundles;
   bundles.reserve(alive_count_);
-  for (const std::string& uuid : index_.OrderedIds()) {
-    if (element_states_.at(uuid) == ElementState::kAlive) bundles.push_back(bundles_.at(uuid));
+  for (const Record* record : Ordered()) {
+    if (record->state == ElementState::kAlive) bundles.push_back(record->bundle);
   }
   return bundles;
 }
@@ -258,9 +317,10 @@ std::vector<std::shared_ptr<const proto::ElementBundle>> InMemoryStorage::GetAli
 void InMemoryStorage::WriteToSnapshot(proto::Snapshot* snapshot, bool without_undo) {
   *snapshot->mutable_page_properties() = page_properties_;
   Fingerprinter fingerprinter;
-  for (const std::string& uuid : index_.OrderedIds()) {
-    const proto::ElementBundle& stored = *bundles_.at(uuid);
-    if (element_states_.at(uuid) == ElementState::kAlive) {
+  for (const Record* record : Ordered()) {
+    const std::string& uuid = *record->uuid;
+    const proto::ElementBundle& stored = *record->bundle;
+    if (record->state == ElementState::kAlive) {
       proto::ElementBundle* bundle = snapshot->add_alive_elements();
       snapshot->add_element_state_index(proto::Snapshot::ALIVE);
       CopyStoredBundle(uuid, stored, bundle);
@@ -274,50 +334,65 @@ void InMemoryStorage::WriteToSnapshot(proto::Snapshot* snapshot, bool without_un
 }
 
 void InMemoryStorage::ReadFromSnapshot(const proto::Snapshot& snapshot) {
-  index_.Clear();
-  bundles_.clear();
-  element_states_.clear();
+  Read(snapshot, nullptr);
+}
+
+void InMemoryStorage::ReadFromSnapshot(proto::Snapshot&& snapshot) { Read(snapshot, &snapshot); }
+
+void InMemoryStorage::Read(const proto::Snapshot& snapshot, proto::Snapshot* movable) {
+  records_.clear();
+  bottom_ = nullptr;
+  top_ = nullptr;
+  order_.clear();
+  order_dirty_ = false;
   alive_count_ = 0;
   page_properties_ = snapshot.has_page_properties() ? snapshot.page_properties()
                                                      : proto::PageProperties();
 
-  // One store per element: its uuid is looked up once and the bundle copied once.
+  // One store per element: its uuid is hashed and copied once and the bundle copied
+  // (or moved) once.
   const size_t count =
       static_cast<size_t>(snapshot.alive_elements_size() + snapshot.dead_elements_size());
-  bundles_.reserve(count);
-  element_states_.reserve(count);
+  records_.reserve(count);
+  order_.reserve(count);
   // A stored element without a transform stands where its own coordinates put it: the
   // identity, as its fingerprint counts it. Every element the page or the engine adds
   // carries one, and the scene, the undo of a removal and a move all need one; a snapshot
   // element without it is given the identity (an empty transform message) when it is
   // read, so that it is shown, relayed and moved like any other.
-  auto store = [this](const proto::ElementBundle& bundle, ElementState state) {
-    auto stored = std::make_shared<proto::ElementBundle>(bundle);
-    stored->mutable_transform();
-    bundles_[bundle.uuid()] = std::move(stored);
-    element_states_[bundle.uuid()] = state;
-    index_.AddToTop(bundle.uuid());
+  //
+  // Stores `bundle`, moved out of `from` when that is not null (`from` is then `bundle`
+  // itself); false, storing nothing, when the uuid is already stored.
+  auto store = [this](const proto::ElementBundle& bundle, proto::ElementBundle* from,
+                      ElementState state) {
+    Record* record = Insert(bundle.uuid(), nullptr, state);
+    if (record == nullptr) return false;
+    record->bundle = from != nullptr ? std::make_shared<proto::ElementBundle>(std::move(*from))
+                                     : std::make_shared<proto::ElementBundle>(bundle);
+    record->bundle->mutable_transform();
+    return true;
   };
   // Refuses what Add of the one bundle on top refuses, with the same messages: an empty
   // uuid (it names the place "on top") and a uuid already stored.
-  auto add_alive = [this, &store](const proto::ElementBundle& bundle) {
+  auto add_alive = [this, &snapshot, movable, &store](int i) {
+    const proto::ElementBundle& bundle = snapshot.alive_elements(i);
     SLOG(kLogStorage, "Adding live element %s", bundle.uuid().c_str());
     if (bundle.uuid().empty()) {
       SLOG(kLogError, "cannot add, below_id cannot refer to an element in bundles");
       SLOG(kLogError, "Failed to add element from snapshot.");
       return;
     }
-    if (index_.Contains(bundle.uuid())) {
+    if (!store(bundle, movable != nullptr ? movable->mutable_alive_elements(i) : nullptr,
+               ElementState::kAlive)) {
       SLOG(kLogError, "cannot add id %s, it already exists", bundle.uuid().c_str());
       SLOG(kLogError, "Failed to add element from snapshot.");
       return;
     }
-    store(bundle, ElementState::kAlive);
     ++alive_count_;
   };
 
   if (snapshot.element_state_index_size() == 0) {
-    for (const proto::ElementBundle& bundle : snapshot.alive_elements()) add_alive(bundle);
+    for (int i = 0; i < snapshot.alive_elements_size(); ++i) add_alive(i);
     return;
   }
   int alive_taken = 0;
@@ -331,7 +406,7 @@ void InMemoryStorage::ReadFromSnapshot(const proto::Snapshot& snapshot) {
              alive_taken + 1, snapshot.alive_elements_size());
         continue;
       }
-      add_alive(snapshot.alive_elements(alive_taken++));
+      add_alive(alive_taken++);
     } else {
       if (dead_taken >= snapshot.dead_elements_size()) {
         SLOG(kLogError,
@@ -340,15 +415,15 @@ void InMemoryStorage::ReadFromSnapshot(const proto::Snapshot& snapshot) {
              dead_taken + 1, snapshot.dead_elements_size());
         continue;
       }
-      const proto::ElementBundle& bundle = snapshot.dead_elements(dead_taken++);
+      const int i = dead_taken++;
+      const proto::ElementBundle& bundle = snapshot.dead_elements(i);
       SLOG(kLogStorage, "Adding dead element %s", bundle.uuid().c_str());
-      // A uuid named twice would end the process in the index: skip it like a refused
-      // alive element.
-      if (index_.Contains(bundle.uuid()) || bundle.uuid().empty()) {
+      // A uuid named twice, or none, is skipped like a refused alive element.
+      if (bundle.uuid().empty() ||
+          !store(bundle, movable != nullptr ? movable->mutable_dead_elements(i) : nullptr,
+                 ElementState::kDead)) {
         SLOG(kLogError, "Failed to add element from snapshot.");
-        continue;
       }
-      store(bundle, ElementState::kDead);
     }
   }
 }

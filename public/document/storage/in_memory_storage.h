@@ -1,13 +1,13 @@
 #ifndef CORVANE_PUBLIC_DOCUMENT_STORAGE_IN_MEMORY_STORAGE_H_
 #define CORVANE_PUBLIC_DOCUMENT_STORAGE_IN_MEMORY_STORAGE_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-#include "engine/scene/types/element_index.h"
 #include "public/document/storage/document_storage.h"
 
 namespace corvane {
@@ -37,6 +37,8 @@ class InMemoryStorage : public DocumentStorage {
   // An element without a transform is stored with the identity (an empty transform
   // message), which is what its fingerprint counts.
   void ReadFromSnapshot(const proto::Snapshot& snapshot) override;
+  // Takes the element bundles out of `snapshot` instead of copying them.
+  void ReadFromSnapshot(proto::Snapshot&& snapshot) override;
   std::string ToString() override { return "<InMemoryStorage>"; }
   bool IsEmpty() override;
   // Refuses, before changing anything, a uuid that is already stored (alive or dead: a
@@ -57,19 +59,47 @@ class InMemoryStorage : public DocumentStorage {
                                     const std::unordered_set<std::string>& skip) override;
 
  private:
-  // Copies the uuid and the requested parts of a stored bundle; false when the uuid is
-  // not stored or a requested part is missing.
-  bool AttachBundle(const std::string& uuid, BundlePartFlags flags,
-                    proto::ElementBundle* bundle);
-  // Appends the bundles of `ordered` (held uuids, bottom first) matching `filter`.
-  void CollectBundles(const std::vector<std::string>& ordered, BundlePartFlags flags,
+  // One stored element. The records are linked in z-order; `order_` caches that order as
+  // a vector along with each record's position in it.
+  struct Record {
+    // Shared with the holders of GetAliveElements' lists, who may read it on another
+    // thread.
+    std::shared_ptr<proto::ElementBundle> bundle;
+    ElementState state = ElementState::kAlive;
+    const std::string* uuid = nullptr;  // The record's key in `records_`.
+    Record* below = nullptr;
+    Record* above = nullptr;
+    uint32_t position = 0;  // In `order_`; current while `order_dirty_` is false.
+  };
+
+  // Both forms of ReadFromSnapshot: with `movable` (`snapshot` itself, or null) the
+  // element bundles are moved out of it.
+  void Read(const proto::Snapshot& snapshot, proto::Snapshot* movable);
+  // The record of `uuid`, or null.
+  Record* Find(const std::string& uuid);
+  // Stores a new record for `uuid` on top; null (nothing changed) when `uuid` is held.
+  Record* Insert(const std::string& uuid, std::shared_ptr<proto::ElementBundle> bundle,
+                 ElementState state);
+  // Moves `record`, just inserted on top, directly below `below`.
+  void MoveBelow(Record* record, Record* below);
+  // Erases `uuid`'s record; logs an unknown uuid and ignores it.
+  void Erase(const std::string& uuid);
+  // Every record, bottom first, with current positions.
+  const std::vector<Record*>& Ordered();
+  // Copies the uuid and the requested parts of a stored bundle; false when a requested
+  // part is missing.
+  bool AttachBundle(const Record& record, BundlePartFlags flags, proto::ElementBundle* bundle);
+  // Appends the bundles of `ordered` (bottom first) matching `filter`.
+  void CollectBundles(const std::vector<Record*>& ordered, BundlePartFlags flags,
                       ElementStateFilter filter, std::vector<proto::ElementBundle>* bundles);
 
-  ElementIndex<std::string> index_;
-  // Shared with the holders of GetAliveElements' lists, who may read them on another
-  // thread.
-  std::unordered_map<std::string, std::shared_ptr<proto::ElementBundle>> bundles_;
-  std::unordered_map<std::string, ElementState> element_states_;
+  // Each uuid is hashed and stored once, here; the records never move.
+  std::unordered_map<std::string, Record> records_;
+  Record* bottom_ = nullptr;
+  Record* top_ = nullptr;
+  std::vector<Record*> order_;
+  // Set when a record is inserted below another or erased; Ordered() rebuilds `order_`.
+  bool order_dirty_ = false;
   proto::PageProperties page_properties_;
   // The number of alive elements, so that IsEmpty, asked after every edit, is constant
   // time.

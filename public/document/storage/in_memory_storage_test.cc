@@ -450,5 +450,102 @@ TEST(InMemoryStorageTest, CorruptSnapshotsLoadWhatTheyCan) {
   }
 }
 
+// Adds below the bottom, the top and the middle and erases the bottom, the top and the
+// middle, checking after each step the order and what reads positions: the bundles of a
+// list of uuids (bottom first) and the uuid above each element.
+TEST(InMemoryStorageTest, OrderAfterInsertsAndErasures) {
+  const struct {
+    std::vector<std::string> add;  // Empty: erase `erase` instead.
+    std::string below;
+    std::string erase;
+    std::vector<std::string> order;
+  } kSteps[] = {
+      {{"c"}, "", "", {"c"}},
+      {{"a", "b"}, "c", "", {"a", "b", "c"}},
+      {{"d"}, "", "", {"a", "b", "c", "d"}},
+      {{"x"}, "a", "", {"x", "a", "b", "c", "d"}},
+      {{}, "", "x", {"a", "b", "c", "d"}},
+      {{}, "", "d", {"a", "b", "c"}},
+      {{"e"}, "", "", {"a", "b", "c", "e"}},
+      {{}, "", "b", {"a", "c", "e"}},
+      {{"f", "g"}, "e", "", {"a", "c", "f", "g", "e"}},
+      {{}, "", "a", {"c", "f", "g", "e"}},
+      {{}, "", "e", {"c", "f", "g"}},
+      {{"h"}, "", "", {"c", "f", "g", "h"}},
+  };
+  InMemoryStorage s;
+  int step = 0;
+  for (const auto& c : kSteps) {
+    SCOPED_TRACE(step++);
+    if (!c.add.empty()) {
+      ASSERT_TRUE(s.Add(MakeBundles(c.add), c.below));
+    } else {
+      const std::string uuid = c.erase;
+      ASSERT_TRUE(s.Remove(std::vector<const std::string*>{&uuid}));
+    }
+    EXPECT_EQ(All(&s), c.order);
+    std::vector<std::string> reversed(c.order.rbegin(), c.order.rend());
+    reversed.push_back("unknown");
+    std::vector<proto::ElementBundle> bundles;
+    ASSERT_TRUE(s.GetBundlesForUuids(reversed, BundlePartFlags::UuidOnly(),
+                                     ElementStateFilter::kAll, &bundles));
+    EXPECT_EQ(Uuids(bundles), c.order);
+    for (size_t i = 0; i < c.order.size(); ++i) {
+      EXPECT_EQ(s.FindUuidAbove(c.order[i], ElementStateFilter::kAll),
+                i + 1 < c.order.size() ? c.order[i + 1] : "");
+    }
+    EXPECT_EQ(s.GetAliveElements().size(), c.order.size());
+  }
+}
+
+// A snapshot given up to the storage loads exactly as one read through a const reference
+// (content, order, refusals and their messages); the storage takes only its element
+// bundles.
+TEST(InMemoryStorageTest, GivenUpSnapshotLoadsTheSame) {
+  InMemoryStorage source;
+  FillMixed(&source);
+  proto::Snapshot snapshot;
+  source.WriteToSnapshot(&snapshot, false);
+  // Refused entries: a repeated alive uuid, a dead one repeating an alive one, an empty
+  // uuid; and an element without a transform.
+  *snapshot.add_alive_elements() = MakeBundle("a");
+  *snapshot.add_dead_elements() = MakeBundle("c");
+  *snapshot.add_alive_elements() = MakeBundle("");
+  *snapshot.add_alive_elements() = MakeBundle("t");
+  snapshot.mutable_alive_elements(snapshot.alive_elements_size() - 1)->clear_transform();
+  for (auto e : {proto::Snapshot::ALIVE, proto::Snapshot::DEAD, proto::Snapshot::ALIVE,
+                 proto::Snapshot::ALIVE}) {
+    snapshot.add_element_state_index(e);
+  }
+  snapshot.add_undo_actions()->mutable_clear_action();
+
+  InMemoryStorage copied;
+  testing::LogCapture copied_log;
+  copied.ReadFromSnapshot(snapshot);
+  const std::vector<std::string> copied_messages = copied_log.Messages();
+  EXPECT_EQ(copied_messages.size(), 5u);
+
+  proto::Snapshot given_up = snapshot;
+  InMemoryStorage moved;
+  testing::LogCapture moved_log;
+  moved.ReadFromSnapshot(std::move(given_up));
+  EXPECT_EQ(moved_log.Messages(), copied_messages);
+
+  proto::Snapshot copied_out, moved_out;
+  copied.WriteToSnapshot(&copied_out, false);
+  moved.WriteToSnapshot(&moved_out, false);
+  EXPECT_EQ(moved_out.SerializeAsString(), copied_out.SerializeAsString());
+  EXPECT_THAT(All(&moved), ElementsAre("a", "b", "c", "d", "e", "t"));
+  EXPECT_THAT(Alive(&moved), ElementsAre("a", "c", "e", "t"));
+  EXPECT_FALSE(moved.IsEmpty());
+
+  // What the storage does not store stays in the given-up snapshot.
+  EXPECT_EQ(given_up.undo_actions_size(), 1);
+  EXPECT_EQ(given_up.page_properties().SerializeAsString(),
+            snapshot.page_properties().SerializeAsString());
+  EXPECT_EQ(given_up.element_state_index_size(), snapshot.element_state_index_size());
+  EXPECT_EQ(given_up.fingerprint(), snapshot.fingerprint());
+}
+
 }  // namespace
 }  // namespace corvane
