@@ -82,12 +82,11 @@ void TaskRunner::PushTask(std::shared_ptr<Task> task) {
     incoming_.push_back(std::move(task));
   }
   ++pending_;
-  // Held from the first push until every pushed task has completed. Replacing a held
-  // lock by a new one of the same rate and reason would leave the frame state as it
-  // was, so a held lock is kept.
-  if (!framerate_lock_) {
-    framerate_lock_ = frame_state_->AcquireFramerateLock(30, "task runner pushing a task");
-  }
+  // The new lock is in place before the old one goes, so the requested rate never
+  // drops to zero in between.
+  std::unique_ptr<FramerateLock> old = std::move(framerate_lock_);
+  framerate_lock_ = frame_state_->AcquireFramerateLock(30, "task runner pushing a task");
+  old.reset();
   cond_.notify_all();
 }
 
