@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "benchmark/benchmark.h"
@@ -113,10 +114,11 @@ void BM_SnapshotToReadyScene(benchmark::State& state) {
     fixture->engine().Draw();
     state.ResumeTiming();
 
+    // As the page's load message does: the parsed snapshot is given up to the document.
     proto::Snapshot snapshot;
     if (!snapshot.ParseFromString(bytes)) state.SkipWithError("parse failed");
-    fixture->engine().SetDocument(
-        std::make_shared<SingleUserDocument>(std::make_shared<InMemoryStorage>(), snapshot));
+    fixture->engine().SetDocument(std::make_shared<SingleUserDocument>(
+        std::make_shared<InMemoryStorage>(), std::move(snapshot)));
     int frame = 0;
     while (SceneElementCount(fixture->engine()) < static_cast<size_t>(n)) {
       const auto start = std::chrono::steady_clock::now();
