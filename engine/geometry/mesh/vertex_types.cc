@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/util/dbg/errors.h"
 #include "glm/gtc/matrix_transform.hpp"
 
@@ -92,6 +96,41 @@ glm::vec2 UnpackFloat12x12(float f) {
 
 namespace {
 
+#if defined(__SSE2__)
+// RoundAndClamp on four lanes at once, with the same comparisons in the same floating
+// point: below 0.5 (or NaN) gives 0 (or max), from max - 0.5 on gives max, and between
+// them the truncated value goes up by one when the fraction is at least 0.5.
+inline __m128i RoundAndClamp4(__m128 v, __m128 max) {
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 at_least_half = _mm_cmpge_ps(v, half);  // false for NaN
+  const __m128 nan = _mm_cmpunord_ps(v, v);
+  const __m128 high = _mm_cmpge_ps(v, _mm_sub_ps(max, half));
+  const __m128i t = _mm_cvttps_epi32(v);
+  const __m128 up = _mm_cmpge_ps(_mm_sub_ps(v, _mm_cvtepi32_ps(t)), half);
+  const __m128i rounded = _mm_sub_epi32(t, _mm_castps_si128(up));
+  const __m128i keep = _mm_castps_si128(_mm_andnot_ps(high, at_least_half));
+  const __m128i to_max = _mm_castps_si128(_mm_or_ps(high, nan));
+  return _mm_or_si128(_mm_and_si128(rounded, keep),
+                      _mm_and_si128(_mm_cvttps_epi32(max), to_max));
+}
+
+inline glm::vec2 PackFields(const glm::vec4& color, const glm::vec2& position) {
+  // Lanes (x, y, a, g) and (r, b): the channel scaling is the same float product as in
+  // the one-at-a-time form.
+  const __m128 first =
+      _mm_mul_ps(_mm_setr_ps(position.x, position.y, color.a, color.g),
+                 _mm_setr_ps(1.0f, 1.0f, 127.0f, 127.0f));
+  const __m128 second = _mm_mul_ps(_mm_setr_ps(color.r, color.b, 0.0f, 0.0f),
+                                   _mm_setr_ps(63.0f, 63.0f, 63.0f, 63.0f));
+  alignas(16) uint32_t w[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(w),
+                  RoundAndClamp4(first, _mm_setr_ps(2047.0f, 2047.0f, 127.0f, 127.0f)));
+  _mm_store_si128(reinterpret_cast<__m128i*>(w + 4),
+                  RoundAndClamp4(second, _mm_set1_ps(63.0f)));
+  return glm::vec2(WordToFloat((w[0] << 13) | (w[2] << 6) | w[4]),
+                   WordToFloat((w[1] << 13) | (w[3] << 6) | w[5]));
+}
+#else
 inline glm::vec2 PackFields(const glm::vec4& color, const glm::vec2& position) {
   uint32_t x = RoundAndClamp(position.x, 2047);
   uint32_t y = RoundAndClamp(position.y, 2047);
@@ -101,6 +140,7 @@ inline glm::vec2 PackFields(const glm::vec4& color, const glm::vec2& position) {
   uint32_t b = RoundAndClamp(color.b * 63.0f, 63);
   return glm::vec2(WordToFloat((x << 13) | (a << 6) | r), WordToFloat((y << 13) | (g << 6) | b));
 }
+#endif
 
 }  // namespace
 
@@ -194,9 +234,18 @@ PackedVerts PackVerts(const std::vector<vertex>& verts, const glm::mat4& transfo
   const glm::vec4& c0 = transform[0];
   const glm::vec4& c1 = transform[1];
   const glm::vec2 offset(glm::vec2(transform[2]) + glm::vec2(transform[3]));
+  const auto map = [&](const vertex& v) {
+    return glm::vec2((c0.x * v.position.x + c1.x * v.position.y) + offset.x,
+                     (c0.y * v.position.x + c1.y * v.position.y) + offset.y);
+  };
+  if (format == VertFormat::x11a7r6y11g7b6) {
+    out.float_pairs_.resize(verts.size());
+    glm::vec2* pairs = out.float_pairs_.data();
+    for (size_t i = 0; i < verts.size(); ++i) pairs[i] = PackFields(verts[i].color, map(verts[i]));
+    return out;
+  }
   for (const vertex& v : verts) {
-    const glm::vec2 p((c0.x * v.position.x + c1.x * v.position.y) + offset.x,
-                      (c0.y * v.position.x + c1.y * v.position.y) + offset.y);
+    const glm::vec2 p = map(v);
     switch (format) {
       case VertFormat::x32y32:
         out.float_pairs_.emplace_back(ClampCoordinate(p.x, kMax12), ClampCoordinate(p.y, kMax12));

@@ -4,6 +4,7 @@
 
 #include "engine/scene/data/common/openctm_serializer.h"
 #include "engine/util/dbg/log.h"
+#include "engine/util/security.h"
 #include "engine/util/stringprintf.h"
 
 namespace corvane {
@@ -28,21 +29,36 @@ void ProcessedLine::AddLod(const Mesh& mesh, ShaderType shader_type, float cover
 bool ProcessedLine::FromStroke(ElementId id, const Stroke& stroke,
                                const ElementAttributes& attributes,
                                std::unique_ptr<ProcessedLine>* out) {
+  return FromStrokeMessage(id, stroke.stroke, stroke.shader_type, stroke.transform, attributes,
+                           out);
+}
+
+bool ProcessedLine::FromStrokeMessage(ElementId id, const proto::Stroke& stroke,
+                                      ShaderType shader_type, const glm::mat4& transform,
+                                      const ElementAttributes& attributes,
+                                      std::unique_ptr<ProcessedLine>* out) {
   *out = std::make_unique<ProcessedLine>(id);
   ProcessedLine* line = out->get();
   line->attributes = attributes;
-  for (unsigned i = 0; i < stroke.NumLods(); ++i) {
+  const int lods = stroke.lods_size();
+  line->meshes.reserve(static_cast<size_t>(lods));
+  line->maxCoveragePercentages.reserve(static_cast<size_t>(lods));
+  for (int i = 0; i < lods; ++i) {
+    // As Stroke::GetMesh and Stroke::GetCoverage.
+    const proto::LOD& lod = stroke.lods(i);
     Mesh mesh;
+    mesh.object_matrix = transform;
     std::unique_ptr<IMeshReader> reader = CreateMeshReader();
-    float coverage = 0;
-    if (!stroke.GetMesh(reader.get(), i, &mesh) || !stroke.GetCoverage(i, &coverage)) {
-      SLOG(kLogError, "couldn't deserialize mesh %s", StringPrintf("%u", i).c_str());
+    float coverage = lod.max_coverage_percentage();
+    if (!reader->Read(lod, shader_type, stroke.rgba(), &mesh) ||
+        !util::BoundsCheckLowerExclusive(coverage, 0, 1)) {
+      SLOG(kLogError, "couldn't deserialize mesh %s", StringPrintf("%u", static_cast<unsigned>(i)).c_str());
       out->reset();
       return false;
     }
-    line->AddLod(mesh, stroke.shader_type, coverage);
+    line->AddLod(mesh, shader_type, coverage);
   }
-  if (!InputPoints::ReadCompressed(stroke.stroke, &line->input_points)) {
+  if (!InputPoints::ReadCompressed(stroke, &line->input_points)) {
     SLOG(kLogError, "couldn't deserialize input points");
     line->input_points.Clear();
   }

@@ -40,6 +40,10 @@ class ProcessedLine {
   // empty.
   static bool FromStroke(ElementId id, const Stroke& stroke, const ElementAttributes& attributes,
                          std::unique_ptr<ProcessedLine>* out);
+  // The same from a checked stroke message (see Stroke::Check), read in place.
+  static bool FromStrokeMessage(ElementId id, const proto::Stroke& stroke, ShaderType shader_type,
+                                const glm::mat4& transform, const ElementAttributes& attributes,
+                                std::unique_ptr<ProcessedLine>* out);
 };
 
 // Fresh mesh blob reader and writer; the caller owns them.
