@@ -241,7 +241,48 @@ PackedVerts PackVerts(const std::vector<vertex>& verts, const glm::mat4& transfo
   if (format == VertFormat::x11a7r6y11g7b6) {
     out.float_pairs_.resize(verts.size());
     glm::vec2* pairs = out.float_pairs_.data();
-    for (size_t i = 0; i < verts.size(); ++i) pairs[i] = PackFields(verts[i].color, map(verts[i]));
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Four vertices at a time, each lane computed with the same float operations in the
+    // same order as PackFields on one vertex.
+    const __m128 c0x = _mm_set1_ps(c0.x);
+    const __m128 c0y = _mm_set1_ps(c0.y);
+    const __m128 c1x = _mm_set1_ps(c1.x);
+    const __m128 c1y = _mm_set1_ps(c1.y);
+    const __m128 offset_x = _mm_set1_ps(offset.x);
+    const __m128 offset_y = _mm_set1_ps(offset.y);
+    const __m128 max11 = _mm_set1_ps(2047.0f);
+    const __m128 max7 = _mm_set1_ps(127.0f);
+    const __m128 max6 = _mm_set1_ps(63.0f);
+    const __m128 word_scale = _mm_set1_ps(kWordScale);
+    for (; i + 4 <= verts.size(); i += 4) {
+      const vertex* q = verts.data() + i;
+      const __m128 x = _mm_setr_ps(q[0].position.x, q[1].position.x, q[2].position.x,
+                                   q[3].position.x);
+      const __m128 y = _mm_setr_ps(q[0].position.y, q[1].position.y, q[2].position.y,
+                                   q[3].position.y);
+      const __m128 px = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0x, x), _mm_mul_ps(c1x, y)), offset_x);
+      const __m128 py = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0y, x), _mm_mul_ps(c1y, y)), offset_y);
+      const __m128 a = _mm_setr_ps(q[0].color.a, q[1].color.a, q[2].color.a, q[3].color.a);
+      const __m128 r = _mm_setr_ps(q[0].color.r, q[1].color.r, q[2].color.r, q[3].color.r);
+      const __m128 g = _mm_setr_ps(q[0].color.g, q[1].color.g, q[2].color.g, q[3].color.g);
+      const __m128 b = _mm_setr_ps(q[0].color.b, q[1].color.b, q[2].color.b, q[3].color.b);
+      const __m128i word_x =
+          _mm_or_si128(_mm_or_si128(_mm_slli_epi32(RoundAndClamp4(px, max11), 13),
+                                    _mm_slli_epi32(RoundAndClamp4(_mm_mul_ps(a, max7), max7), 6)),
+                       RoundAndClamp4(_mm_mul_ps(r, max6), max6));
+      const __m128i word_y =
+          _mm_or_si128(_mm_or_si128(_mm_slli_epi32(RoundAndClamp4(py, max11), 13),
+                                    _mm_slli_epi32(RoundAndClamp4(_mm_mul_ps(g, max7), max7), 6)),
+                       RoundAndClamp4(_mm_mul_ps(b, max6), max6));
+      // The words are below 2^24, so the signed conversion is exact.
+      const __m128 fx = _mm_mul_ps(_mm_cvtepi32_ps(word_x), word_scale);
+      const __m128 fy = _mm_mul_ps(_mm_cvtepi32_ps(word_y), word_scale);
+      _mm_storeu_ps(&pairs[i].x, _mm_unpacklo_ps(fx, fy));
+      _mm_storeu_ps(&pairs[i + 2].x, _mm_unpackhi_ps(fx, fy));
+    }
+#endif
+    for (; i < verts.size(); ++i) pairs[i] = PackFields(verts[i].color, map(verts[i]));
     return out;
   }
   for (const vertex& v : verts) {
