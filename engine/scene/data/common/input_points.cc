@@ -47,9 +47,8 @@ uint32_t WrappingDelta(int32_t value, int32_t previous) {
 }
 
 bool AddOverflows(int32_t sum, int32_t delta) {
-  if (delta > 0) return sum > std::numeric_limits<int32_t>::max() - delta;
-  if (delta < 0) return sum < std::numeric_limits<int32_t>::min() - delta;
-  return false;
+  int32_t result;
+  return __builtin_add_overflow(sum, delta, &result);
 }
 
 }  // namespace

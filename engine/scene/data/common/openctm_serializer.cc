@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/colors/colors.h"
 #include "engine/util/dbg/errors.h"
 #include "engine/util/dbg/log.h"
@@ -245,9 +249,19 @@ bool OpenCtmReader::Read(const proto::LOD& lod, ShaderType shader_type, uint32_t
     all_in_range &= (0.0f <= x) & (x < 4096.0f) & (0.0f <= y) & (y < 4096.0f);
   }
   if (colors != nullptr) {
-    for (size_t i = 0; i < size_t{vertex_count} * 4; ++i) {
-      all_in_range &= (0.0f <= colors[i]) & (colors[i] <= 1.0f);
+    const size_t n = size_t{vertex_count} * 4;
+    size_t i = 0;
+#if defined(__SSE2__)
+    // A colour is four floats, so the values go four at a time.
+    __m128 in_range = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (; i < n; i += 4) {
+      const __m128 c = _mm_loadu_ps(colors + i);
+      in_range = _mm_and_ps(in_range, _mm_and_ps(_mm_cmple_ps(_mm_setzero_ps(), c),
+                                                 _mm_cmple_ps(c, _mm_set1_ps(1.0f))));
     }
+    all_in_range &= _mm_movemask_ps(in_range) == 0xF;
+#endif
+    for (; i < n; ++i) all_in_range &= (0.0f <= colors[i]) & (colors[i] <= 1.0f);
   }
   if (uvs != nullptr) {
     for (size_t i = 0; i < size_t{vertex_count} * 2; ++i) {
@@ -315,7 +329,18 @@ bool OpenCtmReader::Read(const proto::LOD& lod, ShaderType shader_type, uint32_t
   if (CodecFailed(context)) return false;
   // The read limits keep every index below 28000, so narrowing keeps it.
   mesh->idx.resize(size_t{triangle_count} * 3);
-  for (size_t i = 0; i < mesh->idx.size(); ++i) mesh->idx[i] = static_cast<uint16_t>(indices[i]);
+  uint16_t* idx = mesh->idx.data();
+  const size_t idx_count = mesh->idx.size();
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Below 28000, every index packs exactly through the signed 16-bit saturation.
+  for (; i + 8 <= idx_count; i += 8) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(idx + i), _mm_packs_epi32(low, high));
+  }
+#endif
+  for (; i < idx_count; ++i) idx[i] = static_cast<uint16_t>(indices[i]);
   return true;
 }
 
