@@ -114,6 +114,10 @@ inline __m128i RoundAndClamp4(__m128 v, __m128 max) {
                       _mm_and_si128(_mm_cvttps_epi32(max), to_max));
 }
 
+inline const __m64* PositionPair(const vertex& v) {
+  return reinterpret_cast<const __m64*>(&v.position.x);
+}
+
 inline glm::vec2 PackFields(const glm::vec4& color, const glm::vec2& position) {
   // Lanes (x, y, a, g) and (r, b): the channel scaling is the same float product as in
   // the one-at-a-time form.
@@ -257,16 +261,20 @@ PackedVerts PackVerts(const std::vector<vertex>& verts, const glm::mat4& transfo
     const __m128 word_scale = _mm_set1_ps(kWordScale);
     for (; i + 4 <= verts.size(); i += 4) {
       const vertex* q = verts.data() + i;
-      const __m128 x = _mm_setr_ps(q[0].position.x, q[1].position.x, q[2].position.x,
-                                   q[3].position.x);
-      const __m128 y = _mm_setr_ps(q[0].position.y, q[1].position.y, q[2].position.y,
-                                   q[3].position.y);
+      // Positions as (x, y) pairs, colours as whole rows, turned into lanes per field.
+      const __m128 xy01 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), PositionPair(q[0])),
+                                       PositionPair(q[1]));
+      const __m128 xy23 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), PositionPair(q[2])),
+                                       PositionPair(q[3]));
+      const __m128 x = _mm_shuffle_ps(xy01, xy23, _MM_SHUFFLE(2, 0, 2, 0));
+      const __m128 y = _mm_shuffle_ps(xy01, xy23, _MM_SHUFFLE(3, 1, 3, 1));
       const __m128 px = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0x, x), _mm_mul_ps(c1x, y)), offset_x);
       const __m128 py = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0y, x), _mm_mul_ps(c1y, y)), offset_y);
-      const __m128 a = _mm_setr_ps(q[0].color.a, q[1].color.a, q[2].color.a, q[3].color.a);
-      const __m128 r = _mm_setr_ps(q[0].color.r, q[1].color.r, q[2].color.r, q[3].color.r);
-      const __m128 g = _mm_setr_ps(q[0].color.g, q[1].color.g, q[2].color.g, q[3].color.g);
-      const __m128 b = _mm_setr_ps(q[0].color.b, q[1].color.b, q[2].color.b, q[3].color.b);
+      __m128 r = _mm_loadu_ps(&q[0].color.r);
+      __m128 g = _mm_loadu_ps(&q[1].color.r);
+      __m128 b = _mm_loadu_ps(&q[2].color.r);
+      __m128 a = _mm_loadu_ps(&q[3].color.r);
+      _MM_TRANSPOSE4_PS(r, g, b, a);
       const __m128i word_x =
           _mm_or_si128(_mm_or_si128(_mm_slli_epi32(RoundAndClamp4(px, max11), 13),
                                     _mm_slli_epi32(RoundAndClamp4(_mm_mul_ps(a, max7), max7), 6)),

@@ -40,7 +40,12 @@ CTMuint ReadFromStream(void* buffer, CTMuint count, void* user_data) {
   MemoryStream* stream = static_cast<MemoryStream*>(user_data);
   const size_t left = stream->size - stream->position;
   const size_t n = count < left ? count : left;
-  if (n > 0) std::memcpy(buffer, stream->data + stream->position, n);
+  // Most reads are single words: their copy of a known size needs no library call.
+  if (n == 4) {
+    std::memcpy(buffer, stream->data + stream->position, 4);
+  } else if (n > 0) {
+    std::memcpy(buffer, stream->data + stream->position, n);
+  }
   stream->position += n;
   return static_cast<CTMuint>(n);
 }
