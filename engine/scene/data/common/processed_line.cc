@@ -11,19 +11,30 @@ namespace corvane {
 
 ProcessedLine::ProcessedLine(ElementId id) : id(id) {}
 
-void ProcessedLine::AddLod(const Mesh& mesh, ShaderType shader_type, float coverage) {
-  auto optimized = std::make_unique<OptimizedMesh>(shader_type, mesh);
-  bool largest = maxCoveragePercentages.empty();
+namespace {
+
+void AppendLod(std::unique_ptr<OptimizedMesh> optimized, float coverage, ProcessedLine* line) {
+  bool largest = line->maxCoveragePercentages.empty();
   if (!largest) {
-    float max_coverage = maxCoveragePercentages.front();
-    for (float c : maxCoveragePercentages) {
+    float max_coverage = line->maxCoveragePercentages.front();
+    for (float c : line->maxCoveragePercentages) {
       if (c > max_coverage) max_coverage = c;
     }
     largest = coverage > max_coverage;
   }
-  if (largest) transform = optimized->object_matrix;
-  meshes.push_back(std::move(optimized));
-  maxCoveragePercentages.push_back(coverage);
+  if (largest) line->transform = optimized->object_matrix;
+  line->meshes.push_back(std::move(optimized));
+  line->maxCoveragePercentages.push_back(coverage);
+}
+
+}  // namespace
+
+void ProcessedLine::AddLod(const Mesh& mesh, ShaderType shader_type, float coverage) {
+  AppendLod(std::make_unique<OptimizedMesh>(shader_type, mesh), coverage, this);
+}
+
+void ProcessedLine::AddLod(Mesh&& mesh, ShaderType shader_type, float coverage) {
+  AppendLod(std::make_unique<OptimizedMesh>(shader_type, std::move(mesh)), coverage, this);
 }
 
 bool ProcessedLine::FromStroke(ElementId id, const Stroke& stroke,
@@ -56,7 +67,7 @@ bool ProcessedLine::FromStrokeMessage(ElementId id, const proto::Stroke& stroke,
       out->reset();
       return false;
     }
-    line->AddLod(mesh, shader_type, coverage);
+    line->AddLod(std::move(mesh), shader_type, coverage);
   }
   if (!InputPoints::ReadCompressed(stroke, &line->input_points)) {
     SLOG(kLogError, "couldn't deserialize input points");

@@ -34,6 +34,8 @@ class ProcessedLine {
 
   // Packs a copy of `mesh` for `shader_type` and appends it as the next level.
   void AddLod(const Mesh& mesh, ShaderType shader_type, float coverage);
+  // The same, taking over the index list of `mesh`.
+  void AddLod(Mesh&& mesh, ShaderType shader_type, float coverage);
 
   // Builds the line of a decoded stored stroke. Any level that cannot be decoded fails
   // the whole line (`out` null); undecodable input points only leave the point list
