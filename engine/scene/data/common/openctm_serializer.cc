@@ -243,16 +243,11 @@ bool OpenCtmReader::Read(const proto::LOD& lod, ShaderType shader_type, uint32_t
   const auto unit_ok = [](float value) {
     return (0.0f <= value && value <= 1.0f) || util::InRange(value, 0, 1);
   };
-  // Every value is first checked in one pass without branches; when all are in range
-  // the vertices are written directly, else the checking loop below finds (and logs)
-  // the first value out of range exactly as it always has.
+  // Colours and texture coordinates are first checked without branches, positions as
+  // the vertices are written; when any value is out of range the vertices written are
+  // dropped and the checking loop below finds (and logs) the first such value exactly
+  // as it always has.
   bool all_in_range = true;
-  for (CTMuint i = 0; i < vertex_count; ++i) {
-    const CTMfloat* position = positions + size_t{i} * 3;
-    const float x = position[0] * max_coordinate;
-    const float y = position[1] * max_coordinate;
-    all_in_range &= (0.0f <= x) & (x < 4096.0f) & (0.0f <= y) & (y < 4096.0f);
-  }
   if (colors != nullptr) {
     const size_t n = size_t{vertex_count} * 4;
     size_t i = 0;
@@ -280,8 +275,11 @@ bool OpenCtmReader::Read(const proto::LOD& lod, ShaderType shader_type, uint32_t
     for (CTMuint i = 0; i < vertex_count; ++i) {
       vertex& v = out[i];
       const CTMfloat* position = positions + size_t{i} * 3;
-      v.position.x = position[0] * max_coordinate;
-      v.position.y = position[1] * max_coordinate;
+      const float x = position[0] * max_coordinate;
+      const float y = position[1] * max_coordinate;
+      all_in_range &= (0.0f <= x) & (x < 4096.0f) & (0.0f <= y) & (y < 4096.0f);
+      v.position.x = x;
+      v.position.y = y;
       if (colors != nullptr) {
         const CTMfloat* color = colors + size_t{i} * 4;
         v.color = glm::vec4(color[0], color[1], color[2], color[3]);
@@ -293,6 +291,8 @@ bool OpenCtmReader::Read(const proto::LOD& lod, ShaderType shader_type, uint32_t
         v.texture_coords = glm::vec2(uv[0], uv[1]);
       }
     }
+    // A position out of range: the vertices go again, and the loop below finds it.
+    if (!all_in_range) mesh->verts.resize(first);
   }
   for (CTMuint i = 0; !all_in_range && i < vertex_count; ++i) {
     vertex v;
