@@ -135,13 +135,22 @@ void Mesh::GenIndex() {
 }
 
 OptimizedMesh::OptimizedMesh(ShaderType shader_type, const Mesh& mesh, const rect& bounds)
+    : OptimizedMesh(shader_type, mesh, bounds, nullptr) {}
+
+OptimizedMesh::OptimizedMesh(ShaderType shader_type, const Mesh& mesh, const rect& bounds,
+                             std::vector<uint16_t>* take_idx)
     : type(shader_type) {
   {
     const std::vector<uint16_t>& idx = mesh.idx;
     CV_EXPECT(idx.size() > 0 && idx.size() % 3 == 0);
     CV_EXPECT(mesh.verts.size() > 0);
   }
-  idx = mesh.idx;
+  if (take_idx != nullptr) {
+    idx = std::move(*take_idx);
+    take_idx->clear();
+  } else {
+    idx = mesh.idx;
+  }
   texture = CopyTexture(mesh.texture);
   color = mesh.verts[0].color;
   const VertFormat format = VertFormatForShaderType(type);
@@ -152,6 +161,9 @@ OptimizedMesh::OptimizedMesh(ShaderType shader_type, const Mesh& mesh, const rec
 
 OptimizedMesh::OptimizedMesh(ShaderType shader_type, const Mesh& mesh)
     : OptimizedMesh(shader_type, mesh, rect::CreateBoundingRect(mesh.verts)) {}
+
+OptimizedMesh::OptimizedMesh(ShaderType shader_type, Mesh&& mesh)
+    : OptimizedMesh(shader_type, mesh, rect::CreateBoundingRect(mesh.verts), &mesh.idx) {}
 
 OptimizedMesh::OptimizedMesh(const OptimizedMesh& other)
     : type(other.type),

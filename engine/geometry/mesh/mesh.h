@@ -91,6 +91,8 @@ class OptimizedMesh {
   OptimizedMesh(ShaderType shader_type, const Mesh& mesh, const rect& bounds);
   // Bounds of the mesh's vertex positions.
   OptimizedMesh(ShaderType shader_type, const Mesh& mesh);
+  // The same, taking over the index list of `mesh` instead of copying it.
+  OptimizedMesh(ShaderType shader_type, Mesh&& mesh);
   // A copy without GPU buffers.
   OptimizedMesh(const OptimizedMesh& other);
   OptimizedMesh& operator=(const OptimizedMesh& other) = delete;
@@ -101,6 +103,11 @@ class OptimizedMesh {
   // Releases the indices and packed entries once they are on the GPU.
   void ClearCpuData();
   void DebugCheck() const {}
+
+ private:
+  // `take_idx`, when set, is `mesh`'s index list, moved in rather than copied.
+  OptimizedMesh(ShaderType shader_type, const Mesh& mesh, const rect& bounds,
+                std::vector<uint16_t>* take_idx);
 };
 
 }  // namespace corvane

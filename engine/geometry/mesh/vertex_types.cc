@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/util/dbg/errors.h"
 #include "glm/gtc/matrix_transform.hpp"
 
@@ -92,6 +96,45 @@ glm::vec2 UnpackFloat12x12(float f) {
 
 namespace {
 
+#if defined(__SSE2__)
+// RoundAndClamp on four lanes at once, with the same comparisons in the same floating
+// point: below 0.5 (or NaN) gives 0 (or max), from max - 0.5 on gives max, and between
+// them the truncated value goes up by one when the fraction is at least 0.5.
+inline __m128i RoundAndClamp4(__m128 v, __m128 max) {
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 at_least_half = _mm_cmpge_ps(v, half);  // false for NaN
+  const __m128 nan = _mm_cmpunord_ps(v, v);
+  const __m128 high = _mm_cmpge_ps(v, _mm_sub_ps(max, half));
+  const __m128i t = _mm_cvttps_epi32(v);
+  const __m128 up = _mm_cmpge_ps(_mm_sub_ps(v, _mm_cvtepi32_ps(t)), half);
+  const __m128i rounded = _mm_sub_epi32(t, _mm_castps_si128(up));
+  const __m128i keep = _mm_castps_si128(_mm_andnot_ps(high, at_least_half));
+  const __m128i to_max = _mm_castps_si128(_mm_or_ps(high, nan));
+  return _mm_or_si128(_mm_and_si128(rounded, keep),
+                      _mm_and_si128(_mm_cvttps_epi32(max), to_max));
+}
+
+inline const __m64* PositionPair(const vertex& v) {
+  return reinterpret_cast<const __m64*>(&v.position.x);
+}
+
+inline glm::vec2 PackFields(const glm::vec4& color, const glm::vec2& position) {
+  // Lanes (x, y, a, g) and (r, b): the channel scaling is the same float product as in
+  // the one-at-a-time form.
+  const __m128 first =
+      _mm_mul_ps(_mm_setr_ps(position.x, position.y, color.a, color.g),
+                 _mm_setr_ps(1.0f, 1.0f, 127.0f, 127.0f));
+  const __m128 second = _mm_mul_ps(_mm_setr_ps(color.r, color.b, 0.0f, 0.0f),
+                                   _mm_setr_ps(63.0f, 63.0f, 63.0f, 63.0f));
+  alignas(16) uint32_t w[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(w),
+                  RoundAndClamp4(first, _mm_setr_ps(2047.0f, 2047.0f, 127.0f, 127.0f)));
+  _mm_store_si128(reinterpret_cast<__m128i*>(w + 4),
+                  RoundAndClamp4(second, _mm_set1_ps(63.0f)));
+  return glm::vec2(WordToFloat((w[0] << 13) | (w[2] << 6) | w[4]),
+                   WordToFloat((w[1] << 13) | (w[3] << 6) | w[5]));
+}
+#else
 inline glm::vec2 PackFields(const glm::vec4& color, const glm::vec2& position) {
   uint32_t x = RoundAndClamp(position.x, 2047);
   uint32_t y = RoundAndClamp(position.y, 2047);
@@ -101,6 +144,7 @@ inline glm::vec2 PackFields(const glm::vec4& color, const glm::vec2& position) {
   uint32_t b = RoundAndClamp(color.b * 63.0f, 63);
   return glm::vec2(WordToFloat((x << 13) | (a << 6) | r), WordToFloat((y << 13) | (g << 6) | b));
 }
+#endif
 
 }  // namespace
 
@@ -194,9 +238,63 @@ PackedVerts PackVerts(const std::vector<vertex>& verts, const glm::mat4& transfo
   const glm::vec4& c0 = transform[0];
   const glm::vec4& c1 = transform[1];
   const glm::vec2 offset(glm::vec2(transform[2]) + glm::vec2(transform[3]));
+  const auto map = [&](const vertex& v) {
+    return glm::vec2((c0.x * v.position.x + c1.x * v.position.y) + offset.x,
+                     (c0.y * v.position.x + c1.y * v.position.y) + offset.y);
+  };
+  if (format == VertFormat::x11a7r6y11g7b6) {
+    out.float_pairs_.resize(verts.size());
+    glm::vec2* pairs = out.float_pairs_.data();
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Four vertices at a time, each lane computed with the same float operations in the
+    // same order as PackFields on one vertex.
+    const __m128 c0x = _mm_set1_ps(c0.x);
+    const __m128 c0y = _mm_set1_ps(c0.y);
+    const __m128 c1x = _mm_set1_ps(c1.x);
+    const __m128 c1y = _mm_set1_ps(c1.y);
+    const __m128 offset_x = _mm_set1_ps(offset.x);
+    const __m128 offset_y = _mm_set1_ps(offset.y);
+    const __m128 max11 = _mm_set1_ps(2047.0f);
+    const __m128 max7 = _mm_set1_ps(127.0f);
+    const __m128 max6 = _mm_set1_ps(63.0f);
+    const __m128 word_scale = _mm_set1_ps(kWordScale);
+    for (; i + 4 <= verts.size(); i += 4) {
+      const vertex* q = verts.data() + i;
+      // Positions as (x, y) pairs, colours as whole rows, turned into lanes per field.
+      const __m128 xy01 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), PositionPair(q[0])),
+                                       PositionPair(q[1]));
+      const __m128 xy23 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), PositionPair(q[2])),
+                                       PositionPair(q[3]));
+      const __m128 x = _mm_shuffle_ps(xy01, xy23, _MM_SHUFFLE(2, 0, 2, 0));
+      const __m128 y = _mm_shuffle_ps(xy01, xy23, _MM_SHUFFLE(3, 1, 3, 1));
+      const __m128 px = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0x, x), _mm_mul_ps(c1x, y)), offset_x);
+      const __m128 py = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0y, x), _mm_mul_ps(c1y, y)), offset_y);
+      __m128 r = _mm_loadu_ps(&q[0].color.r);
+      __m128 g = _mm_loadu_ps(&q[1].color.r);
+      __m128 b = _mm_loadu_ps(&q[2].color.r);
+      __m128 a = _mm_loadu_ps(&q[3].color.r);
+      _MM_TRANSPOSE4_PS(r, g, b, a);
+      const __m128i word_x =
+          _mm_or_si128(_mm_or_si128(_mm_slli_epi32(RoundAndClamp4(px, max11), 13),
+                                    _mm_slli_epi32(RoundAndClamp4(_mm_mul_ps(a, max7), max7), 6)),
+                       RoundAndClamp4(_mm_mul_ps(r, max6), max6));
+      const __m128i word_y =
+          _mm_or_si128(_mm_or_si128(_mm_slli_epi32(RoundAndClamp4(py, max11), 13),
+                                    _mm_slli_epi32(RoundAndClamp4(_mm_mul_ps(g, max7), max7), 6)),
+                       RoundAndClamp4(_mm_mul_ps(b, max6), max6));
+      // The words are below 2^24, so the signed conversion is exact.
+      const __m128 fx = _mm_mul_ps(_mm_cvtepi32_ps(word_x), word_scale);
+      const __m128 fy = _mm_mul_ps(_mm_cvtepi32_ps(word_y), word_scale);
+      _mm_storeu_ps(&pairs[i].x, _mm_unpacklo_ps(fx, fy));
+      _mm_storeu_ps(&pairs[i + 2].x, _mm_unpackhi_ps(fx, fy));
+    }
+#endif
+    for (; i < verts.size(); ++i) pairs[i] = PackFields(verts[i].color, map(verts[i]));
+    return out;
+  }
   for (const vertex& v : verts) {
-    const glm::vec2 p((c0.x * v.position.x + c1.x * v.position.y) + offset.x,
-                      (c0.y * v.position.x + c1.y * v.position.y) + offset.y);
+    const glm::vec2 p = map(v);
     switch (format) {
       case VertFormat::x32y32:
         out.float_pairs_.emplace_back(ClampCoordinate(p.x, kMax12), ClampCoordinate(p.y, kMax12));

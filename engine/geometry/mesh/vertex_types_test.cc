@@ -207,6 +207,36 @@ TEST(PackVertsTest, UnroundedFormatsLimitWithoutRounding) {
   }
 }
 
+// Runs of vertices are packed several at a time; every vertex of a run, and of the
+// tail after the last full run, must pack as it does alone.
+TEST(PackVertsTest, ColouredRunsPackAsSingleVertices) {
+  const float values[] = {kNaN, -kInf, -1.0f, -0.0f, 0.49999997f, 0.5f, 1.5f, 2.5f,
+                          62.5f, 126.49999f, 126.5f, 1000.5f, 2046.4999f, 2046.5f,
+                          2047.0f, 3e9f, kInf};
+  const float channels[] = {kNaN, -0.5f, 0.0f, 0.0039f, 0.5f, 0.99f, 1.0f, 1.5f, kInf};
+  glm::mat4 t(1.0f);
+  t[0][0] = 0.75f;
+  t[1][0] = 0.25f;
+  t[3] = {3.5f, -2.0f, 0, 1};
+  std::vector<vertex> verts;
+  for (size_t i = 0; i < 4 * 17 + 3; ++i) {
+    vertex v(values[i % 17], values[(i * 5 + 3) % 17]);
+    v.color = glm::vec4(channels[i % 9], channels[(i + 2) % 9], channels[(i * 7) % 9],
+                        channels[(i * 4 + 1) % 9]);
+    verts.push_back(v);
+  }
+  const PackedVerts packed = PackVerts(verts, t, VertFormat::x11a7r6y11g7b6);
+  ASSERT_EQ(packed.size(), verts.size());
+  for (size_t i = 0; i < verts.size(); ++i) {
+    const vertex& v = verts[i];
+    const glm::vec2 p((t[0].x * v.position.x + t[1].x * v.position.y) + (t[2].x + t[3].x),
+                      (t[0].y * v.position.x + t[1].y * v.position.y) + (t[2].y + t[3].y));
+    const glm::vec2 alone = PackVertexFields(v.color, p);
+    EXPECT_EQ(Word(packed.float_pairs()[i].x), Word(alone.x)) << i;
+    EXPECT_EQ(Word(packed.float_pairs()[i].y), Word(alone.y)) << i;
+  }
+}
+
 TEST(PackVertsTest, AppliesTheTransformToEveryVertexInOrder) {
   glm::mat4 t(1.0f);
   t[0][0] = 2;      // x * 2

@@ -53,19 +53,22 @@ BundleProtoConverter::BundleProtoConverter(std::shared_ptr<const proto::ElementB
     : shared_bundle_(std::move(bundle)), bundle_(*shared_bundle_) {}
 
 std::unique_ptr<ProcessedLine> BundleProtoConverter::Convert(ElementId id) {
-  ElementBundle record;
-  if (!ElementBundle::ReadFromProto(bundle_, &record)) {
+  // The bundle is checked and read in place: nothing of it is copied.
+  if (!ElementBundle::IsReadable(bundle_)) {
     SLOG(kLogError, "Failed to deserialize bundle");
     return nullptr;
   }
-  const proto::Element& element = record.element();
+  const proto::Element& element = bundle_.element();
   if (element.has_stroke()) {
-    Stroke stroke;
-    if (Stroke::ReadFromProto(record, &stroke)) {
+    ShaderType shader_type = NoShader;
+    glm::mat4 transform(1.0f);
+    if (Stroke::Check(element, bundle_.transform(), &shader_type, &transform)) {
       ElementAttributes attributes;
       ReadAttributes(element.attributes(), &attributes);
       std::unique_ptr<ProcessedLine> line;
-      if (ProcessedLine::FromStroke(id, stroke, attributes, &line) && line != nullptr) {
+      if (ProcessedLine::FromStrokeMessage(id, element.stroke(), shader_type, transform,
+                                           attributes, &line) &&
+          line != nullptr) {
         return line;
       }
     }
@@ -74,7 +77,7 @@ std::unique_ptr<ProcessedLine> BundleProtoConverter::Convert(ElementId id) {
     // A path is stored with the identity while it sits where its coordinates say; once
     // it has been moved, its transform is its whole placement, as for a stroke.
     glm::mat4 placement(1.0f);
-    const bool placed = util::ReadFromProto(record.transform(), &placement) &&
+    const bool placed = util::ReadFromProto(bundle_.transform(), &placement) &&
                         IsUsablePlacement(placement) && placement != glm::mat4(1.0f);
     std::unique_ptr<ProcessedLine> line =
         placed ? BezierPathConverter(element.path(), placement).Convert(id)

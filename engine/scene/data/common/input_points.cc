@@ -47,9 +47,8 @@ uint32_t WrappingDelta(int32_t value, int32_t previous) {
 }
 
 bool AddOverflows(int32_t sum, int32_t delta) {
-  if (delta > 0) return sum > std::numeric_limits<int32_t>::max() - delta;
-  if (delta < 0) return sum < std::numeric_limits<int32_t>::min() - delta;
-  return false;
+  int32_t result;
+  return __builtin_add_overflow(sum, delta, &result);
 }
 
 }  // namespace
@@ -133,48 +132,65 @@ bool InputPoints::ReadCompressed(const proto::Stroke& stroke, InputPoints* out) 
   }
   *out = InputPoints();
 
-  std::vector<glm::vec2> positions;
-  std::vector<int32_t> relative_times;
-  positions.reserve(static_cast<size_t>(nx));
-  relative_times.reserve(static_cast<size_t>(nx));
+  // One pass. A start time that overflows at some point ends the list there, but is
+  // reported only when every delta has been checked, as a bad delta anywhere is the
+  // error that counts (and leaves no points).
+  const size_t n = static_cast<size_t>(nx);
+  const int32_t* xs = stroke.x_deltas().data();
+  const int32_t* ys = stroke.y_deltas().data();
+  const uint32_t* ts = stroke.time_deltas_ms().data();
+  const uint64_t start = stroke.start_time_ms();
+  out->points.resize(n);
+  out->times.resize(n);
+  glm::vec2* points = out->points.data();
+  double* times = out->times.data();
+  size_t kept = 0;
+  int start_overflow_at = -1;
   int32_t x = 0;
   int32_t y = 0;
   int32_t t = 0;
   for (int i = 0; i < nx; ++i) {
-    const int32_t dt = static_cast<int32_t>(stroke.time_deltas_ms(i));
+    const int32_t dt = static_cast<int32_t>(ts[i]);
     if (dt < 0) {
       SLOG(kLogError,
            "Cannot decompress (x,y,t) data, found a time that was too large to be a signed "
            "int.");
+      out->Clear();
       return false;
     }
-    const int32_t dx = stroke.x_deltas(i);
-    const int32_t dy = stroke.y_deltas(i);
+    const int32_t dx = xs[i];
+    const int32_t dy = ys[i];
     if (AddOverflows(x, dx) || AddOverflows(y, dy) || AddOverflows(t, dt)) {
       SLOG(kLogError, "Cannot decompress (x,y,t) data, overflowed when removing delta encoding.");
+      out->Clear();
       return false;
     }
     x += dx;
     y += dy;
     t += dt;
-    positions.emplace_back(static_cast<float>(x), static_cast<float>(y));
-    relative_times.push_back(t);
-  }
-
-  const uint64_t start = stroke.start_time_ms();
-  out->points.reserve(positions.size());
-  out->times.reserve(positions.size());
-  for (int i = 0; i < nx; ++i) {
-    const uint64_t r = static_cast<uint64_t>(static_cast<int64_t>(relative_times[i]));
+    if (start_overflow_at >= 0) continue;
+    const uint64_t r = static_cast<uint64_t>(static_cast<int64_t>(t));
     if (r != 0 && r > std::numeric_limits<uint64_t>::max() - start) {
-      SLOG(kLogError,
-           "Cannot decompress (x,y,t) data, overflowed when adding start time to time at "
-           "position %d.",
-           i);
-      return false;
+      start_overflow_at = i;
+      continue;
     }
-    const double seconds = static_cast<double>(static_cast<int64_t>(start + r)) / 1000.0;
-    out->AddInputSample(positions[i], seconds);
+    // As AddInputSample: a sample at exactly the position of the last one is skipped.
+    const glm::vec2 position(static_cast<float>(x), static_cast<float>(y));
+    if (kept != 0 && points[kept - 1].x == position.x && points[kept - 1].y == position.y) {
+      continue;
+    }
+    points[kept] = position;
+    times[kept] = static_cast<double>(static_cast<int64_t>(start + r)) / 1000.0;
+    ++kept;
+  }
+  out->points.resize(kept);
+  out->times.resize(kept);
+  if (start_overflow_at >= 0) {
+    SLOG(kLogError,
+         "Cannot decompress (x,y,t) data, overflowed when adding start time to time at "
+         "position %d.",
+         start_overflow_at);
+    return false;
   }
   return true;
 }

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/colors/colors.h"
 #include "engine/util/dbg/errors.h"
 #include "engine/util/dbg/log.h"
@@ -36,7 +40,12 @@ CTMuint ReadFromStream(void* buffer, CTMuint count, void* user_data) {
   MemoryStream* stream = static_cast<MemoryStream*>(user_data);
   const size_t left = stream->size - stream->position;
   const size_t n = count < left ? count : left;
-  if (n > 0) std::memcpy(buffer, stream->data + stream->position, n);
+  // Most reads are single words: their copy of a known size needs no library call.
+  if (n == 4) {
+    std::memcpy(buffer, stream->data + stream->position, 4);
+  } else if (n > 0) {
+    std::memcpy(buffer, stream->data + stream->position, n);
+  }
   stream->position += n;
   return static_cast<CTMuint>(n);
 }
@@ -234,7 +243,58 @@ bool OpenCtmReader::Read(const proto::LOD& lod, ShaderType shader_type, uint32_t
   const auto unit_ok = [](float value) {
     return (0.0f <= value && value <= 1.0f) || util::InRange(value, 0, 1);
   };
-  for (CTMuint i = 0; i < vertex_count; ++i) {
+  // Colours and texture coordinates are first checked without branches, positions as
+  // the vertices are written; when any value is out of range the vertices written are
+  // dropped and the checking loop below finds (and logs) the first such value exactly
+  // as it always has.
+  bool all_in_range = true;
+  if (colors != nullptr) {
+    const size_t n = size_t{vertex_count} * 4;
+    size_t i = 0;
+#if defined(__SSE2__)
+    // A colour is four floats, so the values go four at a time.
+    __m128 in_range = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (; i < n; i += 4) {
+      const __m128 c = _mm_loadu_ps(colors + i);
+      in_range = _mm_and_ps(in_range, _mm_and_ps(_mm_cmple_ps(_mm_setzero_ps(), c),
+                                                 _mm_cmple_ps(c, _mm_set1_ps(1.0f))));
+    }
+    all_in_range &= _mm_movemask_ps(in_range) == 0xF;
+#endif
+    for (; i < n; ++i) all_in_range &= (0.0f <= colors[i]) & (colors[i] <= 1.0f);
+  }
+  if (uvs != nullptr) {
+    for (size_t i = 0; i < size_t{vertex_count} * 2; ++i) {
+      all_in_range &= (0.0f <= uvs[i]) & (uvs[i] <= 1.0f);
+    }
+  }
+  if (all_in_range) {
+    const size_t first = mesh->verts.size();
+    mesh->verts.resize(first + vertex_count);
+    vertex* out = mesh->verts.data() + first;
+    for (CTMuint i = 0; i < vertex_count; ++i) {
+      vertex& v = out[i];
+      const CTMfloat* position = positions + size_t{i} * 3;
+      const float x = position[0] * max_coordinate;
+      const float y = position[1] * max_coordinate;
+      all_in_range &= (0.0f <= x) & (x < 4096.0f) & (0.0f <= y) & (y < 4096.0f);
+      v.position.x = x;
+      v.position.y = y;
+      if (colors != nullptr) {
+        const CTMfloat* color = colors + size_t{i} * 4;
+        v.color = glm::vec4(color[0], color[1], color[2], color[3]);
+      } else {
+        v.color = uniform_color;
+      }
+      if (uvs != nullptr) {
+        const CTMfloat* uv = uvs + size_t{i} * 2;
+        v.texture_coords = glm::vec2(uv[0], uv[1]);
+      }
+    }
+    // A position out of range: the vertices go again, and the loop below finds it.
+    if (!all_in_range) mesh->verts.resize(first);
+  }
+  for (CTMuint i = 0; !all_in_range && i < vertex_count; ++i) {
     vertex v;
     const CTMfloat* position = positions + size_t{i} * 3;
     v.position.x = position[0] * max_coordinate;
@@ -274,7 +334,18 @@ bool OpenCtmReader::Read(const proto::LOD& lod, ShaderType shader_type, uint32_t
   if (CodecFailed(context)) return false;
   // The read limits keep every index below 28000, so narrowing keeps it.
   mesh->idx.resize(size_t{triangle_count} * 3);
-  for (size_t i = 0; i < mesh->idx.size(); ++i) mesh->idx[i] = static_cast<uint16_t>(indices[i]);
+  uint16_t* idx = mesh->idx.data();
+  const size_t idx_count = mesh->idx.size();
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Below 28000, every index packs exactly through the signed 16-bit saturation.
+  for (; i + 8 <= idx_count; i += 8) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(idx + i), _mm_packs_epi32(low, high));
+  }
+#endif
+  for (; i < idx_count; ++i) idx[i] = static_cast<uint16_t>(indices[i]);
   return true;
 }
 

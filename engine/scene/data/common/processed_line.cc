@@ -4,45 +4,72 @@
 
 #include "engine/scene/data/common/openctm_serializer.h"
 #include "engine/util/dbg/log.h"
+#include "engine/util/security.h"
 #include "engine/util/stringprintf.h"
 
 namespace corvane {
 
 ProcessedLine::ProcessedLine(ElementId id) : id(id) {}
 
-void ProcessedLine::AddLod(const Mesh& mesh, ShaderType shader_type, float coverage) {
-  auto optimized = std::make_unique<OptimizedMesh>(shader_type, mesh);
-  bool largest = maxCoveragePercentages.empty();
+namespace {
+
+void AppendLod(std::unique_ptr<OptimizedMesh> optimized, float coverage, ProcessedLine* line) {
+  bool largest = line->maxCoveragePercentages.empty();
   if (!largest) {
-    float max_coverage = maxCoveragePercentages.front();
-    for (float c : maxCoveragePercentages) {
+    float max_coverage = line->maxCoveragePercentages.front();
+    for (float c : line->maxCoveragePercentages) {
       if (c > max_coverage) max_coverage = c;
     }
     largest = coverage > max_coverage;
   }
-  if (largest) transform = optimized->object_matrix;
-  meshes.push_back(std::move(optimized));
-  maxCoveragePercentages.push_back(coverage);
+  if (largest) line->transform = optimized->object_matrix;
+  line->meshes.push_back(std::move(optimized));
+  line->maxCoveragePercentages.push_back(coverage);
+}
+
+}  // namespace
+
+void ProcessedLine::AddLod(const Mesh& mesh, ShaderType shader_type, float coverage) {
+  AppendLod(std::make_unique<OptimizedMesh>(shader_type, mesh), coverage, this);
+}
+
+void ProcessedLine::AddLod(Mesh&& mesh, ShaderType shader_type, float coverage) {
+  AppendLod(std::make_unique<OptimizedMesh>(shader_type, std::move(mesh)), coverage, this);
 }
 
 bool ProcessedLine::FromStroke(ElementId id, const Stroke& stroke,
                                const ElementAttributes& attributes,
                                std::unique_ptr<ProcessedLine>* out) {
+  return FromStrokeMessage(id, stroke.stroke, stroke.shader_type, stroke.transform, attributes,
+                           out);
+}
+
+bool ProcessedLine::FromStrokeMessage(ElementId id, const proto::Stroke& stroke,
+                                      ShaderType shader_type, const glm::mat4& transform,
+                                      const ElementAttributes& attributes,
+                                      std::unique_ptr<ProcessedLine>* out) {
   *out = std::make_unique<ProcessedLine>(id);
   ProcessedLine* line = out->get();
   line->attributes = attributes;
-  for (unsigned i = 0; i < stroke.NumLods(); ++i) {
+  const int lods = stroke.lods_size();
+  line->meshes.reserve(static_cast<size_t>(lods));
+  line->maxCoveragePercentages.reserve(static_cast<size_t>(lods));
+  for (int i = 0; i < lods; ++i) {
+    // As Stroke::GetMesh and Stroke::GetCoverage.
+    const proto::LOD& lod = stroke.lods(i);
     Mesh mesh;
+    mesh.object_matrix = transform;
     std::unique_ptr<IMeshReader> reader = CreateMeshReader();
-    float coverage = 0;
-    if (!stroke.GetMesh(reader.get(), i, &mesh) || !stroke.GetCoverage(i, &coverage)) {
-      SLOG(kLogError, "couldn't deserialize mesh %s", StringPrintf("%u", i).c_str());
+    float coverage = lod.max_coverage_percentage();
+    if (!reader->Read(lod, shader_type, stroke.rgba(), &mesh) ||
+        !util::BoundsCheckLowerExclusive(coverage, 0, 1)) {
+      SLOG(kLogError, "couldn't deserialize mesh %s", StringPrintf("%u", static_cast<unsigned>(i)).c_str());
       out->reset();
       return false;
     }
-    line->AddLod(mesh, stroke.shader_type, coverage);
+    line->AddLod(std::move(mesh), shader_type, coverage);
   }
-  if (!InputPoints::ReadCompressed(stroke.stroke, &line->input_points)) {
+  if (!InputPoints::ReadCompressed(stroke, &line->input_points)) {
     SLOG(kLogError, "couldn't deserialize input points");
     line->input_points.Clear();
   }

@@ -34,12 +34,18 @@ class ProcessedLine {
 
   // Packs a copy of `mesh` for `shader_type` and appends it as the next level.
   void AddLod(const Mesh& mesh, ShaderType shader_type, float coverage);
+  // The same, taking over the index list of `mesh`.
+  void AddLod(Mesh&& mesh, ShaderType shader_type, float coverage);
 
   // Builds the line of a decoded stored stroke. Any level that cannot be decoded fails
   // the whole line (`out` null); undecodable input points only leave the point list
   // empty.
   static bool FromStroke(ElementId id, const Stroke& stroke, const ElementAttributes& attributes,
                          std::unique_ptr<ProcessedLine>* out);
+  // The same from a checked stroke message (see Stroke::Check), read in place.
+  static bool FromStrokeMessage(ElementId id, const proto::Stroke& stroke, ShaderType shader_type,
+                                const glm::mat4& transform, const ElementAttributes& attributes,
+                                std::unique_ptr<ProcessedLine>* out);
 };
 
 // Fresh mesh blob reader and writer; the caller owns them.

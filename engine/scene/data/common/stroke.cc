@@ -35,12 +35,13 @@ bool ReadShaderType(const proto::Stroke& stroke, ShaderType* type) {
 Stroke::Stroke(std::string uuid, ShaderType shader_type, const glm::mat4& transform)
     : uuid(std::move(uuid)), transform(transform), shader_type(shader_type) {}
 
-bool Stroke::ReadFromProto(const ElementBundle& bundle, Stroke* out) {
-  if (!bundle.element().has_stroke()) {
+bool Stroke::Check(const proto::Element& element, const proto::AffineTransform& transform,
+                   ShaderType* shader_type, glm::mat4* matrix) {
+  if (!element.has_stroke()) {
     SLOG(kLogError, "bundle element does not have a stroke");
     return false;
   }
-  const proto::Stroke& message = bundle.element().stroke();
+  const proto::Stroke& message = element.stroke();
   ShaderType type = NoShader;
   if (!ReadShaderType(message, &type)) {
     SLOG(kLogError, "could not deserialize shader type from stroke");
@@ -51,8 +52,8 @@ bool Stroke::ReadFromProto(const ElementBundle& bundle, Stroke* out) {
     SLOG(kLogError, "stroke has unexpected number of LODs (%s)", StringPrintf("%u", lods).c_str());
     return false;
   }
-  glm::mat4 matrix(1.0f);
-  if (!util::ReadFromProto(bundle.transform(), &matrix)) {
+  glm::mat4 m(1.0f);
+  if (!util::ReadFromProto(transform, &m)) {
     SLOG(kLogError, "Transform from bundle cannot be read or is invalid.");
     return false;
   }
@@ -62,8 +63,17 @@ bool Stroke::ReadFromProto(const ElementBundle& bundle, Stroke* out) {
       return false;
     }
   }
+  *shader_type = type;
+  *matrix = m;
+  return true;
+}
+
+bool Stroke::ReadFromProto(const ElementBundle& bundle, Stroke* out) {
+  ShaderType type = NoShader;
+  glm::mat4 matrix(1.0f);
+  if (!Check(bundle.element(), bundle.transform(), &type, &matrix)) return false;
   out->uuid = bundle.uuid();
-  out->stroke = message;
+  out->stroke = bundle.element().stroke();
   out->transform = matrix;
   out->shader_type = type;
   return true;

@@ -26,6 +26,10 @@ class Stroke {
   // Validates the stroke of `bundle` (shader type 1 to 4, 1 to 10 levels of detail each
   // with a blob, an invertible transform). `out` changes only on success.
   static bool ReadFromProto(const ElementBundle& bundle, Stroke* out);
+  // The checks of ReadFromProto on an element and its transform, logged the same way;
+  // on success the shader type and the transform matrix are set.
+  static bool Check(const proto::Element& element, const proto::AffineTransform& transform,
+                    ShaderType* shader_type, glm::mat4* matrix);
   // Clears `element` and makes it a stroke element holding a copy of the message.
   static void WriteToProto(proto::Element* element, const Stroke& stroke);
 

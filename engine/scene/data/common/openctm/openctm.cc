@@ -43,6 +43,29 @@ bool AllFinite(const CTMfloat* values, uint64_t count) {
   return true;
 }
 
+}  // namespace
+
+bool CtmAllBelow(const CTMuint* values, uint64_t count, CTMuint limit) {
+  uint64_t i = 0;
+#if defined(__SSE2__)
+  // Four at a time, compared as unsigned words by flipping the sign bits.
+  const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
+  const __m128i bound = _mm_xor_si128(_mm_set1_epi32(static_cast<int>(limit)), sign);
+  __m128i below = _mm_set1_epi32(-1);
+  for (; i + 4 <= count; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
+    below = _mm_and_si128(below, _mm_cmplt_epi32(_mm_xor_si128(v, sign), bound));
+  }
+  if (_mm_movemask_epi8(below) != 0xFFFF) return false;
+#endif
+  for (; i < count; ++i) {
+    if (values[i] >= limit) return false;
+  }
+  return true;
+}
+
+namespace {
+
 // Appends a map node; CTM_NONE (with CTM_OUT_OF_MEMORY) when it cannot be made.
 CTMenum AddMap(CTMcontext* context, std::vector<CTMfloatmap>* maps, CTMenum first,
                const CTMfloat* values, const char* name, const char* fileName,
@@ -205,8 +228,8 @@ bool CtmCheckIntegrity(const CTMcontext& context) {
       context.vertexCount == 0 || context.triangleCount == 0) {
     return false;
   }
-  for (uint64_t i = 0; i < uint64_t{context.triangleCount} * 3; ++i) {
-    if (context.indices[i] >= context.vertexCount) return false;
+  if (!CtmAllBelow(context.indices, uint64_t{context.triangleCount} * 3, context.vertexCount)) {
+    return false;
   }
   const uint64_t v = context.vertexCount;
   if (!AllFinite(context.vertices, v * 3)) return false;

@@ -779,11 +779,9 @@ bool CtmReadMg2Body(CTMcontext* context) {
     return false;
   }
   CtmRestoreIndices(indices.data(), t);
-  for (CTMuint index : indices) {
-    if (index >= v) {
-      context->error = CTM_INVALID_MESH;
-      return false;
-    }
+  if (!CtmAllBelow(indices.data(), indices.size(), v)) {
+    context->error = CTM_INVALID_MESH;
+    return false;
   }
   AdoptIndices(context, &indices);
 

@@ -77,6 +77,9 @@ void CtmClearMesh(CTMcontext* context);
 // value is finite.
 bool CtmCheckIntegrity(const CTMcontext& context);
 
+// True when every one of `count` words is below `limit`.
+bool CtmAllBelow(const CTMuint* values, uint64_t count, CTMuint limit);
+
 // ---- Checked allocation ----------------------------------------------------------
 
 // The plain form: false when maxBytes is set and `size` exceeds it.

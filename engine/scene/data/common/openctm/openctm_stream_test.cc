@@ -68,6 +68,26 @@ TEST(BytePlanesTest, RoundTripAcrossBlockLengths) {
   }
 }
 
+// Words are compared unsigned, four at a time and then one by one: a word at or over
+// the limit anywhere, including the top half of the range, is found.
+TEST(AllBelowTest, FindsAnyWordAtOrOverTheLimit) {
+  for (size_t count : {0u, 1u, 4u, 7u, 8u, 13u}) {
+    std::vector<CTMuint> words(count);
+    for (size_t i = 0; i < count; ++i) words[i] = static_cast<CTMuint>(i * 3);
+    EXPECT_TRUE(CtmAllBelow(words.data(), count, 40)) << count;
+    for (size_t at = 0; at < count; ++at) {
+      for (CTMuint bad : {40u, 41u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        std::vector<CTMuint> with = words;
+        with[at] = bad;
+        EXPECT_FALSE(CtmAllBelow(with.data(), count, 40)) << count << " " << at << " " << bad;
+      }
+    }
+  }
+  const CTMuint high[] = {0x80000000u, 0xFFFFFFFEu, 5, 0x90000000u};
+  EXPECT_TRUE(CtmAllBelow(high, 4, 0xFFFFFFFFu));
+  EXPECT_FALSE(CtmAllBelow(high, 4, 0xFFFFFFFEu));
+}
+
 TEST(Adler32Test, MatchesZlib) {
   std::mt19937 random(11);
   for (size_t length : {0u, 1u, 15u, 16u, 17u, 5535u, 5536u, 5552u, 5553u, 11079u, 70000u}) {
