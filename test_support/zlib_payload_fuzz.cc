@@ -16,6 +16,8 @@ constexpr size_t kMaxExpected = 256 * 1024;
 // Property bytes that no LZMA decoder takes, so only the zlib path can accept.
 const uint8_t kNoLzma[5] = {225, 0, 0, 0, 0};
 
+}  // namespace
+
 bool InflateToTheEnd(const uint8_t* payload, size_t size, size_t expected,
                      std::vector<uint8_t>* out) {
   z_stream stream;
@@ -32,8 +34,6 @@ bool InflateToTheEnd(const uint8_t* payload, size_t size, size_t expected,
   inflateEnd(&stream);
   return ok;
 }
-
-}  // namespace
 
 bool PayloadDecodesAsInflate(const uint8_t* data, size_t size) {
   if (size < 3) return true;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace corvane {
 namespace testing {
@@ -14,6 +15,11 @@ namespace testing {
 // (run to the end of the stream over a buffer of that size) and give the same bytes.
 // False when the two disagree. The fuzz target and the corpus test share this entry.
 bool PayloadDecodesAsInflate(const uint8_t* data, size_t size);
+
+// zlib's inflate run to the end of the stream over a buffer of exactly `expected` bytes
+// (`out`): true when it reaches the stream's end with that many bytes out.
+bool InflateToTheEnd(const uint8_t* payload, size_t size, size_t expected,
+                     std::vector<uint8_t>* out);
 
 }  // namespace testing
 }  // namespace corvane

@@ -9,6 +9,7 @@
 #include "engine/scene/data/common/openctm/openctm_test_util.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "test_support/zlib_payload_fuzz.h"
 
 namespace corvane {
 namespace {
@@ -101,24 +102,11 @@ TEST(Adler32Test, MatchesZlib) {
   }
 }
 
-// zlib payload acceptance. The reference is zlib's own inflate run to the end of the
-// stream over a buffer of exactly the expected size: a payload decodes when inflate
-// reaches Z_STREAM_END with that many bytes out.
+// zlib payload acceptance, against zlib's own inflate run to the end of the stream over
+// a buffer of exactly the expected size.
 bool ReferenceInflate(const std::vector<uint8_t>& payload, size_t expected,
                       std::vector<uint8_t>* out) {
-  z_stream stream;
-  std::memset(&stream, 0, sizeof(stream));
-  if (inflateInit(&stream) != Z_OK) return false;
-  out->assign(expected, 0);
-  stream.next_in = const_cast<Bytef*>(payload.data());
-  stream.avail_in = static_cast<uInt>(payload.size());
-  stream.next_out = out->data();
-  stream.avail_out = static_cast<uInt>(out->size());
-  int result = Z_OK;
-  while (result == Z_OK) result = inflate(&stream, Z_NO_FLUSH);
-  const bool ok = result == Z_STREAM_END && stream.avail_out == 0;
-  inflateEnd(&stream);
-  return ok;
+  return testing::InflateToTheEnd(payload.data(), payload.size(), expected, out);
 }
 
 // Property bytes that no LZMA decoder takes, so only the zlib path can accept.
