@@ -32,26 +32,7 @@ namespace {
 
 // A ribbon of `ntris` triangles (ntris + 2 vertices) along a wavy path.
 OptimizedMesh Stroke(int ntris) {
-  Mesh mesh;
-  const int pairs = ntris / 2 + 1;
-  for (int i = 0; i < pairs; ++i) {
-    const double t = 0.05 * i;
-    const double x = 10 * t, y = 40 * std::sin(0.3 * t);
-    const double dx = 10, dy = 12 * std::cos(0.3 * t);
-    const double len = std::sqrt(dx * dx + dy * dy);
-    const double nx = -dy / len * 6, ny = dx / len * 6;
-    vertex a, b;
-    a.position = glm::vec2(static_cast<float>(x + nx), static_cast<float>(y + ny));
-    b.position = glm::vec2(static_cast<float>(x - nx), static_cast<float>(y - ny));
-    mesh.verts.push_back(a);
-    mesh.verts.push_back(b);
-  }
-  for (int i = 0; i < ntris; ++i) {
-    mesh.idx.push_back(static_cast<uint16_t>(i));
-    mesh.idx.push_back(static_cast<uint16_t>(i + 1));
-    mesh.idx.push_back(static_cast<uint16_t>(i + 2));
-  }
-  return OptimizedMesh(SolidColored, mesh);
+  return OptimizedMesh(SolidColored, testing::WavyRibbon(ntris));
 }
 
 void BM_RTreeBuild(benchmark::State& state) {

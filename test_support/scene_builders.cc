@@ -1,7 +1,30 @@
 #include "test_support/scene_builders.h"
 
+#include <cmath>
+
 namespace corvane {
 namespace testing {
+
+Mesh WavyRibbon(int ntris, double phase) {
+  Mesh mesh;
+  const int pairs = ntris / 2 + 1;
+  for (int i = 0; i < pairs; ++i) {
+    const double t = 0.05 * i;
+    const double x = 10 * t, y = 40 * std::sin(0.3 * t + phase);
+    const double dx = 10, dy = 12 * std::cos(0.3 * t + phase);
+    const double len = std::sqrt(dx * dx + dy * dy);
+    const double nx = -dy / len * 6, ny = dx / len * 6;
+    vertex a, b;
+    a.position = glm::vec2(static_cast<float>(x + nx), static_cast<float>(y + ny));
+    b.position = glm::vec2(static_cast<float>(x - nx), static_cast<float>(y - ny));
+    mesh.verts.push_back(a);
+    mesh.verts.push_back(b);
+  }
+  for (int i = 0; i < ntris; ++i) {
+    for (int k = 0; k < 3; ++k) mesh.idx.push_back(static_cast<uint16_t>(i + k));
+  }
+  return mesh;
+}
 
 std::unique_ptr<OptimizedMesh> MakeTriangleMesh(const glm::vec4& color, ShaderType type,
                                                 const std::string& texture_uri) {

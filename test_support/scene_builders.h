@@ -16,6 +16,10 @@
 namespace corvane {
 namespace testing {
 
+// A ribbon of `ntris` triangles (ntris + 2 vertices, 12 units wide) along a wavy path
+// whose wave starts at `phase`.
+Mesh WavyRibbon(int ntris, double phase = 0);
+
 // One triangle of the given colour; a textured mesh carries `texture_uri`.
 std::unique_ptr<OptimizedMesh> MakeTriangleMesh(const glm::vec4& color,
                                                 ShaderType type = VertexColored,
