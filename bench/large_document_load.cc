@@ -5,6 +5,9 @@
 // the load and the number of frames it took. Frames are drawn either back to back or
 // one every 1/60 s, as a host showing the page draws them; back to back, the software
 // GL driver's threads draw all the time and take cores from the engine's worker.
+// BM_ConvertStoredStrokes times the worker's half alone: every stored bundle of the
+// 10,000-stroke snapshot converted into a drawable line on one thread, as the worker
+// converts them during the load.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "benchmark/benchmark.h"
+#include "engine/processing/element_converters/bundle_proto_converter.h"
 #include "engine/public/vengine.h"
 #include "engine/scene/data/common/processed_line.h"
 #include "engine/scene/data/common/serialized_element.h"
@@ -153,6 +157,31 @@ BENCHMARK(BM_SnapshotToReadyScene)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+void BM_ConvertStoredStrokes(benchmark::State& state) {
+  proto::Snapshot snapshot;
+  if (!snapshot.ParseFromString(SnapshotBytes(static_cast<int>(state.range(0))))) {
+    state.SkipWithError("parse failed");
+    return;
+  }
+  std::vector<std::shared_ptr<const proto::ElementBundle>> bundles;
+  for (const proto::ElementBundle& bundle : snapshot.alive_elements()) {
+    bundles.push_back(std::make_shared<const proto::ElementBundle>(bundle));
+  }
+  std::vector<std::unique_ptr<ProcessedLine>> lines(bundles.size());
+  for (auto _ : state) {
+    for (size_t i = 0; i < bundles.size(); ++i) {
+      lines[i] = BundleProtoConverter(bundles[i]).Convert(ElementId(ElementId::kPoly, 1));
+      if (lines[i] == nullptr) state.SkipWithError("a stroke did not convert");
+    }
+    // The lines live until all are made, as they do in the scene; freeing them is not timed.
+    state.PauseTiming();
+    for (std::unique_ptr<ProcessedLine>& line : lines) line.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(bundles.size()));
+}
+BENCHMARK(BM_ConvertStoredStrokes)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The peer: a bare parse of the same bytes.
 void BM_ParseSnapshotBytes(benchmark::State& state) {
