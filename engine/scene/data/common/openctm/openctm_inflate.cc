@@ -103,11 +103,13 @@ uint32_t ReverseBits(uint32_t code, int length) {
   return reversed16 >> (16 - length);
 }
 
-// A canonical prefix code: a table of entries indexed by the next kTableBits stream
-// bits; longer codes are found from the counts and the sorted symbols.
+// A canonical prefix code: a table of entries indexed by the next stream bits, as
+// many as its longest code has but at most kTableBits (the index is the bits & mask);
+// longer codes are found from the counts and the sorted symbols.
 template <int kTableBits, int kSymbols>
 struct PrefixCode {
   uint32_t table[1 << kTableBits];
+  uint32_t mask;
   uint16_t count[kMaxCodeLength + 1];
   uint16_t symbols[kSymbols];  // by code length, then by symbol
   int maxLength;
@@ -125,11 +127,13 @@ struct PrefixCode {
     while (maxLength >= 1 && count[maxLength] == 0) --maxLength;
     if (maxLength == 0) {
       // No codes: accepted, and any read fails.
-      std::memset(table, 0, sizeof(table));
+      mask = 0;
+      table[0] = 0;
       return true;
     }
+    // Past the longest code the bits left only double.
     int left = 1;
-    for (int length = 1; length <= kMaxCodeLength; ++length) {
+    for (int length = 1; length <= maxLength; ++length) {
       left <<= 1;
       left -= count[length];
       if (left < 0) return false;  // over-subscribed
@@ -153,8 +157,9 @@ struct PrefixCode {
     uint32_t code = 0;
     int index = 0;
     const int last = maxLength < kTableBits ? maxLength : kTableBits;
+    mask = (1u << last) - 1;
     for (int length = 1; length <= last; ++length) {
-      while (filled < (1u << length)) {
+      if (filled < (1u << length)) {
         std::memcpy(table + filled, table, filled * sizeof(table[0]));
         filled *= 2;
       }
@@ -165,10 +170,6 @@ struct PrefixCode {
         ++code;
       }
       code <<= 1;
-    }
-    while (filled < (1u << kTableBits)) {
-      std::memcpy(table + filled, table, filled * sizeof(table[0]));
-      filled *= 2;
     }
     return true;
   }
@@ -211,34 +212,43 @@ const FixedCodes& Fixed() {
 }
 
 // Least significant bit first, as deflate packs them. Past the input it delivers zero
-// bytes and counts them, so looking ahead never fails; using them does (Used()).
+// bytes and counts them, so looking ahead never fails; the position then tells.
 // Decoding loops work on a copy of it, which stays in registers.
 class BitReader {
  public:
-  BitReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  BitReader(const uint8_t* data, size_t size)
+      : data_(data),
+        next_(data),
+        end_(data + size),
+        wordLimit_(size >= 8 ? data + size - 7 : data) {}
 
   // At least 56 bits in the buffer (and at most 63).
   void Refill() {
-    if (position_ + 8 <= size_) {
+    if (next_ < wordLimit_) {
       uint64_t word;
-      std::memcpy(&word, data_ + position_, 8);
+      std::memcpy(&word, next_, 8);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
       word = __builtin_bswap64(word);
 #endif
       buffer_ |= word << available_;
-      position_ += (63 - available_) >> 3;
+      next_ += (63 - available_) >> 3;
       available_ |= 56;
       return;
     }
     while (available_ < 56) {
-      const uint64_t byte = position_ < size_ ? data_[position_] : 0;
-      ++position_;
+      uint64_t byte = 0;
+      if (next_ != end_) {
+        byte = *next_++;
+      } else {
+        ++pastEnd_;
+      }
       buffer_ |= byte << available_;
       available_ += 8;
     }
   }
   int Available() const { return available_; }
   uint64_t Buffer() const { return buffer_; }
+  uint32_t Index(uint32_t mask) const { return static_cast<uint32_t>(buffer_) & mask; }
   uint32_t Peek(int count) const {
     return static_cast<uint32_t>(buffer_ & ((uint64_t{1} << count) - 1));
   }
@@ -261,22 +271,28 @@ class BitReader {
     Drop(taken);
     return ((entry >> 16) & 0x7FFF) + extra;
   }
-  // Goes to the next byte boundary and hands the buffered bytes back: the next byte
-  // to read is then Position().
+  // Goes to the next byte boundary and hands the buffered bytes back (the zero bytes
+  // past the input first): the next byte to read is then Position().
   void AlignToByte() {
     Drop(available_ & 7);
-    position_ -= static_cast<size_t>(available_ >> 3);
+    size_t back = static_cast<size_t>(available_ >> 3);
+    const size_t zeros = back < pastEnd_ ? back : pastEnd_;
+    pastEnd_ -= zeros;
+    next_ -= back - zeros;
     buffer_ = 0;
     available_ = 0;
   }
   // After AlignToByte: the next byte, possibly past the input (then input ran out).
-  size_t Position() const { return position_; }
-  void Skip(size_t bytes) { position_ += bytes; }
+  size_t Position() const { return static_cast<size_t>(next_ - data_) + pastEnd_; }
+  // After AlignToByte: passes `bytes` bytes, all within the input.
+  void Skip(size_t bytes) { next_ += bytes; }
 
  private:
   const uint8_t* data_;
-  size_t size_;
-  size_t position_ = 0;
+  const uint8_t* next_;
+  const uint8_t* end_;
+  const uint8_t* wordLimit_;  // a word can be read from below here
+  size_t pastEnd_ = 0;        // zero bytes delivered past the input
   uint64_t buffer_ = 0;
   int available_ = 0;
 };
@@ -340,7 +356,7 @@ bool ReadDynamicCodes(BitReader* reader, LiteralCode* literals, DistanceCode* di
   while (have < total) {
     // A code-length code (at most 7 bits) and its repeat count (at most 7).
     if (bits.Available() < 14) bits.Refill();
-    const uint32_t entry = codeLengthCode.table[bits.Peek(kCodeLengthTableBits)];
+    const uint32_t entry = codeLengthCode.table[bits.Index(codeLengthCode.mask)];
     const uint32_t symbol = entry >> 24;
     if (symbol < 16) {
       bits.Drop(static_cast<int>(entry & 31));
@@ -389,17 +405,18 @@ bool InflateBlock(const LiteralCode& literals, const DistanceCode& distances, Bi
                   uint8_t* start, uint8_t** out, uint8_t* end) {
   BitReader bits = *reader;
   uint8_t* o = *out;
+  const uint32_t literalMask = literals.mask;
   for (;;) {
-    // Enough bits for a literal and one more symbol, or for a whole match (a length of
-    // at most 15 + 5 bits and a distance of at most 15 + 13).
-    if (bits.Available() < 48) bits.Refill();
-    uint32_t entry = literals.table[bits.Peek(kLiteralTableBits)];
+    // Enough bits for a literal (at most 9 from the table) and then a literal or a
+    // length from the table (at most 9 + 5); the distance refills on its own.
+    if (bits.Available() < 23) bits.Refill();
+    uint32_t entry = literals.table[bits.Index(literalMask)];
     if ((entry & kLiteralFlag) != 0) {
       if (o == end) return false;
       *o++ = static_cast<uint8_t>(entry >> 16);
       bits.Drop(static_cast<int>(entry & 31));
-      // At least 39 bits left: a second literal, or else a length from the table.
-      entry = literals.table[bits.Peek(kLiteralTableBits)];
+      // At least 14 bits left: a second literal, or else a length from the table.
+      entry = literals.table[bits.Index(literalMask)];
       if ((entry & kLiteralFlag) != 0) {
         if (o == end) return false;
         *o++ = static_cast<uint8_t>(entry >> 16);
@@ -427,7 +444,7 @@ bool InflateBlock(const LiteralCode& literals, const DistanceCode& distances, Bi
     }
     const size_t length = bits.TakeEntry(entry);
     if (bits.Available() < 28) bits.Refill();
-    entry = distances.table[bits.Peek(kDistanceTableBits)];
+    entry = distances.table[bits.Index(distances.mask)];
     if (entry == 0) {
       entry = LongCodeEntry(distances, kDistanceTableBits, bits.Buffer(), kTemplates.distances,
                             kValidDistanceSymbols);
