@@ -20,6 +20,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/scene/data/common/openctm/openctm_internal.h"
 
 namespace corvane {
@@ -103,6 +107,24 @@ uint32_t ReverseBits(uint32_t code, int length) {
   return reversed16 >> (16 - length);
 }
 
+// The longest length with a count (0 for none), counts[0] being 0.
+int LongestLength(const uint16_t counts[kMaxCodeLength + 1]) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + 8));
+  // Two bits for each count that is not zero.
+  const uint32_t mask =
+      ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(low, zero)) |
+                             (_mm_movemask_epi8(_mm_cmpeq_epi16(high, zero)) << 16));
+  return mask == 0 ? 0 : (31 - __builtin_clz(mask)) / 2;
+#else
+  int length = kMaxCodeLength;
+  while (length >= 1 && counts[length] == 0) --length;
+  return length;
+#endif
+}
+
 // A canonical prefix code: a table of entries indexed by the next stream bits, as
 // many as its longest code has but at most kTableBits (the index is the bits & mask);
 // longer codes are found from the counts and the sorted symbols.
@@ -123,8 +145,7 @@ struct PrefixCode {
              const uint16_t* counts, CodeKind kind, const uint32_t* templates, int valid) {
     std::memcpy(count, counts, sizeof(count));
     count[0] = 0;
-    maxLength = kMaxCodeLength;
-    while (maxLength >= 1 && count[maxLength] == 0) --maxLength;
+    maxLength = LongestLength(count);
     if (maxLength == 0) {
       // No codes: accepted, and any read fails.
       mask = 0;
@@ -387,15 +408,15 @@ bool ReadDynamicCodes(BitReader* reader, LiteralCode* literals, DistanceCode* di
     }
   }
   if (lengths[256] == 0) return false;
-  int literalsPresent = 0;
-  for (int length = 1; length <= kMaxCodeLength; ++length) literalsPresent += counts[0][length];
+  int literalsPresent = presentCount;
+  while (literalsPresent > 0 && present[literalsPresent - 1] >= literalCount) --literalsPresent;
   *reader = bits;
   return literals->Build(lengths, 0, present, literalsPresent, counts[0],
                          CodeKind::kLiteralsLengths, kTemplates.literals,
                          kValidLiteralSymbols) &&
          distances->Build(lengths, literalCount, present + literalsPresent,
-                          presentCount - literalsPresent, counts[1], CodeKind::kDistances,
-                          kTemplates.distances, kValidDistanceSymbols);
+                          presentCount - literalsPresent, counts[1],
+                          CodeKind::kDistances, kTemplates.distances, kValidDistanceSymbols);
 }
 
 // Decodes one block's symbols into [*out, end); false on an invalid code, a distance
@@ -407,21 +428,27 @@ bool InflateBlock(const LiteralCode& literals, const DistanceCode& distances, Bi
   uint8_t* o = *out;
   const uint32_t literalMask = literals.mask;
   for (;;) {
-    // Enough bits for a literal (at most 9 from the table) and then a literal or a
-    // length from the table (at most 9 + 5); the distance refills on its own.
-    if (bits.Available() < 23) bits.Refill();
+    // Enough bits for two literals (at most 9 each from the table) and then a literal
+    // or a length from the table (at most 9 + 5); the distance refills on its own.
+    if (bits.Available() < 32) bits.Refill();
     uint32_t entry = literals.table[bits.Index(literalMask)];
     if ((entry & kLiteralFlag) != 0) {
       if (o == end) return false;
       *o++ = static_cast<uint8_t>(entry >> 16);
       bits.Drop(static_cast<int>(entry & 31));
-      // At least 14 bits left: a second literal, or else a length from the table.
       entry = literals.table[bits.Index(literalMask)];
       if ((entry & kLiteralFlag) != 0) {
         if (o == end) return false;
         *o++ = static_cast<uint8_t>(entry >> 16);
         bits.Drop(static_cast<int>(entry & 31));
-        continue;
+        // At least 14 bits left: a third literal, or else a length from the table.
+        entry = literals.table[bits.Index(literalMask)];
+        if ((entry & kLiteralFlag) != 0) {
+          if (o == end) return false;
+          *o++ = static_cast<uint8_t>(entry >> 16);
+          bits.Drop(static_cast<int>(entry & 31));
+          continue;
+        }
       }
     }
     if (entry == 0) {
