@@ -433,18 +433,22 @@ bool InflateBlock(const LiteralCode& literals, const DistanceCode& distances, Bi
     if (bits.Available() < 32) bits.Refill();
     uint32_t entry = literals.table[bits.Index(literalMask)];
     if ((entry & kLiteralFlag) != 0) {
-      if (o == end) return false;
+      if (end - o < 3) {
+        // Near the end: a literal at a time.
+        if (o == end) return false;
+        *o++ = static_cast<uint8_t>(entry >> 16);
+        bits.Drop(static_cast<int>(entry & 31));
+        continue;
+      }
       *o++ = static_cast<uint8_t>(entry >> 16);
       bits.Drop(static_cast<int>(entry & 31));
       entry = literals.table[bits.Index(literalMask)];
       if ((entry & kLiteralFlag) != 0) {
-        if (o == end) return false;
         *o++ = static_cast<uint8_t>(entry >> 16);
         bits.Drop(static_cast<int>(entry & 31));
         // At least 14 bits left: a third literal, or else a length from the table.
         entry = literals.table[bits.Index(literalMask)];
         if ((entry & kLiteralFlag) != 0) {
-          if (o == end) return false;
           *o++ = static_cast<uint8_t>(entry >> 16);
           bits.Drop(static_cast<int>(entry & 31));
           continue;
