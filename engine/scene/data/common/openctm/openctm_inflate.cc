@@ -20,6 +20,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/scene/data/common/openctm/openctm_internal.h"
 
 namespace corvane {
@@ -43,6 +47,44 @@ constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4, 
 constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0,  8, 7,  9, 6,  10, 5,
                                           11, 4,  12, 3, 13, 2, 14, 1, 15};
 
+// The symbols of the codes that have a meaning: 286 and 287 of the literal/length code
+// and 30 and 31 of the distance code are invalid codes.
+constexpr int kValidLiteralSymbols = 286;
+constexpr int kValidDistanceSymbols = 30;
+
+// A decoding table entry tells all a symbol needs:
+//  - bits 0-4: the bits it takes from the stream, its code and its extra bits;
+//  - bits 8-11: the length of its code (the extra bits follow the code);
+//  - bits 16-30: its value: a literal's byte, kEndOfBlockValue, a length's or a
+//    distance's base; for the code-length code the code length or the repeat's base
+//    (bits 16-23) and the symbol (bits 24-28);
+//  - bit 31: set for a literal.
+// Bits that start no code of at most the table's bits index an entry of 0.
+constexpr uint32_t kLiteralFlag = 0x80000000u;
+constexpr uint32_t kEndOfBlockValue = 1;
+
+// Each symbol's entry without the length of its code.
+struct EntryTemplates {
+  uint32_t literals[288];
+  uint32_t distances[32];
+  uint32_t codeLengths[19];
+  constexpr EntryTemplates() : literals(), distances(), codeLengths() {
+    for (uint32_t s = 0; s < 256; ++s) literals[s] = kLiteralFlag | (s << 16);
+    literals[256] = kEndOfBlockValue << 16;
+    for (int s = 0; s < 29; ++s) {
+      literals[257 + s] = (static_cast<uint32_t>(kLengthBase[s]) << 16) | kLengthExtra[s];
+    }
+    for (int s = 0; s < 30; ++s) {
+      distances[s] = (static_cast<uint32_t>(kDistanceBase[s]) << 16) | kDistanceExtra[s];
+    }
+    for (uint32_t s = 0; s < 16; ++s) codeLengths[s] = (s << 24) | (s << 16);
+    codeLengths[16] = (16u << 24) | (3u << 16) | 2;
+    codeLengths[17] = (17u << 24) | (3u << 16) | 3;
+    codeLengths[18] = (18u << 24) | (11u << 16) | 7;
+  }
+};
+constexpr EntryTemplates kTemplates;
+
 enum class CodeKind { kCodeLengths, kLiteralsLengths, kDistances };
 
 // Bytes with their bit order reversed.
@@ -65,60 +107,67 @@ uint32_t ReverseBits(uint32_t code, int length) {
   return reversed16 >> (16 - length);
 }
 
-uint64_t LoadWord(const uint8_t* bytes) {
-  uint64_t word;
-  std::memcpy(&word, bytes, 8);
-  return word;
+// The longest length with a count (0 for none), counts[0] being 0.
+int LongestLength(const uint16_t counts[kMaxCodeLength + 1]) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + 8));
+  // Two bits for each count that is not zero.
+  const uint32_t mask =
+      ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(low, zero)) |
+                             (_mm_movemask_epi8(_mm_cmpeq_epi16(high, zero)) << 16));
+  return mask == 0 ? 0 : (31 - __builtin_clz(mask)) / 2;
+#else
+  int length = kMaxCodeLength;
+  while (length >= 1 && counts[length] == 0) --length;
+  return length;
+#endif
 }
 
-// A canonical prefix code: a table indexed by the next kTableBits stream bits whose
-// entries hold symbol << 4 | length, 0 for bits that start no code of at most that
-// length; longer codes are found from the counts and the sorted symbols.
+// A canonical prefix code: a table of entries indexed by the next stream bits, as
+// many as its longest code has but at most kTableBits (the index is the bits & mask);
+// longer codes are found from the counts and the sorted symbols.
 template <int kTableBits, int kSymbols>
 struct PrefixCode {
-  uint16_t table[1 << kTableBits];
+  uint32_t table[1 << kTableBits];
+  uint32_t mask;
   uint16_t count[kMaxCodeLength + 1];
-  uint16_t symbols[kSymbols];
+  uint16_t symbols[kSymbols];  // by code length, then by symbol
   int maxLength;
 
-  // Builds the code of `n` lengths; false where inflate refuses the lengths.
-  bool Build(const uint8_t* lengths, int n, CodeKind kind) {
-    std::memset(count, 0, sizeof(count));
-    // Most lengths of a small stream's codes are zero: eight of them are passed at once.
-    for (int s = 0; s < n;) {
-      if (s + 8 <= n && LoadWord(lengths + s) == 0) {
-        s += 8;
-        continue;
-      }
-      ++count[lengths[s]];
-      ++s;
-    }
-    maxLength = kMaxCodeLength;
-    while (maxLength >= 1 && count[maxLength] == 0) --maxLength;
+  // Builds the code of the symbols whose lengths are lengths[first...]: `present` lists,
+  // ascending, the `presentCount` positions in `lengths` that are not zero, `counts`
+  // how many there are of each length (counts[0] is not read). A symbol's entry is
+  // templates[symbol] with the length of its code; symbols from `valid` on get none.
+  // False where inflate refuses the lengths.
+  bool Build(const uint8_t* lengths, int first, const uint16_t* present, int presentCount,
+             const uint16_t* counts, CodeKind kind, const uint32_t* templates, int valid) {
+    std::memcpy(count, counts, sizeof(count));
+    count[0] = 0;
+    maxLength = LongestLength(count);
     if (maxLength == 0) {
       // No codes: accepted, and any read fails.
-      std::memset(table, 0, sizeof(table));
+      mask = 0;
+      table[0] = 0;
       return true;
     }
+    // Past the longest code the bits left only double.
     int left = 1;
-    for (int length = 1; length <= kMaxCodeLength; ++length) {
+    for (int length = 1; length <= maxLength; ++length) {
       left <<= 1;
       left -= count[length];
       if (left < 0) return false;  // over-subscribed
     }
     if (left > 0 && (kind == CodeKind::kCodeLengths || maxLength != 1)) return false;
-    uint16_t offsets[kMaxCodeLength + 2];
+    uint16_t offsets[kMaxCodeLength + 1];
     offsets[1] = 0;
-    for (int length = 1; length <= kMaxCodeLength; ++length) {
+    for (int length = 1; length < maxLength; ++length) {
       offsets[length + 1] = static_cast<uint16_t>(offsets[length] + count[length]);
     }
-    for (int s = 0; s < n;) {
-      if (s + 8 <= n && LoadWord(lengths + s) == 0) {
-        s += 8;
-        continue;
-      }
-      if (lengths[s] != 0) symbols[offsets[lengths[s]]++] = static_cast<uint16_t>(s);
-      ++s;
+    for (int i = 0; i < presentCount; ++i) {
+      const int at = present[i];
+      symbols[offsets[lengths[at]]++] = static_cast<uint16_t>(at - first);
     }
     // The table is filled for ever longer codes over a growing prefix of itself:
     // doubling the filled part repeats each shorter code at all its indices. Indices
@@ -129,23 +178,34 @@ struct PrefixCode {
     uint32_t code = 0;
     int index = 0;
     const int last = maxLength < kTableBits ? maxLength : kTableBits;
+    mask = (1u << last) - 1;
     for (int length = 1; length <= last; ++length) {
-      while (filled < (1u << length)) {
+      if (filled < (1u << length)) {
         std::memcpy(table + filled, table, filled * sizeof(table[0]));
         filled *= 2;
       }
+      const uint32_t codeLength = (static_cast<uint32_t>(length) << 8) | length;
       for (int k = 0; k < count[length]; ++k) {
-        table[ReverseBits(code, length)] =
-            static_cast<uint16_t>((symbols[index++] << 4) | length);
+        const int symbol = symbols[index++];
+        if (symbol < valid) table[ReverseBits(code, length)] = templates[symbol] + codeLength;
         ++code;
       }
       code <<= 1;
     }
-    while (filled < (1u << kTableBits)) {
-      std::memcpy(table + filled, table, filled * sizeof(table[0]));
-      filled *= 2;
-    }
     return true;
+  }
+
+  // Builds the code of `n` lengths.
+  bool Build(const uint8_t* lengths, int n, CodeKind kind, const uint32_t* templates, int valid) {
+    uint16_t present[kSymbols];
+    uint16_t counts[kMaxCodeLength + 1] = {};
+    int presentCount = 0;
+    for (int s = 0; s < n; ++s) {
+      if (lengths[s] == 0) continue;
+      present[presentCount++] = static_cast<uint16_t>(s);
+      ++counts[lengths[s]];
+    }
+    return Build(lengths, 0, present, presentCount, counts, kind, templates, valid);
   }
 };
 
@@ -159,9 +219,11 @@ struct FixedCodes {
   FixedCodes() {
     uint8_t lengths[288];
     for (int s = 0; s < 288; ++s) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
-    literals.Build(lengths, 288, CodeKind::kLiteralsLengths);
+    literals.Build(lengths, 288, CodeKind::kLiteralsLengths, kTemplates.literals,
+                   kValidLiteralSymbols);
     std::memset(lengths, 5, 32);
-    distances.Build(lengths, 32, CodeKind::kDistances);
+    distances.Build(lengths, 32, CodeKind::kDistances, kTemplates.distances,
+                    kValidDistanceSymbols);
   }
 };
 
@@ -171,32 +233,43 @@ const FixedCodes& Fixed() {
 }
 
 // Least significant bit first, as deflate packs them. Past the input it delivers zero
-// bytes and counts them, so looking ahead never fails; using them does (Used()).
+// bytes and counts them, so looking ahead never fails; the position then tells.
+// Decoding loops work on a copy of it, which stays in registers.
 class BitReader {
  public:
-  BitReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  BitReader(const uint8_t* data, size_t size)
+      : data_(data),
+        next_(data),
+        end_(data + size),
+        wordLimit_(size >= 8 ? data + size - 7 : data) {}
 
   // At least 56 bits in the buffer (and at most 63).
   void Refill() {
-    if (position_ + 8 <= size_) {
+    if (next_ < wordLimit_) {
       uint64_t word;
-      std::memcpy(&word, data_ + position_, 8);
+      std::memcpy(&word, next_, 8);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
       word = __builtin_bswap64(word);
 #endif
       buffer_ |= word << available_;
-      position_ += (63 - available_) >> 3;
+      next_ += (63 - available_) >> 3;
       available_ |= 56;
       return;
     }
     while (available_ < 56) {
-      const uint64_t byte = position_ < size_ ? data_[position_] : 0;
-      ++position_;
+      uint64_t byte = 0;
+      if (next_ != end_) {
+        byte = *next_++;
+      } else {
+        ++pastEnd_;
+      }
       buffer_ |= byte << available_;
       available_ += 8;
     }
   }
   int Available() const { return available_; }
+  uint64_t Buffer() const { return buffer_; }
+  uint32_t Index(uint32_t mask) const { return static_cast<uint32_t>(buffer_) & mask; }
   uint32_t Peek(int count) const {
     return static_cast<uint32_t>(buffer_ & ((uint64_t{1} << count) - 1));
   }
@@ -209,150 +282,206 @@ class BitReader {
     Drop(count);
     return value;
   }
-  // Goes to the next byte boundary and hands the buffered bytes back: the next byte
-  // to read is then Position().
+  // Takes the bits of a table entry's symbol (buffer refilled by the caller) and
+  // gives its value plus its extra bits.
+  uint32_t TakeEntry(uint32_t entry) {
+    const int taken = static_cast<int>(entry & 31);
+    const int codeLength = static_cast<int>((entry >> 8) & 15);
+    const uint32_t extra =
+        static_cast<uint32_t>((buffer_ & ((uint64_t{1} << taken) - 1)) >> codeLength);
+    Drop(taken);
+    return ((entry >> 16) & 0x7FFF) + extra;
+  }
+  // Goes to the next byte boundary and hands the buffered bytes back (the zero bytes
+  // past the input first): the next byte to read is then Position().
   void AlignToByte() {
     Drop(available_ & 7);
-    position_ -= static_cast<size_t>(available_ >> 3);
+    size_t back = static_cast<size_t>(available_ >> 3);
+    const size_t zeros = back < pastEnd_ ? back : pastEnd_;
+    pastEnd_ -= zeros;
+    next_ -= back - zeros;
     buffer_ = 0;
     available_ = 0;
   }
   // After AlignToByte: the next byte, possibly past the input (then input ran out).
-  size_t Position() const { return position_; }
-  void Skip(size_t bytes) { position_ += bytes; }
+  size_t Position() const { return static_cast<size_t>(next_ - data_) + pastEnd_; }
+  // After AlignToByte: passes `bytes` bytes, all within the input.
+  void Skip(size_t bytes) { next_ += bytes; }
 
  private:
   const uint8_t* data_;
-  size_t size_;
-  size_t position_ = 0;
+  const uint8_t* next_;
+  const uint8_t* end_;
+  const uint8_t* wordLimit_;  // a word can be read from below here
+  size_t pastEnd_ = 0;        // zero bytes delivered past the input
   uint64_t buffer_ = 0;
   int available_ = 0;
 };
 
-// The next symbol of `code` (buffer refilled by the caller with enough bits); -1 for
-// an invalid code.
+// The entry of a code longer than the table that `bits` start with (at least
+// code.maxLength of them valid); 0 for an invalid code.
 template <typename Code>
-int DecodeSymbol(const Code& code, int tableBits, BitReader* bits) {
-  const uint16_t entry = code.table[bits->Peek(tableBits)];
-  if (entry != 0) {
-    bits->Drop(entry & 15);
-    return entry >> 4;
-  }
-  if (code.maxLength <= tableBits) return -1;
-  // A code longer than the table: walk the lengths.
-  const uint32_t window = bits->Peek(code.maxLength);
+uint32_t LongCodeEntry(const Code& code, int tableBits, uint64_t bits, const uint32_t* templates,
+                       int valid) {
+  if (code.maxLength <= tableBits) return 0;
   int first = 0;
   int index = 0;
   int value = 0;
   for (int length = 1; length <= code.maxLength; ++length) {
-    value |= static_cast<int>((window >> (length - 1)) & 1);
+    value |= static_cast<int>((bits >> (length - 1)) & 1);
     const int count = code.count[length];
     if (value - first < count) {
-      if (length <= tableBits) return -1;  // such codes are in the table
-      bits->Drop(length);
-      return code.symbols[index + value - first];
+      if (length <= tableBits) return 0;  // such codes are in the table
+      const int symbol = code.symbols[index + value - first];
+      if (symbol >= valid) return 0;
+      return templates[symbol] + ((static_cast<uint32_t>(length) << 8) | length);
     }
     index += count;
     first += count;
     first <<= 1;
     value <<= 1;
   }
-  return -1;
+  return 0;
 }
 
 // Reads a dynamic block's code lengths and builds its codes.
-bool ReadDynamicCodes(BitReader* bits, LiteralCode* literals, DistanceCode* distances) {
-  bits->Refill();
-  const int literalCount = static_cast<int>(bits->Take(5)) + 257;
-  const int distanceCount = static_cast<int>(bits->Take(5)) + 1;
-  const int codeLengthCount = static_cast<int>(bits->Take(4)) + 4;
+bool ReadDynamicCodes(BitReader* reader, LiteralCode* literals, DistanceCode* distances) {
+  BitReader bits = *reader;
+  bits.Refill();
+  const int literalCount = static_cast<int>(bits.Take(5)) + 257;
+  const int distanceCount = static_cast<int>(bits.Take(5)) + 1;
+  const int codeLengthCount = static_cast<int>(bits.Take(4)) + 4;
   if (literalCount > 286 || distanceCount > 30) return false;
   uint8_t codeLengths[19] = {};
   for (int i = 0; i < codeLengthCount; ++i) {
-    bits->Refill();
-    codeLengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(bits->Take(3));
+    if (bits.Available() < 3) bits.Refill();
+    codeLengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(bits.Take(3));
   }
   CodeLengthCode codeLengthCode;
-  if (!codeLengthCode.Build(codeLengths, 19, CodeKind::kCodeLengths)) return false;
-  const bool noCodeLengthCodes = codeLengthCode.maxLength == 0;
+  if (!codeLengthCode.Build(codeLengths, 19, CodeKind::kCodeLengths, kTemplates.codeLengths,
+                            19)) {
+    return false;
+  }
+  // With no code-length codes inflate reads every code length as 0 from one bit, and
+  // then the end-of-block symbol has no code.
+  if (codeLengthCode.maxLength == 0) return false;
+  // The code-length code is complete and no longer than its table: every entry holds a
+  // symbol. The lengths are counted, and the positions of those not zero listed, as
+  // they are read; lengths[literalCount...] are the distance code's.
   uint8_t lengths[286 + 30];
+  uint16_t present[286 + 30];
+  uint16_t counts[2][kMaxCodeLength + 1] = {};
+  int presentCount = 0;
   const int total = literalCount + distanceCount;
   int have = 0;
   while (have < total) {
     // A code-length code (at most 7 bits) and its repeat count (at most 7).
-    if (bits->Available() < 14) bits->Refill();
-    int symbol;
-    if (noCodeLengthCodes) {
-      // inflate reads every code length as 0 from one bit here.
-      bits->Drop(1);
-      symbol = 0;
-    } else {
-      symbol = DecodeSymbol(codeLengthCode, kCodeLengthTableBits, bits);
-      if (symbol < 0) return false;
-    }
+    if (bits.Available() < 14) bits.Refill();
+    const uint32_t entry = codeLengthCode.table[bits.Index(codeLengthCode.mask)];
+    const uint32_t symbol = entry >> 24;
     if (symbol < 16) {
-      lengths[have++] = static_cast<uint8_t>(symbol);
+      bits.Drop(static_cast<int>(entry & 31));
+      lengths[have] = static_cast<uint8_t>(symbol);
+      if (symbol != 0) {
+        present[presentCount++] = static_cast<uint16_t>(have);
+        ++counts[have >= literalCount][symbol];
+      }
+      ++have;
       continue;
     }
-    uint8_t repeated = 0;
-    int copies;
+    const int copies = static_cast<int>(bits.TakeEntry(entry & 0xFFFFFF));
+    if (have + copies > total) return false;
     if (symbol == 16) {
       if (have == 0) return false;
-      repeated = lengths[have - 1];
-      copies = 3 + static_cast<int>(bits->Take(2));
-    } else if (symbol == 17) {
-      copies = 3 + static_cast<int>(bits->Take(3));
+      const uint8_t repeated = lengths[have - 1];
+      for (int k = 0; k < copies; ++k) {
+        lengths[have] = repeated;
+        if (repeated != 0) {
+          present[presentCount++] = static_cast<uint16_t>(have);
+          ++counts[have >= literalCount][repeated];
+        }
+        ++have;
+      }
     } else {
-      copies = 11 + static_cast<int>(bits->Take(7));
+      std::memset(lengths + have, 0, static_cast<size_t>(copies));
+      have += copies;
     }
-    if (have + copies > total) return false;
-    std::memset(lengths + have, repeated, static_cast<size_t>(copies));
-    have += copies;
   }
   if (lengths[256] == 0) return false;
-  return literals->Build(lengths, literalCount, CodeKind::kLiteralsLengths) &&
-         distances->Build(lengths + literalCount, distanceCount, CodeKind::kDistances);
-}
-
-// True for a table entry that holds a literal (a code of at most the table's bits).
-inline bool IsLiteralEntry(uint16_t entry) {
-  return static_cast<uint16_t>(entry - 1) < (256 << 4) - 1;
+  int literalsPresent = presentCount;
+  while (literalsPresent > 0 && present[literalsPresent - 1] >= literalCount) --literalsPresent;
+  *reader = bits;
+  return literals->Build(lengths, 0, present, literalsPresent, counts[0],
+                         CodeKind::kLiteralsLengths, kTemplates.literals,
+                         kValidLiteralSymbols) &&
+         distances->Build(lengths, literalCount, present + literalsPresent,
+                          presentCount - literalsPresent, counts[1],
+                          CodeKind::kDistances, kTemplates.distances, kValidDistanceSymbols);
 }
 
 // Decodes one block's symbols into [*out, end); false on an invalid code, a distance
 // past `start` or more output than fits. The buffer holds kCtmInflateSlack bytes past
 // `end`, which copies may overwrite.
-bool InflateBlock(const LiteralCode& literals, const DistanceCode& distances, BitReader* bits,
+bool InflateBlock(const LiteralCode& literals, const DistanceCode& distances, BitReader* reader,
                   uint8_t* start, uint8_t** out, uint8_t* end) {
+  BitReader bits = *reader;
   uint8_t* o = *out;
+  const uint32_t literalMask = literals.mask;
   for (;;) {
-    bits->Refill();
-    // Literals straight from the table (at most 9 bits each) while 56 bits last.
-    int n = 0;
-    for (; n < 6; ++n) {
-      const uint16_t entry = literals.table[bits->Peek(kLiteralTableBits)];
-      if (!IsLiteralEntry(entry)) break;
-      if (o == end) return false;
-      *o++ = static_cast<uint8_t>(entry >> 4);
-      bits->Drop(entry & 15);
+    // Enough bits for two literals (at most 9 each from the table) and then a literal
+    // or a length from the table (at most 9 + 5); the distance refills on its own.
+    if (bits.Available() < 32) bits.Refill();
+    uint32_t entry = literals.table[bits.Index(literalMask)];
+    if ((entry & kLiteralFlag) != 0) {
+      if (end - o < 3) {
+        // Near the end: a literal at a time.
+        if (o == end) return false;
+        *o++ = static_cast<uint8_t>(entry >> 16);
+        bits.Drop(static_cast<int>(entry & 31));
+        continue;
+      }
+      *o++ = static_cast<uint8_t>(entry >> 16);
+      bits.Drop(static_cast<int>(entry & 31));
+      entry = literals.table[bits.Index(literalMask)];
+      if ((entry & kLiteralFlag) != 0) {
+        *o++ = static_cast<uint8_t>(entry >> 16);
+        bits.Drop(static_cast<int>(entry & 31));
+        // At least 14 bits left: a third literal, or else a length from the table.
+        entry = literals.table[bits.Index(literalMask)];
+        if ((entry & kLiteralFlag) != 0) {
+          *o++ = static_cast<uint8_t>(entry >> 16);
+          bits.Drop(static_cast<int>(entry & 31));
+          continue;
+        }
+      }
     }
-    if (n == 6) continue;
-    if (n > 0) bits->Refill();
-    int symbol = DecodeSymbol(literals, kLiteralTableBits, bits);
-    if (symbol < 0) return false;
-    if (symbol < 256) {
-      if (o == end) return false;
-      *o++ = static_cast<uint8_t>(symbol);
-      continue;
+    if (entry == 0) {
+      // A code longer than the table, or an invalid one.
+      if (bits.Available() < 48) bits.Refill();
+      entry = LongCodeEntry(literals, kLiteralTableBits, bits.Buffer(), kTemplates.literals,
+                            kValidLiteralSymbols);
+      if (entry == 0) return false;
+      if ((entry & kLiteralFlag) != 0) {
+        if (o == end) return false;
+        *o++ = static_cast<uint8_t>(entry >> 16);
+        bits.Drop(static_cast<int>(entry & 31));
+        continue;
+      }
     }
-    if (symbol == 256) break;
-    symbol -= 257;
-    if (symbol >= 29) return false;  // 286 and 287
-    const size_t length = kLengthBase[symbol] + bits->Take(kLengthExtra[symbol]);
-    const int distanceSymbol = DecodeSymbol(distances, kDistanceTableBits, bits);
-    if (distanceSymbol < 0 || distanceSymbol >= 30) return false;
-    const size_t distance =
-        kDistanceBase[distanceSymbol] + bits->Take(kDistanceExtra[distanceSymbol]);
+    if (entry < (3u << 16)) {
+      // The only value below the shortest length.
+      bits.Drop(static_cast<int>(entry & 31));
+      break;
+    }
+    const size_t length = bits.TakeEntry(entry);
+    if (bits.Available() < 28) bits.Refill();
+    entry = distances.table[bits.Index(distances.mask)];
+    if (entry == 0) {
+      entry = LongCodeEntry(distances, kDistanceTableBits, bits.Buffer(), kTemplates.distances,
+                            kValidDistanceSymbols);
+      if (entry == 0) return false;
+    }
+    const size_t distance = bits.TakeEntry(entry);
     if (distance > static_cast<size_t>(o - start)) return false;
     if (length > static_cast<size_t>(end - o)) return false;
     const uint8_t* from = o - distance;
@@ -374,6 +503,7 @@ bool InflateBlock(const LiteralCode& literals, const DistanceCode& distances, Bi
       while (o < stop) *o++ = *from++;
     }
   }
+  *reader = bits;
   *out = o;
   return true;
 }

@@ -556,9 +556,14 @@ bool CtmLzmaCompress(const uint8_t* input, size_t size, CTMuint level, size_t ca
 
 uint32_t CtmAdler32(const uint8_t* bytes, size_t size) {
   constexpr uint32_t kBase = 65521;
-  // The largest run whose sums cannot pass 2^32 before they are reduced, in whole
-  // 16-byte blocks.
-  constexpr size_t kRun = 5552 / 16 * 16;
+#if defined(__SSE2__)
+  // Runs of at most 128 16-byte blocks, so that a byte position's sum over the blocks
+  // stays a positive 16-bit number.
+  constexpr size_t kRun = 128 * 16;
+#else
+  // The largest run whose sums cannot pass 2^32 before they are reduced.
+  constexpr size_t kRun = 5552;
+#endif
   uint32_t s1 = 1;
   uint32_t s2 = 0;
   while (size > 0) {
@@ -568,21 +573,36 @@ uint32_t CtmAdler32(const uint8_t* bytes, size_t size) {
     const size_t blocks = run / 16;
     if (blocks > 0) {
       const __m128i zero = _mm_setzero_si128();
-      const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
-      const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
       __m128i sum = zero;       // bytes
       __m128i previous = zero;  // the byte sums before each block
-      __m128i weighted = zero;  // bytes times their distance from the block end
-      for (size_t i = 0; i < blocks; ++i) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+      __m128i columnsLow = zero;   // bytes 0-7 of the blocks, by position
+      __m128i columnsHigh = zero;  // bytes 8-15
+      size_t i = 0;
+      for (; i + 2 <= blocks; i += 2) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
         previous = _mm_add_epi32(previous, sum);
-        sum = _mm_add_epi32(sum, _mm_sad_epu8(block, zero));
-        weighted = _mm_add_epi32(
-            weighted, _mm_madd_epi16(_mm_unpacklo_epi8(block, zero), weightsLow));
-        weighted = _mm_add_epi32(
-            weighted, _mm_madd_epi16(_mm_unpackhi_epi8(block, zero), weightsHigh));
+        sum = _mm_add_epi32(sum, _mm_sad_epu8(a, zero));
+        previous = _mm_add_epi32(previous, sum);
+        sum = _mm_add_epi32(sum, _mm_sad_epu8(b, zero));
+        columnsLow = _mm_add_epi16(
+            columnsLow, _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)));
+        columnsHigh = _mm_add_epi16(
+            columnsHigh, _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)));
+        bytes += 32;
+      }
+      if (i < blocks) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        previous = _mm_add_epi32(previous, sum);
+        sum = _mm_add_epi32(sum, _mm_sad_epu8(a, zero));
+        columnsLow = _mm_add_epi16(columnsLow, _mm_unpacklo_epi8(a, zero));
+        columnsHigh = _mm_add_epi16(columnsHigh, _mm_unpackhi_epi8(a, zero));
         bytes += 16;
       }
+      // Each byte counts once more for every byte after it in its block.
+      const __m128i weighted =
+          _mm_add_epi32(_mm_madd_epi16(columnsLow, _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9)),
+                        _mm_madd_epi16(columnsHigh, _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1)));
       alignas(16) uint32_t lanes[3][4];
       _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), sum);
       _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), previous);
