@@ -338,6 +338,33 @@ void NarrowIndices(const CTMuint* indices, size_t count, uint16_t* idx) {
   for (; i < count; ++i) idx[i] = static_cast<uint16_t>(indices[i]);
 }
 
+// The import context of this thread, made on first use; null when it cannot be made
+// (logged). Its pending error is cleared.
+CTMcontext* ThreadImportContext() {
+  thread_local ContextPtr context(ctmNewContext(CTM_IMPORT));
+  if (context == nullptr) {
+    SLOG(kLogError, "%s", ctmErrorString(CTM_OUT_OF_MEMORY));
+    return nullptr;
+  }
+  ctmGetError(context.get());
+  return context.get();
+}
+
+// Drops the mesh the thread's context loaded when leaving the scope of a read.
+class LoadedMeshRelease {
+ public:
+  explicit LoadedMeshRelease(CTMcontext* context) : context_(context) {}
+  LoadedMeshRelease(const LoadedMeshRelease&) = delete;
+  LoadedMeshRelease& operator=(const LoadedMeshRelease&) = delete;
+  ~LoadedMeshRelease() {
+    ctmClearLoadedMesh(context_);
+    ctmGetError(context_);
+  }
+
+ private:
+  CTMcontext* context_;
+};
+
 // Scaled positions of the mesh being packed, kept per thread between reads. A list grown
 // past kKeptPositions entries is released after its read.
 constexpr size_t kKeptPositions = 4096;
@@ -351,12 +378,9 @@ std::vector<glm::vec2>& PositionScratch() {
 
 bool OpenCtmReader::Read(const proto::LOD& lod, ShaderType shader_type, uint32_t abgr_color,
                          Mesh* mesh) {
-  ContextPtr owner(ctmNewContext(CTM_IMPORT));
-  CTMcontext* context = owner.get();
-  if (context == nullptr) {
-    SLOG(kLogError, "%s", ctmErrorString(CTM_OUT_OF_MEMORY));
-    return false;
-  }
+  CTMcontext* context = ThreadImportContext();
+  if (context == nullptr) return false;
+  const LoadedMeshRelease release_mesh(context);
   LoadedArrays arrays;
   if (!LoadArrays(context, lod, shader_type, &arrays)) return false;
   if (arrays.uvs != nullptr) {
@@ -421,12 +445,9 @@ bool OpenCtmReader::ReadOptimized(const proto::LOD& lod, ShaderType shader_type,
     *out = std::make_unique<OptimizedMesh>(shader_type, std::move(mesh));
     return true;
   }
-  ContextPtr owner(ctmNewContext(CTM_IMPORT));
-  CTMcontext* context = owner.get();
-  if (context == nullptr) {
-    SLOG(kLogError, "%s", ctmErrorString(CTM_OUT_OF_MEMORY));
-    return false;
-  }
+  CTMcontext* context = ThreadImportContext();
+  if (context == nullptr) return false;
+  const LoadedMeshRelease release_mesh(context);
   LoadedArrays arrays;
   if (!LoadArrays(context, lod, shader_type, &arrays)) return false;
 

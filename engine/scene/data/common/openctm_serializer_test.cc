@@ -364,6 +364,9 @@ TEST(OpenCtmReaderTest, PackedReadMatchesReadThenPack) {
   const std::vector<float> xy = {0, 0, 0.5f, 0, 0, 0.5f};
   std::vector<float> over(12, 1.0f);
   over[6] = 1.0001f;
+  // Vertices and indices decode; the colour map does not.
+  proto::LOD truncated = large_lod;
+  truncated.mutable_ctm_blob()->resize(large_lod.ctm_blob().size() - 16);
 
   const struct {
     const char* what;
@@ -384,6 +387,7 @@ TEST(OpenCtmReaderTest, PackedReadMatchesReadThenPack) {
       {"colour out of range", LodOf(RawTriangle(xy, over)), VertexColored, false},
       {"missing colour map", fan_solid, VertexColored, false},
       {"empty blob", proto::LOD(), VertexColored, false},
+      {"largest cut short in its colours", truncated, VertexColored, false},
       {"vertex coloured after refusals", fan_coloured, VertexColored, true},
   };
   const glm::mat4 matrix = glm::mat4(0.5f) + glm::mat4(glm::vec4(0), glm::vec4(0),

@@ -218,8 +218,14 @@ void CtmClearMesh(CTMcontext* context) {
   context->loadNormals = false;
   context->loadUVMaps = 0;
   context->loadAttribMaps = 0;
-  context->ownedVertices = std::vector<CTMfloat>();
-  context->ownedIndices = std::vector<CTMuint>();
+  if (context->ownedVertices.capacity() * sizeof(CTMfloat) > kCtmKeptArrayBytes) {
+    context->ownedVertices = std::vector<CTMfloat>();
+  }
+  context->ownedVertices.clear();
+  if (context->ownedIndices.capacity() * sizeof(CTMuint) > kCtmKeptArrayBytes) {
+    context->ownedIndices = std::vector<CTMuint>();
+  }
+  context->ownedIndices.clear();
   context->ownedNormals = std::vector<CTMfloat>();
 }
 
@@ -433,6 +439,15 @@ void ctmLoadCustom(CTMcontext* context, CTMreadfn readFn, void* userData) {
   context->userData = userData;
   CtmClearMesh(context);
   Load(context);
+}
+
+void ctmClearLoadedMesh(CTMcontext* context) {
+  if (context == nullptr) return;
+  if (context->mode != CTM_IMPORT) {
+    context->error = CTM_INVALID_OPERATION;
+    return;
+  }
+  CtmClearMesh(context);
 }
 
 void ctmSaveCustom(CTMcontext* context, CTMwritefn writeFn, void* userData) {

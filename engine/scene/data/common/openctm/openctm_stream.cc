@@ -691,7 +691,7 @@ bool CtmReadPacked(CTMcontext* context, CTMuint count, CTMuint size, bool zigzag
       return false;
     }
     payload.Trim();
-    if (!CtmAllocateArray(context, n, words)) return false;
+    if (!CtmSizeArray(context, n, words)) return false;
     CtmFromBytePlanes(planes.data(), count, size, words->data());
     if (zigzag) {
       CTMuint* w = words->data();
