@@ -440,7 +440,11 @@ CTMuint CtmPointToGridIndex(const CtmGrid& grid, const CTMfloat* point) {
   return cell[0] + grid.division[0] * (cell[1] + grid.division[1] * cell[2]);
 }
 
-void CtmGridIndexToPoint(const CtmGrid& grid, CTMuint index, CTMfloat* point) {
+namespace {
+
+// The lower corner of cell `index`; CtmGridIndexToPoint, inlined where cells are
+// turned into points one after another.
+inline void CellCorner(const CtmGrid& grid, CTMuint index, CTMfloat* point) {
   const CTMuint plane = grid.division[0] * grid.division[1];
   const CTMuint cz = plane != 0 ? index / plane : 0;
   const CTMuint rest = index - cz * plane;
@@ -449,6 +453,12 @@ void CtmGridIndexToPoint(const CtmGrid& grid, CTMuint index, CTMfloat* point) {
   point[0] = static_cast<CTMfloat>(cx) * grid.size[0] + grid.min[0];
   point[1] = static_cast<CTMfloat>(cy) * grid.size[1] + grid.min[1];
   point[2] = static_cast<CTMfloat>(cz) * grid.size[2] + grid.min[2];
+}
+
+}  // namespace
+
+void CtmGridIndexToPoint(const CtmGrid& grid, CTMuint index, CTMfloat* point) {
+  CellCorner(grid, index, point);
 }
 
 void CtmRotateTriangle(CTMuint* t) {
@@ -505,7 +515,7 @@ void CtmRestoreVertices(const CtmGrid& grid, CTMfloat precision, const CTMuint* 
   for (CTMuint i = 0; i < count; ++i) {
     const CTMuint cell = gridIndices[i];
     // Sorted vertices share cells: the corner is worked out once per run.
-    if (i == 0 || cell != previousCell) CtmGridIndexToPoint(grid, cell, origin);
+    if (i == 0 || cell != previousCell) CellCorner(grid, cell, origin);
     CTMuint delta = intVertices[i * 3];
     if (cell == previousCell) delta += previousDelta;  // wraps like the 32-bit coder
     vertices[i * 3] =
