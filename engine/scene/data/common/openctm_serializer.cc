@@ -10,6 +10,7 @@
 #endif
 
 #include "engine/colors/colors.h"
+#include "engine/geometry/primitives/rect.h"
 #include "engine/util/dbg/errors.h"
 #include "engine/util/dbg/log.h"
 #include "engine/util/security.h"
@@ -464,16 +465,25 @@ bool OpenCtmReader::ReadOptimized(const proto::LOD& lod, ShaderType shader_type,
   // As in Read: the maps are checked first, positions as they are scaled, and on any
   // value out of range CheckEachValue finds and logs the first.
   bool all_in_range = MapsInRange(arrays);
+  rect bounds;
   if (all_in_range) {
     positions.resize(vertex_count);
     glm::vec2* p = positions.data();
     const CTMfloat* position = arrays.positions;
+    // The bounds as rect::CreateBoundingRect finds them: the same comparisons in the
+    // same order.
+    glm::vec2 lo(position[0] * max_coordinate, position[1] * max_coordinate);
+    glm::vec2 hi = lo;
     for (CTMuint i = 0; i < vertex_count; ++i, position += 3) {
       const float x = position[0] * max_coordinate;
       const float y = position[1] * max_coordinate;
       all_in_range &= (0.0f <= x) & (x < 4096.0f) & (0.0f <= y) & (y < 4096.0f);
-      p[i] = glm::vec2(x, y);
+      const glm::vec2 q(x, y);
+      p[i] = q;
+      lo = glm::min(lo, q);
+      hi = glm::max(hi, q);
     }
+    bounds = rect(lo, hi);
   }
   if (!all_in_range) {
     if (!CheckEachValue(arrays, max_coordinate, uniform_color, nullptr)) return false;
@@ -484,6 +494,7 @@ bool OpenCtmReader::ReadOptimized(const proto::LOD& lod, ShaderType shader_type,
       positions[i] = glm::vec2(arrays.positions[size_t{i} * 3] * max_coordinate,
                                arrays.positions[size_t{i} * 3 + 1] * max_coordinate);
     }
+    bounds = rect::CreateBoundingRect(positions);
   }
 
   CTMuint triangle_count = 0;
@@ -493,7 +504,7 @@ bool OpenCtmReader::ReadOptimized(const proto::LOD& lod, ShaderType shader_type,
   NarrowIndices(indices, idx.size(), idx.data());
   const float* colors = arrays.colors != nullptr ? arrays.colors : &uniform_color.r;
   const size_t color_stride = arrays.colors != nullptr ? 4 : 0;
-  *out = std::make_unique<OptimizedMesh>(shader_type, positions, colors, color_stride,
+  *out = std::make_unique<OptimizedMesh>(shader_type, positions, bounds, colors, color_stride,
                                          std::move(idx), object_matrix);
   return true;
 }

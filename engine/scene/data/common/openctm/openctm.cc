@@ -202,7 +202,10 @@ void Load(CTMcontext* context) {
       break;
   }
   if (!decoded) return;
-  if (!CtmCheckIntegrity(*context)) context->error = CTM_INVALID_MESH;
+  // The MG2 body checks its indices as it restores them.
+  if (!CtmCheckIntegrity(*context, context->method == CTM_METHOD_MG2)) {
+    context->error = CTM_INVALID_MESH;
+  }
 }
 
 }  // namespace
@@ -229,12 +232,13 @@ void CtmClearMesh(CTMcontext* context) {
   context->ownedNormals = std::vector<CTMfloat>();
 }
 
-bool CtmCheckIntegrity(const CTMcontext& context) {
+bool CtmCheckIntegrity(const CTMcontext& context, bool indicesChecked) {
   if (context.vertices == nullptr || context.indices == nullptr ||
       context.vertexCount == 0 || context.triangleCount == 0) {
     return false;
   }
-  if (!CtmAllBelow(context.indices, uint64_t{context.triangleCount} * 3, context.vertexCount)) {
+  if (!indicesChecked &&
+      !CtmAllBelow(context.indices, uint64_t{context.triangleCount} * 3, context.vertexCount)) {
     return false;
   }
   const uint64_t v = context.vertexCount;

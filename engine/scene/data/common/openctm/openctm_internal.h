@@ -77,8 +77,8 @@ constexpr CTMuint kCtmTagMg2 = 0x0032474D;  // "MG2" and a zero byte
 constexpr size_t kCtmKeptArrayBytes = 64 * 1024;
 void CtmClearMesh(CTMcontext* context);
 // True when the mesh is complete, every index is below the vertex count and every
-// value is finite.
-bool CtmCheckIntegrity(const CTMcontext& context);
+// value is finite. `indicesChecked`: the indices are known to be below the vertex count.
+bool CtmCheckIntegrity(const CTMcontext& context, bool indicesChecked = false);
 
 // True when every one of `count` words is below `limit`.
 bool CtmAllBelow(const CTMuint* values, uint64_t count, CTMuint limit);
