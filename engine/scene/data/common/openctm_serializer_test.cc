@@ -340,14 +340,15 @@ TEST(OpenCtmReaderTest, FailuresAndTheirMessages) {
 // with the same messages, whatever the reads before it on the thread: a mesh far larger
 // than the rest, a read refused before or after its positions were scaled.
 TEST(OpenCtmReaderTest, PackedReadMatchesReadThenPack) {
+  // 6000 vertices: past what a thread keeps between reads of every array involved.
   Mesh large;
-  for (int i = 0; i < 28000; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     vertex v(static_cast<float>(i % 200) * 3.0f, static_cast<float>(i / 200) * 5.0f);
     v.color = glm::vec4(static_cast<float>(i % 5) / 4.0f, 0.5f, 0.75f, 1.0f);
     large.verts.push_back(v);
   }
-  for (int t = 0; t < 28000; ++t) {
-    const int a = t % 27000;
+  for (int t = 0; t < 6000; ++t) {
+    const int a = t % 5700;
     large.idx.insert(large.idx.end(), {static_cast<uint16_t>(a), static_cast<uint16_t>(a + 1),
                                        static_cast<uint16_t>(a + 200)});
   }
@@ -375,9 +376,9 @@ TEST(OpenCtmReaderTest, PackedReadMatchesReadThenPack) {
     bool ok;
   } cases[] = {
       {"small vertex coloured", fan_coloured, VertexColored, true},
-      {"largest vertex coloured", large_lod, VertexColored, true},
-      {"small after the largest", fan_coloured, VertexColored, true},
-      {"largest as solid colour", large_lod, SolidColored, true},
+      {"large vertex coloured", large_lod, VertexColored, true},
+      {"small after the large", fan_coloured, VertexColored, true},
+      {"large as solid colour", large_lod, SolidColored, true},
       {"solid colour", fan_solid, SolidColored, true},
       {"solid colour as eraser", fan_solid, Eraser, true},
       {"textured", fan_textured, Textured, true},
@@ -387,7 +388,7 @@ TEST(OpenCtmReaderTest, PackedReadMatchesReadThenPack) {
       {"colour out of range", LodOf(RawTriangle(xy, over)), VertexColored, false},
       {"missing colour map", fan_solid, VertexColored, false},
       {"empty blob", proto::LOD(), VertexColored, false},
-      {"largest cut short in its colours", truncated, VertexColored, false},
+      {"large cut short in its colours", truncated, VertexColored, false},
       {"vertex coloured after refusals", fan_coloured, VertexColored, true},
   };
   const glm::mat4 matrix = glm::mat4(0.5f) + glm::mat4(glm::vec4(0), glm::vec4(0),
