@@ -165,6 +165,21 @@ OptimizedMesh::OptimizedMesh(ShaderType shader_type, const Mesh& mesh)
 OptimizedMesh::OptimizedMesh(ShaderType shader_type, Mesh&& mesh)
     : OptimizedMesh(shader_type, mesh, rect::CreateBoundingRect(mesh.verts), &mesh.idx) {}
 
+OptimizedMesh::OptimizedMesh(ShaderType shader_type, const std::vector<glm::vec2>& positions,
+                             const rect& bounds, const float* colors, size_t color_stride,
+                             std::vector<uint16_t>&& indices, const glm::mat4& mesh_matrix)
+    : type(shader_type) {
+  CV_EXPECT(indices.size() > 0 && indices.size() % 3 == 0);
+  CV_EXPECT(positions.size() > 0);
+  idx = std::move(indices);
+  indices.clear();
+  color = glm::vec4(colors[0], colors[1], colors[2], colors[3]);
+  const VertFormat format = VertFormatForShaderType(type);
+  const glm::mat4 packing = ComputePackingTransform(bounds, format);
+  verts = PackPositions(positions.data(), colors, color_stride, positions.size(), packing, format);
+  object_matrix = mesh_matrix * glm::inverse(packing);
+}
+
 OptimizedMesh::OptimizedMesh(const OptimizedMesh& other)
     : type(other.type),
       idx(other.idx),

@@ -93,6 +93,14 @@ class OptimizedMesh {
   OptimizedMesh(ShaderType shader_type, const Mesh& mesh);
   // The same, taking over the index list of `mesh` instead of copying it.
   OptimizedMesh(ShaderType shader_type, Mesh&& mesh);
+  // From bare vertex fields, as the constructors above on a mesh whose vertices have
+  // these positions and colours (see PackPositions for `colors` and `color_stride`),
+  // whose index list `indices` is taken over and whose object_matrix is `mesh_matrix`.
+  // `bounds` is rect::CreateBoundingRect(positions), worked out by the caller.
+  // Not for shader types whose format keeps whole vertices.
+  OptimizedMesh(ShaderType shader_type, const std::vector<glm::vec2>& positions,
+                const rect& bounds, const float* colors, size_t color_stride,
+                std::vector<uint16_t>&& indices, const glm::mat4& mesh_matrix);
   // A copy without GPU buffers.
   OptimizedMesh(const OptimizedMesh& other);
   OptimizedMesh& operator=(const OptimizedMesh& other) = delete;

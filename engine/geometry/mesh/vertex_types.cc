@@ -114,10 +114,6 @@ inline __m128i RoundAndClamp4(__m128 v, __m128 max) {
                       _mm_and_si128(_mm_cvttps_epi32(max), to_max));
 }
 
-inline const __m64* PositionPair(const vertex& v) {
-  return reinterpret_cast<const __m64*>(&v.position.x);
-}
-
 inline glm::vec2 PackFields(const glm::vec4& color, const glm::vec2& position) {
   // Lanes (x, y, a, g) and (r, b): the channel scaling is the same float product as in
   // the one-at-a-time form.
@@ -215,35 +211,55 @@ void PackedVerts::ClearCpuData() {
   std::vector<vertex>().swap(vertices_);
 }
 
-PackedVerts PackVerts(const std::vector<vertex>& verts, const glm::mat4& transform,
-                      VertFormat format) {
+// Fills PackedVerts from vertex fields.
+struct PackedVertsBuilder {
+// Where the packer reads each vertex's position (x, y) and colour (r, g, b, a): float
+// rows a stride apart. A colour stride of 0 gives every vertex the same colour.
+// `whole` holds the full vertices, needed only by the uncompressed format.
+struct FieldSource {
+  const float* positions;
+  size_t position_stride;
+  const float* colors;
+  size_t color_stride;
+  const vertex* whole;
+
+  const float* Position(size_t i) const { return positions + i * position_stride; }
+  const float* Color(size_t i) const { return colors + i * color_stride; }
+};
+
+// `format` is one of the four known formats.
+static PackedVerts Pack(const FieldSource& source, size_t count, const glm::mat4& transform,
+                        VertFormat format) {
   PackedVerts out;
   out.format_ = format;
   switch (format) {
     case VertFormat::x12y12:
-      out.floats_.reserve(verts.size());
+      out.floats_.reserve(count);
       break;
     case VertFormat::x32y32:
     case VertFormat::x11a7r6y11g7b6:
-      out.float_pairs_.reserve(verts.size());
+      out.float_pairs_.reserve(count);
       break;
     case VertFormat::uncompressed:
-      out.vertices_.reserve(verts.size());
+      out.vertices_.reserve(count);
       break;
-    default:
-      CV_RUNTIME_ERROR("Unknown format %d", static_cast<int>(format));
   }
   // transform * vec4(x, y, 1, 1), x and y only, added up in the order of the matrix
   // product: (c0 * x + c1 * y) + (c2 + c3).
   const glm::vec4& c0 = transform[0];
   const glm::vec4& c1 = transform[1];
   const glm::vec2 offset(glm::vec2(transform[2]) + glm::vec2(transform[3]));
-  const auto map = [&](const vertex& v) {
-    return glm::vec2((c0.x * v.position.x + c1.x * v.position.y) + offset.x,
-                     (c0.y * v.position.x + c1.y * v.position.y) + offset.y);
+  const auto map = [&](size_t i) {
+    const float* p = source.Position(i);
+    return glm::vec2((c0.x * p[0] + c1.x * p[1]) + offset.x,
+                     (c0.y * p[0] + c1.y * p[1]) + offset.y);
+  };
+  const auto color = [&](size_t i) {
+    const float* c = source.Color(i);
+    return glm::vec4(c[0], c[1], c[2], c[3]);
   };
   if (format == VertFormat::x11a7r6y11g7b6) {
-    out.float_pairs_.resize(verts.size());
+    out.float_pairs_.resize(count);
     glm::vec2* pairs = out.float_pairs_.data();
     size_t i = 0;
 #if defined(__SSE2__)
@@ -259,21 +275,23 @@ PackedVerts PackVerts(const std::vector<vertex>& verts, const glm::mat4& transfo
     const __m128 max7 = _mm_set1_ps(127.0f);
     const __m128 max6 = _mm_set1_ps(63.0f);
     const __m128 word_scale = _mm_set1_ps(kWordScale);
-    for (; i + 4 <= verts.size(); i += 4) {
-      const vertex* q = verts.data() + i;
+    const auto pair = [&](size_t k) {
+      return reinterpret_cast<const __m64*>(source.Position(k));
+    };
+    for (; i + 4 <= count; i += 4) {
       // Positions as (x, y) pairs, colours as whole rows, turned into lanes per field.
-      const __m128 xy01 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), PositionPair(q[0])),
-                                       PositionPair(q[1]));
-      const __m128 xy23 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), PositionPair(q[2])),
-                                       PositionPair(q[3]));
+      const __m128 xy01 =
+          _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(i)), pair(i + 1));
+      const __m128 xy23 =
+          _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(i + 2)), pair(i + 3));
       const __m128 x = _mm_shuffle_ps(xy01, xy23, _MM_SHUFFLE(2, 0, 2, 0));
       const __m128 y = _mm_shuffle_ps(xy01, xy23, _MM_SHUFFLE(3, 1, 3, 1));
       const __m128 px = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0x, x), _mm_mul_ps(c1x, y)), offset_x);
       const __m128 py = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0y, x), _mm_mul_ps(c1y, y)), offset_y);
-      __m128 r = _mm_loadu_ps(&q[0].color.r);
-      __m128 g = _mm_loadu_ps(&q[1].color.r);
-      __m128 b = _mm_loadu_ps(&q[2].color.r);
-      __m128 a = _mm_loadu_ps(&q[3].color.r);
+      __m128 r = _mm_loadu_ps(source.Color(i));
+      __m128 g = _mm_loadu_ps(source.Color(i + 1));
+      __m128 b = _mm_loadu_ps(source.Color(i + 2));
+      __m128 a = _mm_loadu_ps(source.Color(i + 3));
       _MM_TRANSPOSE4_PS(r, g, b, a);
       const __m128i word_x =
           _mm_or_si128(_mm_or_si128(_mm_slli_epi32(RoundAndClamp4(px, max11), 13),
@@ -290,11 +308,11 @@ PackedVerts PackVerts(const std::vector<vertex>& verts, const glm::mat4& transfo
       _mm_storeu_ps(&pairs[i + 2].x, _mm_unpackhi_ps(fx, fy));
     }
 #endif
-    for (; i < verts.size(); ++i) pairs[i] = PackFields(verts[i].color, map(verts[i]));
+    for (; i < count; ++i) pairs[i] = PackFields(color(i), map(i));
     return out;
   }
-  for (const vertex& v : verts) {
-    const glm::vec2 p = map(v);
+  for (size_t i = 0; i < count; ++i) {
+    const glm::vec2 p = map(i);
     switch (format) {
       case VertFormat::x32y32:
         out.float_pairs_.emplace_back(ClampCoordinate(p.x, kMax12), ClampCoordinate(p.y, kMax12));
@@ -303,16 +321,39 @@ PackedVerts PackVerts(const std::vector<vertex>& verts, const glm::mat4& transfo
         out.floats_.push_back(PackFloat12x12(p));
         break;
       case VertFormat::x11a7r6y11g7b6:
-        out.float_pairs_.push_back(PackFields(v.color, p));
+        out.float_pairs_.push_back(PackFields(color(i), p));
         break;
       case VertFormat::uncompressed:
-        out.vertices_.push_back(v);
+        out.vertices_.push_back(source.whole[i]);
         out.vertices_.back().position =
             glm::vec2(ClampCoordinate(p.x, kMax12), ClampCoordinate(p.y, kMax12));
         break;
     }
   }
   return out;
+}
+};
+
+PackedVerts PackVerts(const std::vector<vertex>& verts, const glm::mat4& transform,
+                      VertFormat format) {
+  if (static_cast<uint32_t>(format) > static_cast<uint32_t>(VertFormat::uncompressed)) {
+    CV_RUNTIME_ERROR("Unknown format %d", static_cast<int>(format));
+  }
+  constexpr size_t kVertexStride = sizeof(vertex) / sizeof(float);
+  const vertex* data = verts.data();
+  const PackedVertsBuilder::FieldSource source{
+      data != nullptr ? &data->position.x : nullptr, kVertexStride,
+      data != nullptr ? &data->color.r : nullptr, kVertexStride, data};
+  return PackedVertsBuilder::Pack(source, verts.size(), transform, format);
+}
+
+PackedVerts PackPositions(const glm::vec2* positions, const float* colors, size_t color_stride,
+                          size_t count, const glm::mat4& transform, VertFormat format) {
+  if (static_cast<uint32_t>(format) >= static_cast<uint32_t>(VertFormat::uncompressed)) {
+    CV_RUNTIME_ERROR("Unsupported format %d", static_cast<int>(format));
+  }
+  const PackedVertsBuilder::FieldSource source{&positions->x, 2, colors, color_stride, nullptr};
+  return PackedVertsBuilder::Pack(source, count, transform, format);
 }
 
 }  // namespace corvane

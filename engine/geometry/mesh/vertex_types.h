@@ -70,8 +70,7 @@ class PackedVerts {
   const std::vector<vertex>& vertices() const { return vertices_; }
 
  private:
-  friend PackedVerts PackVerts(const std::vector<vertex>& verts, const glm::mat4& transform,
-                               VertFormat format);
+  friend struct PackedVertsBuilder;
 
   VertFormat format_ = VertFormat::x32y32;
   std::vector<float> floats_;
@@ -82,6 +81,12 @@ class PackedVerts {
 // One packed entry per vertex, in order, after mapping each position by `transform`.
 PackedVerts PackVerts(const std::vector<vertex>& verts, const glm::mat4& transform,
                       VertFormat format);
+// The same from bare fields: `count` positions, and RGBA colours `color_stride` floats
+// apart from `colors` (a stride of 0 gives every vertex the one colour there). The
+// result is that of PackVerts on vertices with these positions and colours. Not for the
+// uncompressed format, which keeps whole vertices.
+PackedVerts PackPositions(const glm::vec2* positions, const float* colors, size_t color_stride,
+                          size_t count, const glm::mat4& transform, VertFormat format);
 
 }  // namespace corvane
 

@@ -183,8 +183,13 @@ bool InputPoints::ReadCompressed(const proto::Stroke& stroke, InputPoints* out) 
     times[kept] = static_cast<double>(static_cast<int64_t>(start + r)) / 1000.0;
     ++kept;
   }
-  out->points.resize(kept);
-  out->times.resize(kept);
+  if (kept < n) {
+    // The lists go with the line: no room is kept past its points.
+    out->points.resize(kept);
+    out->points.shrink_to_fit();
+    out->times.resize(kept);
+    out->times.shrink_to_fit();
+  }
   if (start_overflow_at >= 0) {
     SLOG(kLogError,
          "Cannot decompress (x,y,t) data, overflowed when adding start time to time at "

@@ -2,6 +2,7 @@
 #define CORVANE_ENGINE_SCENE_DATA_COMMON_OPENCTM_SERIALIZER_H_
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/geometry/mesh/mesh.h"
 #include "engine/geometry/mesh/vertex_types.h"
@@ -34,6 +35,11 @@ class OpenCtmReader : public IMeshReader {
 
   bool Read(const proto::LOD& lod, ShaderType shader_type, uint32_t abgr_color,
             Mesh* mesh) override;
+  // Reads the level straight into its packed form: the same checks, logged errors and
+  // result as Read into an empty mesh whose object_matrix is `object_matrix`, followed
+  // by OptimizedMesh(shader_type, std::move(mesh)). `out` is set only on success.
+  bool ReadOptimized(const proto::LOD& lod, ShaderType shader_type, uint32_t abgr_color,
+                     const glm::mat4& object_matrix, std::unique_ptr<OptimizedMesh>* out);
 };
 
 }  // namespace corvane

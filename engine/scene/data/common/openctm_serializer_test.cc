@@ -10,6 +10,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "test_support/log_capture.h"
+#include "test_support/mesh_blob_fuzz.h"
 
 namespace corvane {
 namespace {
@@ -332,6 +333,83 @@ TEST(OpenCtmReaderTest, FailuresAndTheirMessages) {
     Mesh mesh;
     EXPECT_EQ(OpenCtmReader().Read(c.lod, c.type, 0xFFFFFFFF, &mesh), c.ok) << c.what;
     EXPECT_EQ(log.Messages(), c.messages) << c.what;
+  }
+}
+
+// Reading straight into the packed form gives what reading a mesh and packing it gives,
+// with the same messages, whatever the reads before it on the thread: a mesh far larger
+// than the rest, a read refused before or after its positions were scaled.
+TEST(OpenCtmReaderTest, PackedReadMatchesReadThenPack) {
+  // 6000 vertices: past what a thread keeps between reads of every array involved.
+  Mesh large;
+  for (int i = 0; i < 6000; ++i) {
+    vertex v(static_cast<float>(i % 200) * 3.0f, static_cast<float>(i / 200) * 5.0f);
+    v.color = glm::vec4(static_cast<float>(i % 5) / 4.0f, 0.5f, 0.75f, 1.0f);
+    large.verts.push_back(v);
+  }
+  for (int t = 0; t < 6000; ++t) {
+    const int a = t % 5700;
+    large.idx.insert(large.idx.end(), {static_cast<uint16_t>(a), static_cast<uint16_t>(a + 1),
+                                       static_cast<uint16_t>(a + 200)});
+  }
+  proto::LOD large_lod;
+  ASSERT_TRUE(Write(OptimizedMesh(VertexColored, large), &large_lod));
+  proto::LOD fan_coloured;
+  ASSERT_TRUE(Write(OptimizedMesh(VertexColored, Fan(24)), &fan_coloured));
+  proto::LOD fan_solid;
+  ASSERT_TRUE(Write(OptimizedMesh(SolidColored, Fan(7)), &fan_solid));
+  Mesh textured = Fan(9);
+  textured.texture = std::make_unique<TextureInfo>("tex.png");
+  proto::LOD fan_textured;
+  ASSERT_TRUE(Write(OptimizedMesh(Textured, textured), &fan_textured));
+  const std::vector<float> xy = {0, 0, 0.5f, 0, 0, 0.5f};
+  std::vector<float> over(12, 1.0f);
+  over[6] = 1.0001f;
+  // Vertices and indices decode; the colour map does not.
+  proto::LOD truncated = large_lod;
+  truncated.mutable_ctm_blob()->resize(large_lod.ctm_blob().size() - 16);
+
+  const struct {
+    const char* what;
+    proto::LOD lod;
+    ShaderType type;
+    bool ok;
+  } cases[] = {
+      {"small vertex coloured", fan_coloured, VertexColored, true},
+      {"large vertex coloured", large_lod, VertexColored, true},
+      {"small after the large", fan_coloured, VertexColored, true},
+      {"large as solid colour", large_lod, SolidColored, true},
+      {"solid colour", fan_solid, SolidColored, true},
+      {"solid colour as eraser", fan_solid, Eraser, true},
+      {"textured", fan_textured, Textured, true},
+      {"position out of range", LodOf(RawTriangle({0, 0, 2.0f, 0, 0, 0.5f})), SolidColored,
+       false},
+      {"solid colour after a refused position", fan_solid, SolidColored, true},
+      {"colour out of range", LodOf(RawTriangle(xy, over)), VertexColored, false},
+      {"missing colour map", fan_solid, VertexColored, false},
+      {"empty blob", proto::LOD(), VertexColored, false},
+      {"large cut short in its colours", truncated, VertexColored, false},
+      {"vertex coloured after refusals", fan_coloured, VertexColored, true},
+  };
+  const glm::mat4 matrix = glm::mat4(0.5f) + glm::mat4(glm::vec4(0), glm::vec4(0),
+                                                         glm::vec4(0), glm::vec4(3, 4, 0, 0.5f));
+  for (const auto& c : cases) {
+    LogCapture log;
+    Mesh mesh;
+    mesh.object_matrix = matrix;
+    const bool read = OpenCtmReader().Read(c.lod, c.type, 0xFF336699u, &mesh);
+    const std::vector<std::string> read_messages = log.Messages();
+    log.Clear();
+    std::unique_ptr<OptimizedMesh> packed;
+    EXPECT_EQ(OpenCtmReader().ReadOptimized(c.lod, c.type, 0xFF336699u, matrix, &packed), c.ok)
+        << c.what;
+    EXPECT_EQ(read, c.ok) << c.what;
+    EXPECT_EQ(log.Messages(), read_messages) << c.what;
+    EXPECT_EQ(packed != nullptr, c.ok) << c.what;
+    if (read && packed != nullptr) {
+      EXPECT_TRUE(testing::SamePackedMesh(*packed, OptimizedMesh(c.type, std::move(mesh))))
+          << c.what;
+    }
   }
 }
 

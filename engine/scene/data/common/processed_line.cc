@@ -57,17 +57,16 @@ bool ProcessedLine::FromStrokeMessage(ElementId id, const proto::Stroke& stroke,
   for (int i = 0; i < lods; ++i) {
     // As Stroke::GetMesh and Stroke::GetCoverage.
     const proto::LOD& lod = stroke.lods(i);
-    Mesh mesh;
-    mesh.object_matrix = transform;
-    std::unique_ptr<IMeshReader> reader = CreateMeshReader();
+    OpenCtmReader reader;
+    std::unique_ptr<OptimizedMesh> optimized;
     float coverage = lod.max_coverage_percentage();
-    if (!reader->Read(lod, shader_type, stroke.rgba(), &mesh) ||
+    if (!reader.ReadOptimized(lod, shader_type, stroke.rgba(), transform, &optimized) ||
         !util::BoundsCheckLowerExclusive(coverage, 0, 1)) {
       SLOG(kLogError, "couldn't deserialize mesh %s", StringPrintf("%u", static_cast<unsigned>(i)).c_str());
       out->reset();
       return false;
     }
-    line->AddLod(std::move(mesh), shader_type, coverage);
+    AppendLod(std::move(optimized), coverage, line);
   }
   if (!InputPoints::ReadCompressed(stroke, &line->input_points)) {
     SLOG(kLogError, "couldn't deserialize input points");

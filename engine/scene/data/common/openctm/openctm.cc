@@ -202,7 +202,10 @@ void Load(CTMcontext* context) {
       break;
   }
   if (!decoded) return;
-  if (!CtmCheckIntegrity(*context)) context->error = CTM_INVALID_MESH;
+  // The MG2 body checks its indices as it restores them.
+  if (!CtmCheckIntegrity(*context, context->method == CTM_METHOD_MG2)) {
+    context->error = CTM_INVALID_MESH;
+  }
 }
 
 }  // namespace
@@ -218,17 +221,24 @@ void CtmClearMesh(CTMcontext* context) {
   context->loadNormals = false;
   context->loadUVMaps = 0;
   context->loadAttribMaps = 0;
-  context->ownedVertices = std::vector<CTMfloat>();
-  context->ownedIndices = std::vector<CTMuint>();
+  if (context->ownedVertices.capacity() * sizeof(CTMfloat) > kCtmKeptArrayBytes) {
+    context->ownedVertices = std::vector<CTMfloat>();
+  }
+  context->ownedVertices.clear();
+  if (context->ownedIndices.capacity() * sizeof(CTMuint) > kCtmKeptArrayBytes) {
+    context->ownedIndices = std::vector<CTMuint>();
+  }
+  context->ownedIndices.clear();
   context->ownedNormals = std::vector<CTMfloat>();
 }
 
-bool CtmCheckIntegrity(const CTMcontext& context) {
+bool CtmCheckIntegrity(const CTMcontext& context, bool indicesChecked) {
   if (context.vertices == nullptr || context.indices == nullptr ||
       context.vertexCount == 0 || context.triangleCount == 0) {
     return false;
   }
-  if (!CtmAllBelow(context.indices, uint64_t{context.triangleCount} * 3, context.vertexCount)) {
+  if (!indicesChecked &&
+      !CtmAllBelow(context.indices, uint64_t{context.triangleCount} * 3, context.vertexCount)) {
     return false;
   }
   const uint64_t v = context.vertexCount;
@@ -433,6 +443,15 @@ void ctmLoadCustom(CTMcontext* context, CTMreadfn readFn, void* userData) {
   context->userData = userData;
   CtmClearMesh(context);
   Load(context);
+}
+
+void ctmClearLoadedMesh(CTMcontext* context) {
+  if (context == nullptr) return;
+  if (context->mode != CTM_IMPORT) {
+    context->error = CTM_INVALID_OPERATION;
+    return;
+  }
+  CtmClearMesh(context);
 }
 
 void ctmSaveCustom(CTMcontext* context, CTMwritefn writeFn, void* userData) {

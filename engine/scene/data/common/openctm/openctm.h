@@ -119,6 +119,9 @@ CTMenum ctmAddUVMap(CTMcontext* context, const CTMfloat* uvCoords, const char* n
 CTMenum ctmAddAttribMap(CTMcontext* context, const CTMfloat* attribValues, const char* name);
 
 void ctmLoadCustom(CTMcontext* context, CTMreadfn readFn, void* userData);
+// Drops what the last load of an import context made, so that a context kept for many
+// loads holds no mesh between them. Storage of a modest size stays for the next load.
+void ctmClearLoadedMesh(CTMcontext* context);
 void ctmSaveCustom(CTMcontext* context, CTMwritefn writeFn, void* userData);
 
 }  // namespace corvane

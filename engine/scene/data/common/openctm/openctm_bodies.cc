@@ -27,6 +27,31 @@ constexpr float kPi = 3.14159265358979323846f;
 constexpr float kHalfPi = 1.57079632679489661923f;
 constexpr CTMuint kNoCell = 0x7FFFFFFF;
 
+// Word arrays a load needs only while it runs, kept per thread between loads. An array
+// grown past kKeptScratchWords is released when the load is done with it.
+constexpr size_t kKeptScratchWords = 16 * 1024;
+
+enum ScratchWords { kScratchVertices, kScratchCells, kScratchMap, kScratchCount };
+
+std::vector<CTMuint>& Scratch(ScratchWords which) {
+  thread_local std::vector<CTMuint> scratch[kScratchCount];
+  return scratch[which];
+}
+
+// Releases a scratch array on leaving the scope when it grew past the kept size.
+class ScratchTrim {
+ public:
+  explicit ScratchTrim(std::vector<CTMuint>* words) : words_(words) {}
+  ScratchTrim(const ScratchTrim&) = delete;
+  ScratchTrim& operator=(const ScratchTrim&) = delete;
+  ~ScratchTrim() {
+    if (words_->capacity() > kKeptScratchWords) std::vector<CTMuint>().swap(*words_);
+  }
+
+ private:
+  std::vector<CTMuint>* words_;
+};
+
 CTMuint StringLimit(const CTMcontext& context) {
   return context.limits.maxStringLength != 0 ? context.limits.maxStringLength : 0xFFFFFFFFu;
 }
@@ -415,7 +440,11 @@ CTMuint CtmPointToGridIndex(const CtmGrid& grid, const CTMfloat* point) {
   return cell[0] + grid.division[0] * (cell[1] + grid.division[1] * cell[2]);
 }
 
-void CtmGridIndexToPoint(const CtmGrid& grid, CTMuint index, CTMfloat* point) {
+namespace {
+
+// The lower corner of cell `index`; CtmGridIndexToPoint, inlined where cells are
+// turned into points one after another.
+inline void CellCorner(const CtmGrid& grid, CTMuint index, CTMfloat* point) {
   const CTMuint plane = grid.division[0] * grid.division[1];
   const CTMuint cz = plane != 0 ? index / plane : 0;
   const CTMuint rest = index - cz * plane;
@@ -424,6 +453,12 @@ void CtmGridIndexToPoint(const CtmGrid& grid, CTMuint index, CTMfloat* point) {
   point[0] = static_cast<CTMfloat>(cx) * grid.size[0] + grid.min[0];
   point[1] = static_cast<CTMfloat>(cy) * grid.size[1] + grid.min[1];
   point[2] = static_cast<CTMfloat>(cz) * grid.size[2] + grid.min[2];
+}
+
+}  // namespace
+
+void CtmGridIndexToPoint(const CtmGrid& grid, CTMuint index, CTMfloat* point) {
+  CellCorner(grid, index, point);
 }
 
 void CtmRotateTriangle(CTMuint* t) {
@@ -480,7 +515,7 @@ void CtmRestoreVertices(const CtmGrid& grid, CTMfloat precision, const CTMuint* 
   for (CTMuint i = 0; i < count; ++i) {
     const CTMuint cell = gridIndices[i];
     // Sorted vertices share cells: the corner is worked out once per run.
-    if (i == 0 || cell != previousCell) CtmGridIndexToPoint(grid, cell, origin);
+    if (i == 0 || cell != previousCell) CellCorner(grid, cell, origin);
     CTMuint delta = intVertices[i * 3];
     if (cell == previousCell) delta += previousDelta;  // wraps like the 32-bit coder
     vertices[i * 3] =
@@ -532,10 +567,11 @@ bool ReadMg2Map(CTMcontext* context, CTMfloatmap* map, CTMuint channels) {
     return false;
   }
   map->precision = precision;
-  std::vector<CTMuint> words;
+  std::vector<CTMuint>& words = Scratch(kScratchMap);
+  const ScratchTrim trim(&words);
   if (!CtmReadPacked(context, context->vertexCount, channels, true, &words)) return false;
   std::vector<CTMfloat> values;
-  if (!CtmAllocateArray(context, words.size(), &values)) return false;
+  if (!CtmSizeArray(context, words.size(), &values)) return false;
   CTMuint sum[4] = {0, 0, 0, 0};
   const size_t vertexCount = context->vertexCount;
   const CTMuint* in = words.data();
@@ -757,24 +793,29 @@ bool CtmReadMg2Body(CTMcontext* context) {
     grid.size[k] = (grid.max[k] - grid.min[k]) / static_cast<CTMfloat>(grid.division[k]);
   }
 
-  std::vector<CTMuint> intVertices;
+  std::vector<CTMuint>& intVertices = Scratch(kScratchVertices);
+  const ScratchTrim trimVertices(&intVertices);
   if (!ExpectTag(context, kTagVert) ||
       !CtmReadPacked(context, v, 3, false, &intVertices)) {
     return false;
   }
-  std::vector<CTMuint> cells;
-  if (!ExpectTag(context, kTagGidx) || !CtmReadPacked(context, v, 1, false, &cells)) {
-    return false;
+  {
+    std::vector<CTMuint>& cells = Scratch(kScratchCells);
+    const ScratchTrim trimCells(&cells);
+    if (!ExpectTag(context, kTagGidx) || !CtmReadPacked(context, v, 1, false, &cells)) {
+      return false;
+    }
+    for (CTMuint i = 1; i < v; ++i) cells[i] += cells[i - 1];
+    // Restored straight into the context's own array, which keeps its storage from an
+    // earlier load of a modest mesh.
+    std::vector<CTMfloat>& vertices = context->ownedVertices;
+    if (!CtmSizeArray(context, uint64_t{v} * 3, &vertices)) return false;
+    CtmRestoreVertices(grid, vertexPrecision, intVertices.data(), cells.data(), v,
+                       vertices.data());
+    context->vertices = vertices.data();
   }
-  for (CTMuint i = 1; i < v; ++i) cells[i] += cells[i - 1];
-  std::vector<CTMfloat> vertices;
-  if (!CtmAllocateArray(context, uint64_t{v} * 3, &vertices)) return false;
-  CtmRestoreVertices(grid, vertexPrecision, intVertices.data(), cells.data(), v,
-                     vertices.data());
-  AdoptVertices(context, &vertices);
-  cells = std::vector<CTMuint>();
 
-  std::vector<CTMuint> indices;
+  std::vector<CTMuint>& indices = context->ownedIndices;
   if (!ExpectTag(context, kTagIndx) || !CtmReadPacked(context, t, 3, false, &indices)) {
     return false;
   }
@@ -783,7 +824,7 @@ bool CtmReadMg2Body(CTMcontext* context) {
     context->error = CTM_INVALID_MESH;
     return false;
   }
-  AdoptIndices(context, &indices);
+  context->indices = indices.data();
 
   if (context->loadNormals) {
     if (!ExpectTag(context, kTagNorm) ||

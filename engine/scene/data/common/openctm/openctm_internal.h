@@ -71,11 +71,14 @@ constexpr CTMuint kCtmTagRaw = 0x00574152;  // "RAW" and a zero byte
 constexpr CTMuint kCtmTagMg1 = 0x0031474D;  // "MG1" and a zero byte
 constexpr CTMuint kCtmTagMg2 = 0x0032474D;  // "MG2" and a zero byte
 
-// Drops the mesh (and in import mode the arrays a load made); keeps the comment.
+// Drops the mesh (and in import mode the arrays a load made); keeps the comment. The
+// vertex and index arrays of a load keep their storage for the next load unless it is
+// over kCtmKeptArrayBytes.
+constexpr size_t kCtmKeptArrayBytes = 64 * 1024;
 void CtmClearMesh(CTMcontext* context);
 // True when the mesh is complete, every index is below the vertex count and every
-// value is finite.
-bool CtmCheckIntegrity(const CTMcontext& context);
+// value is finite. `indicesChecked`: the indices are known to be below the vertex count.
+bool CtmCheckIntegrity(const CTMcontext& context, bool indicesChecked = false);
 
 // True when every one of `count` words is below `limit`.
 bool CtmAllBelow(const CTMuint* values, uint64_t count, CTMuint limit);
@@ -104,6 +107,24 @@ bool CtmAllocateArray(CTMcontext* context, uint64_t count, std::vector<T>* array
   try {
     // clear and resize zero the elements in one block fill.
     array->clear();
+    array->resize(static_cast<size_t>(count));
+  } catch (const std::bad_alloc&) {
+    context->error = CTM_OUT_OF_MEMORY;
+    return false;
+  }
+  return true;
+}
+
+// Sizes `array` to `count` elements through the array form, as CtmAllocateArray, but
+// leaves the contents undefined: for arrays the caller overwrites in full. Storage the
+// array already has is reused.
+template <typename T>
+bool CtmSizeArray(CTMcontext* context, uint64_t count, std::vector<T>* array) {
+  if (!CtmAllowArray(context, count, sizeof(T))) {
+    context->error = CTM_OUT_OF_MEMORY;
+    return false;
+  }
+  try {
     array->resize(static_cast<size_t>(count));
   } catch (const std::bad_alloc&) {
     context->error = CTM_OUT_OF_MEMORY;
@@ -148,7 +169,8 @@ void CtmFromBytePlanes(const uint8_t* planes, size_t count, size_t size, CTMuint
 // with the context's codec and level.
 bool CtmWritePacked(CTMcontext* context, const CTMuint* words, CTMuint count, CTMuint size,
                     bool zigzag);
-// Reads one packed record of count × size words into `words` (sized here).
+// Reads one packed record of count × size words into `words` (sized here, reusing its
+// storage).
 bool CtmReadPacked(CTMcontext* context, CTMuint count, CTMuint size, bool zigzag,
                    std::vector<CTMuint>* words);
 

@@ -436,43 +436,73 @@ inline void WordsFromPlanes(const uint8_t* planes, size_t n, size_t at, __m128i 
 }  // namespace
 #endif
 
+#if defined(__SSE2__)
+namespace {
+
+// Sixteen elements of kSize components starting at element `at`, written from `to` on.
+// Elements of three components are stored with a fourth word that the next element
+// overwrites, so `to` then needs one word of room past the sixteenth element.
+template <size_t kSize>
+inline void PlaneBlock(const uint8_t* planes, size_t count, size_t at, CTMuint* to) {
+  const size_t n = count * kSize;
+  if (kSize == 1) {
+    __m128i w[4];
+    WordsFromPlanes(planes, n, at, w);
+    for (int j = 0; j < 4; ++j) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * j), w[j]);
+    return;
+  }
+  // The component vectors are transposed into elements of four words.
+  __m128i c[4][4];
+  for (size_t k = 0; k < kSize; ++k) WordsFromPlanes(planes + k * count, n, at, c[k]);
+  if (kSize == 3) {
+    for (int j = 0; j < 4; ++j) c[3][j] = _mm_setzero_si128();
+  }
+  for (int j = 0; j < 4; ++j) {
+    const __m128i ab0 = _mm_unpacklo_epi32(c[0][j], c[1][j]);
+    const __m128i ab1 = _mm_unpackhi_epi32(c[0][j], c[1][j]);
+    const __m128i cd0 = _mm_unpacklo_epi32(c[2][j], c[3][j]);
+    const __m128i cd1 = _mm_unpackhi_epi32(c[2][j], c[3][j]);
+    const __m128i rows[4] = {_mm_unpacklo_epi64(ab0, cd0), _mm_unpackhi_epi64(ab0, cd0),
+                             _mm_unpacklo_epi64(ab1, cd1), _mm_unpackhi_epi64(ab1, cd1)};
+    CTMuint* row = to + 4 * j * kSize;
+    for (int r = 0; r < 4; ++r) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + r * kSize), rows[r]);
+    }
+  }
+}
+
+// Every element of at least sixteen, sixteen at a time; the elements past the last
+// whole block (and for three components the last element) come from the sixteen that
+// end with the last element, made aside and copied.
+template <size_t kSize>
+void PlaneBlocks(const uint8_t* planes, size_t count, CTMuint* words) {
+  const size_t end = kSize == 3 ? count - 1 : count;
+  size_t i = 0;
+  for (; i + 16 <= end; i += 16) PlaneBlock<kSize>(planes, count, i, words + i * kSize);
+  if (i < count) {
+    CTMuint tail[16 * kSize + 1];
+    const size_t at = count - 16;
+    PlaneBlock<kSize>(planes, count, at, tail);
+    std::memcpy(words + i * kSize, tail + (i - at) * kSize, (count - i) * kSize * sizeof(CTMuint));
+  }
+}
+
+}  // namespace
+#endif
+
 void CtmFromBytePlanes(const uint8_t* planes, size_t count, size_t size, CTMuint* words) {
   const size_t n = count * size;
   size_t i = 0;
 #if defined(__SSE2__)
-  if (size == 1) {
-    for (; i + 16 <= count; i += 16) {
-      __m128i w[4];
-      WordsFromPlanes(planes, n, i, w);
-      for (int j = 0; j < 4; ++j) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + i + 4 * j), w[j]);
-      }
+  if (count >= 16 && (size == 1 || size == 3 || size == 4)) {
+    if (size == 1) {
+      PlaneBlocks<1>(planes, count, words);
+    } else if (size == 3) {
+      PlaneBlocks<3>(planes, count, words);
+    } else {
+      PlaneBlocks<4>(planes, count, words);
     }
-  } else if (size == 3 || size == 4) {
-    // Sixteen elements at a time: the component vectors are transposed into elements
-    // of four words. Elements of three components are stored with a fourth word that
-    // the next element overwrites, so the last element of all is left to the loop
-    // below.
-    const size_t end = size == 4 ? count : (count > 0 ? count - 1 : 0);
-    for (; i + 16 <= end; i += 16) {
-      __m128i c[4][4];
-      for (size_t k = 0; k < size; ++k) WordsFromPlanes(planes + k * count, n, i, c[k]);
-      if (size == 3) {
-        for (int j = 0; j < 4; ++j) c[3][j] = _mm_setzero_si128();
-      }
-      for (int j = 0; j < 4; ++j) {
-        const __m128i ab0 = _mm_unpacklo_epi32(c[0][j], c[1][j]);
-        const __m128i ab1 = _mm_unpackhi_epi32(c[0][j], c[1][j]);
-        const __m128i cd0 = _mm_unpacklo_epi32(c[2][j], c[3][j]);
-        const __m128i cd1 = _mm_unpackhi_epi32(c[2][j], c[3][j]);
-        const __m128i rows[4] = {_mm_unpacklo_epi64(ab0, cd0), _mm_unpackhi_epi64(ab0, cd0),
-                                 _mm_unpacklo_epi64(ab1, cd1), _mm_unpackhi_epi64(ab1, cd1)};
-        CTMuint* to = words + (i + 4 * j) * size;
-        for (int r = 0; r < 4; ++r) {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(to + r * size), rows[r]);
-        }
-      }
-    }
+    return;
   }
 #endif
   for (size_t k = 0; k < size; ++k) {
@@ -711,7 +741,7 @@ bool CtmReadPacked(CTMcontext* context, CTMuint count, CTMuint size, bool zigzag
       return false;
     }
     payload.Trim();
-    if (!CtmAllocateArray(context, n, words)) return false;
+    if (!CtmSizeArray(context, n, words)) return false;
     CtmFromBytePlanes(planes.data(), count, size, words->data());
     if (zigzag) {
       CTMuint* w = words->data();

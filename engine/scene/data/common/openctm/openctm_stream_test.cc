@@ -57,7 +57,7 @@ TEST(BytePlanesTest, HighBytesGoToTheFirstPlanes) {
 TEST(BytePlanesTest, RoundTripAcrossBlockLengths) {
   std::mt19937 random(7);
   for (size_t size : {1u, 2u, 3u, 4u}) {
-    for (size_t count : {1u, 15u, 16u, 17u, 33u, 100u}) {
+    for (size_t count : {1u, 15u, 16u, 17u, 32u, 33u, 94u, 100u}) {
       std::vector<CTMuint> words(count * size);
       for (CTMuint& w : words) w = static_cast<CTMuint>(random());
       std::vector<uint8_t> planes(words.size() * 4);
