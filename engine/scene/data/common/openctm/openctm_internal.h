@@ -96,28 +96,9 @@ bool CtmAllowArray(CTMcontext* context, uint64_t count, uint64_t elementSize);
 bool CtmAllocateBytes(CTMcontext* context, uint64_t count, uint64_t elementSize,
                       std::vector<uint8_t>* bytes);
 
-// Sizes `array` to `count` zeroed elements through the array form; a refused or failed
-// allocation leaves CTM_OUT_OF_MEMORY and false.
-template <typename T>
-bool CtmAllocateArray(CTMcontext* context, uint64_t count, std::vector<T>* array) {
-  if (!CtmAllowArray(context, count, sizeof(T))) {
-    context->error = CTM_OUT_OF_MEMORY;
-    return false;
-  }
-  try {
-    // clear and resize zero the elements in one block fill.
-    array->clear();
-    array->resize(static_cast<size_t>(count));
-  } catch (const std::bad_alloc&) {
-    context->error = CTM_OUT_OF_MEMORY;
-    return false;
-  }
-  return true;
-}
-
-// Sizes `array` to `count` elements through the array form, as CtmAllocateArray, but
-// leaves the contents undefined: for arrays the caller overwrites in full. Storage the
-// array already has is reused.
+// Sizes `array` to `count` elements through the array form, leaving the contents
+// undefined: for arrays the caller overwrites in full. Storage the array already has is
+// reused. A refused or failed allocation leaves CTM_OUT_OF_MEMORY and false.
 template <typename T>
 bool CtmSizeArray(CTMcontext* context, uint64_t count, std::vector<T>* array) {
   if (!CtmAllowArray(context, count, sizeof(T))) {
@@ -131,6 +112,14 @@ bool CtmSizeArray(CTMcontext* context, uint64_t count, std::vector<T>* array) {
     return false;
   }
   return true;
+}
+
+// As CtmSizeArray, with every element zeroed (clear and resize zero them in one block
+// fill).
+template <typename T>
+bool CtmAllocateArray(CTMcontext* context, uint64_t count, std::vector<T>* array) {
+  array->clear();
+  return CtmSizeArray(context, count, array);
 }
 
 // ---- Stream primitives -------------------------------------------------------------
