@@ -50,24 +50,29 @@ TaskRunner::~TaskRunner() {
 }
 
 void TaskRunner::WorkerLoop() {
-  // The stop flag is tested and the next task taken in one critical section, so that no
-  // worker half starts once the destructor has set the flag; a finished task is queued in
-  // the same critical section that takes the next one. Whatever wakes the worker, it
-  // tests the flag and the queue again under the lock it waited with, so no push is missed.
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!stop_) {
-    if (incoming_.empty()) {
-      cond_.wait(lock);
-      continue;
+  for (;;) {
+    std::shared_ptr<Task> task;
+    {
+      // The stop flag is tested and the next task taken in one critical section, so
+      // that no worker half starts once the destructor has set the flag.
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stop_) break;
+      if (!incoming_.empty()) {
+        task = std::move(incoming_.front());
+        incoming_.pop_front();
+      }
     }
-    std::shared_ptr<Task> task = std::move(incoming_.front());
-    incoming_.pop_front();
-    lock.unlock();
-    task->Execute();
-    lock.lock();
-    finished_.push_back(std::move(task));
+    if (task) {
+      task->Execute();
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_.push_back(std::move(task));
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (stop_) break;
+    // One wait without re-testing: whatever woke the worker, it goes round again, and
+    // the queue is tested under the same lock as the wait so no push is missed.
+    if (incoming_.empty()) cond_.wait(lock);
   }
-  lock.unlock();
   SLOG(kLogTasks, "taskrunner thread exit");
 }
 
