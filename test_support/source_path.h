@@ -13,6 +13,9 @@ namespace testing {
 // relative to the tree in the build (__FILE__ included), so tests find data files here.
 std::filesystem::path SourcePath(const std::string& relative);
 
+// The whole contents of the file at `path`, as bytes; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+
 }  // namespace testing
 }  // namespace corvane
 

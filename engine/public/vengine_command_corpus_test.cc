@@ -2,8 +2,6 @@
 // build runs it, and sweeps simple damage over one seed.
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -22,10 +20,7 @@ fs::path CorpusDir() {
   return testing::SourcePath("engine/public/testdata/vengine_command_corpus");
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::ReadFile;
 
 void Apply(testing::EngineFixture& fixture, const std::string& bytes) {
   testing::ApplyFuzzedCommand(fixture, reinterpret_cast<const uint8_t*>(bytes.data()),

@@ -2,8 +2,6 @@
 // sanitized test build runs it: every seed runs on a fresh host with the real module.
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -20,10 +18,7 @@ fs::path CorpusDir() {
   return corvane::testing::SourcePath("platform/host/testdata/page_session_corpus");
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using corvane::testing::ReadFile;
 
 TEST(PageSessionCorpusTest, EverySeedKeepsThePromises) {
   ASSERT_TRUE(fs::is_directory(CorpusDir())) << CorpusDir();

@@ -2,8 +2,6 @@
 // sanitized test build runs it, and sweeps simple damage over one seed.
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -20,10 +18,7 @@ fs::path CorpusDir() {
   return ::corvane::testing::SourcePath("platform/host/testdata/script_line_corpus");
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using corvane::testing::ReadFile;
 
 bool Keeps(const std::string& text) {
   return ParseScriptLineKeepsPromises(reinterpret_cast<const uint8_t*>(text.data()),

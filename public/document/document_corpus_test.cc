@@ -2,8 +2,6 @@
 // the sanitized test build runs it, and cuts one seed short at a few places.
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -19,10 +17,7 @@ using testing::DocumentRoundTripsKeepPromises;
 
 fs::path CorpusDir() { return testing::SourcePath("public/document/testdata/document_corpus"); }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::ReadFile;
 
 bool KeepsPromises(const std::string& bytes, size_t size) {
   return DocumentRoundTripsKeepPromises(reinterpret_cast<const uint8_t*>(bytes.data()), size);

@@ -2,8 +2,6 @@
 // test build runs it, and sweeps simple damage over one seed.
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -21,10 +19,7 @@ fs::path CorpusDir() {
   return testing::SourcePath("public/document/testdata/snapshot_corpus");
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::ReadFile;
 
 bool KeepsPromises(const std::string& bytes, size_t size) {
   return LoadSnapshotAndReplayKeepsPromises(reinterpret_cast<const uint8_t*>(bytes.data()),

@@ -2,8 +2,6 @@
 // sanitized test build runs it, and sweeps simple damage over a few seeds.
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,10 +20,7 @@ fs::path CorpusDir() {
   return testing::SourcePath("public/tolm/testdata/page_message_corpus");
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::ReadFile;
 
 bool Keeps(const std::string& bytes) {
   return testing::HandlePageMessageKeepsPromises(reinterpret_cast<const uint8_t*>(bytes.data()),

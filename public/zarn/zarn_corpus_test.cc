@@ -2,8 +2,6 @@
 // test build runs it, and sweeps simple damage over one seed.
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -17,10 +15,7 @@ namespace fs = std::filesystem;
 
 fs::path CorpusDir() { return testing::SourcePath("public/zarn/testdata/zarn_corpus"); }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::ReadFile;
 
 bool Keeps(const std::string& bytes) {
   return testing::DecodeZarnKeepsPromises(reinterpret_cast<const uint8_t*>(bytes.data()),

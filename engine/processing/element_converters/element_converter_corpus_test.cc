@@ -2,8 +2,6 @@
 // the sanitized test build runs it.
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "engine/processing/element_converters/element_converter_fuzz.h"
@@ -20,10 +18,7 @@ fs::path CorpusDir() {
       "engine/processing/element_converters/testdata/element_converter_corpus");
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::ReadFile;
 
 TEST(ElementConverterCorpusTest, EverySeedKeepsThePromises) {
   ASSERT_TRUE(fs::is_directory(CorpusDir())) << CorpusDir();

@@ -2,8 +2,6 @@
 // sanitized test build runs it, and sweeps simple damage over one seed.
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -25,10 +23,7 @@ fs::path CorpusDir() {
   return testing::SourcePath("engine/scene/data/common/testdata/element_data_corpus");
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::ReadFile;
 
 bool KeepsPromises(const std::string& bytes, size_t size) {
   return ReadElementDataKeepsPromises(reinterpret_cast<const uint8_t*>(bytes.data()), size);

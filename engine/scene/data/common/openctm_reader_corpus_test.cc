@@ -2,8 +2,6 @@
 // sanitized test build runs it, and sweeps simple damage over one seed.
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,10 +20,7 @@ fs::path CorpusDir() {
   return testing::SourcePath("engine/scene/data/common/testdata/openctm_reader_corpus");
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::ReadFile;
 
 bool ReadsAsTextured(const std::string& blob) {
   proto::LOD lod;

@@ -3,8 +3,6 @@
 // must agree on every one.
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,10 +21,7 @@ fs::path CorpusDir() {
   return testing::SourcePath("engine/scene/data/common/openctm/testdata/zlib_payload_corpus");
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::ReadFile;
 
 bool Agrees(const std::string& seed) {
   return PayloadDecodesAsInflate(reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
