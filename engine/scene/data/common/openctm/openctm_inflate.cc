@@ -510,14 +510,16 @@ bool InflateBlock(const LiteralCode& literals, const DistanceCode& distances, Bi
 
 }  // namespace
 
-bool CtmInflateZlib(const uint8_t* payload, size_t size, uint8_t* output, size_t expected) {
-  if (size < 2 || expected == 0) return false;
+bool CtmZlibHeaderOk(const uint8_t* payload, size_t size) {
+  if (size < 2) return false;
   const unsigned cmf = payload[0];
   const unsigned flg = payload[1];
-  if (((cmf << 8) | flg) % 31 != 0 || (cmf & 0x0F) != 8 || (cmf >> 4) + 8 > 15 ||
-      (flg & 0x20) != 0) {
-    return false;
-  }
+  return ((cmf << 8) | flg) % 31 == 0 && (cmf & 0x0F) == 8 && (cmf >> 4) + 8 <= 15 &&
+         (flg & 0x20) == 0;
+}
+
+bool CtmInflateZlib(const uint8_t* payload, size_t size, uint8_t* output, size_t expected) {
+  if (expected == 0 || !CtmZlibHeaderOk(payload, size)) return false;
   BitReader bits(payload + 2, size - 2);
   uint8_t* out = output;
   uint8_t* const end = output + expected;

@@ -178,6 +178,9 @@ bool CtmDecodePayload(const uint8_t* payload, size_t size, const uint8_t propert
 // stream with Z_STREAM_END after `expected` bytes. `output` has room for
 // kCtmInflateSlack bytes past `expected`, whose contents are then undefined.
 constexpr size_t kCtmInflateSlack = 8;
+// Whether `payload` starts with a zlib header inflate takes: check bits right, method 8
+// (deflate), a window of at most 32 KiB and no preset dictionary.
+bool CtmZlibHeaderOk(const uint8_t* payload, size_t size);
 bool CtmInflateZlib(const uint8_t* payload, size_t size, uint8_t* output, size_t expected);
 // The Adler-32 checksum of `size` bytes (what a zlib stream's trailer holds).
 uint32_t CtmAdler32(const uint8_t* bytes, size_t size);

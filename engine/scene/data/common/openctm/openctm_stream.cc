@@ -136,13 +136,7 @@ class ThreadInflater {
 bool ZlibDecode(const uint8_t* payload, size_t size, size_t expected, ScratchBytes* output,
                 size_t* done) {
   // inflate refuses a call without an output buffer, and an empty one has none.
-  if (size > kMaxUint32 || size < 2 || expected == 0) return false;
-  const unsigned cmf = payload[0];
-  const unsigned flg = payload[1];
-  if (((cmf << 8) | flg) % 31 != 0 || (cmf & 0x0F) != Z_DEFLATED || (cmf >> 4) + 8 > MAX_WBITS ||
-      (flg & 0x20) != 0) {
-    return false;
-  }
+  if (size > kMaxUint32 || expected == 0 || !CtmZlibHeaderOk(payload, size)) return false;
   if (expected <= kFirstDecodeBuffer) {
     // Small enough for one buffer of the expected size: the codec's own decoder.
     if (!output->Reserve(expected + kCtmInflateSlack, 0)) return false;
