@@ -496,14 +496,15 @@ void VEngine::SetCameraPosition(const proto::Rect& position) {
 }
 
 void VEngine::ExportImage(const proto::ImageExport& message) {
+  // Every request is answered, so that a page waiting for its picture hears of a refusal
+  // too: a refused export is one without pixels (width and height 0, no bytes,
+  // fingerprint 0).
+  ExportedImage image;
   if (message.max_dimension_pixels() == 0) {
     SLOG(kLogError, "invalid max dimension pixels");
-    return;
-  }
-  ExportedImage image;
-  if (!root_controller_->ExportImage(message.max_dimension_pixels(), message.render_background(),
-                                     &image)) {
-    return;
+  } else if (!root_controller_->ExportImage(message.max_dimension_pixels(),
+                                            message.render_background(), &image)) {
+    image = ExportedImage();
   }
   host_->ImageExportComplete(static_cast<int32_t>(image.width), static_cast<int32_t>(image.height),
                              image.pixels, image.fingerprint);

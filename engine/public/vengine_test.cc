@@ -557,14 +557,45 @@ TEST_F(VEngineTest, PageBoundsThatCannotMakeACameraWindowAreRefused) {
   EXPECT_EQ(fixture_->document()->GetPageProperties().page_bounds().max_x(), 1e6f);
 }
 
-TEST_F(VEngineTest, AnExportOfAnUnusableWindowIsRefusedWithoutEndingTheModule) {
-  // A camera window that only a huge page could have left: the export refuses it.
-  engine().GetService<Camera>()->SetWorldWindow(rect(-50, -50.5f, 6.65e37f, 50));
-  fixture_->host().ClearLog();
-  LogCapture log;
-  engine().HandleCommand(ExportCommand());
-  EXPECT_TRUE(log.Contains("Cannot export an image of an unusable world window."));
-  EXPECT_TRUE(fixture_->host().Entries("ImageExportComplete").empty());
+// A refused export is answered all the same, with an image without pixels, so that a
+// page waiting for its picture hears of it; the export after it is whole.
+TEST_F(VEngineTest, ARefusedExportIsAnsweredWithAnEmptyImage) {
+  const struct {
+    const char* name;
+    uint32_t max_dimension;
+    bool unusable_window;
+    const char* error;
+  } cases[] = {
+      {"max dimension 0", 0, false, "invalid max dimension pixels"},
+      // A camera window that only a huge page could have left: the module goes on.
+      {"unusable window", 64, true, "Cannot export an image of an unusable world window."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Camera* camera = engine().GetService<Camera>().get();
+    const rect window = camera->WorldWindow();
+    if (c.unusable_window) camera->SetWorldWindow(rect(-50, -50.5f, 6.65e37f, 50));
+    fixture_->host().ClearLog();
+    fixture_->host().images.clear();
+    proto::Command refused = ExportCommand();
+    refused.mutable_image_export()->set_max_dimension_pixels(c.max_dimension);
+    LogCapture log;
+    engine().HandleCommand(refused);
+    EXPECT_EQ(log.Messages(orel::base::kError), std::vector<std::string>{c.error});
+    EXPECT_EQ(fixture_->host().Entries("ImageExportComplete"),
+              std::vector<std::string>{"ImageExportComplete(0, 0)"});
+    ASSERT_EQ(fixture_->host().images.size(), 1u);
+    EXPECT_TRUE(fixture_->host().images[0].pixels.empty());
+    EXPECT_EQ(fixture_->host().images[0].fingerprint, 0u);
+
+    camera->SetWorldWindow(window);
+    engine().HandleCommand(ExportCommand());
+    ASSERT_EQ(fixture_->host().images.size(), 2u);
+    EXPECT_EQ(fixture_->host().Entries("ImageExportComplete"),
+              (std::vector<std::string>{"ImageExportComplete(0, 0)",
+                                        "ImageExportComplete(64, 48)"}));
+    EXPECT_EQ(fixture_->host().images[1].pixels.size(), 64u * 48u * 4u);
+  }
 }
 
 }  // namespace

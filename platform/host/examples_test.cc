@@ -16,6 +16,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "platform/host/png_file.h"
 #include "platform/host/script_line.h"
 #include "platform/host/script_runner.h"
 #include "platform/kx/module.h"
@@ -217,6 +218,118 @@ TEST(ExamplesTest, AStrokeLeftOpenAtTheEndDoesNotRunToTheStepLimit) {
   EXPECT_EQ(result.notes[0].rfind("end of script with pointers still down (pen 1)", 0), 0u)
       << result.notes[0];
   EXPECT_LE(swaps, 80u);
+}
+
+// Runs `script` with the module, its files in `out` (and the frame after the script in
+// `frame` when not empty); the event lines in `events` when not null.
+ScriptRunResult RunWithModule(const std::string& script, const fs::path& out,
+                              const std::string& frame = "",
+                              std::vector<std::string>* events = nullptr) {
+  ScriptRunnerOptions options;
+  options.output_dir = out.string();
+  options.final_frame_path = frame;
+  std::FILE* file = std::tmpfile();
+  options.events = file;
+  ScriptRunResult result;
+  {
+    PageScriptRunner runner(&kx::CreateModule, options);
+    std::istringstream in(script);
+    result = runner.Run(in);
+  }
+  if (file != nullptr) {
+    std::rewind(file);
+    std::string line;
+    for (int c; (c = std::fgetc(file)) != EOF;) {
+      if (c != '\n') {
+        line.push_back(static_cast<char>(c));
+      } else if (events != nullptr) {
+        events->push_back(line);
+        line.clear();
+      } else {
+        line.clear();
+      }
+    }
+    std::fclose(file);
+  }
+  return result;
+}
+
+// An export the module refuses is answered without pixels: the page hears of it, the
+// program writes nothing for it, and the good export after it lands under its own path.
+TEST(ExamplesTest, ARefusedExportLeavesItsPathUnwrittenAndTheNextExportItsOwn) {
+  // handleCommand image_export { max_dimension_pixels: 0 }, then 100.
+  const std::string zero_size =
+      R"({"cmd":"message","name":"handleCommand","param":{"base64":"MgIIAA=="}})";
+  const std::string size_100 =
+      R"({"cmd":"message","name":"handleCommand","param":{"base64":"MgIIZA=="}})";
+  // Two squares (add_path, uuids aaaa-0001 and aaaa-0002) moved to x -3e38 and 3e38
+  // (element_mutation): no view can show the scene. Then moved back to x 0 and 20.
+  const std::string far_apart = R"(
+{"cmd":"message","name":"handleCommand","param":{"base64":"GmcKWggBCAIIBRABEAMQARkAAAAAAAAAABkAAAAAAAAAABkAAAAAAAAkQBkAAAAAAAAAABkAAAAAAAAkQBkAAAAAAAAkQBkAAAAAAAAAABkAAAAAAAAkQDj/gYD4DxIJYWFhYS0wMDAx"}}
+{"cmd":"message","name":"handleCommand","param":{"base64":"GmcKWggBCAIIBRABEAMQARkAAAAAAAAAABkAAAAAAAAAABkAAAAAAAAkQBkAAAAAAAAAABkAAAAAAAAkQBkAAAAAAAAkQBkAAAAAAAAAABkAAAAAAAAkQDj/gYD4DxIJYWFhYS0wMDAy"}}
+{"cmd":"idle"}
+{"cmd":"message","name":"handleCommand","param":{"base64":"QiQKCWFhYWEtMDAwMQoJYWFhYS0wMDAyEgUN5rFh/xIFDeaxYX8="}}
+{"cmd":"idle"}
+)";
+  const std::string close_again = R"(
+{"cmd":"message","name":"handleCommand","param":{"base64":"QiQKCWFhYWEtMDAwMQoJYWFhYS0wMDAyEgUNAAAAABIFDQAAoEE="}}
+{"cmd":"idle"}
+)";
+  const struct {
+    const char* name;
+    std::string before;  // leads up to the refused export
+    std::string refused;
+    std::string after;  // between the refused export and the good one
+  } cases[] = {
+      {"max dimension 0", "", zero_size, ""},
+      {"unusable world window", far_apart, size_100, close_again},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = ScratchDir("refused_export");
+    fs::remove_all(out);
+    const std::string script = R"(
+{"cmd":"attributes","values":[["width","200"],["height","150"]]}
+{"cmd":"view","width":200,"height":150}
+)" + c.before + R"(
+{"cmd":"image_export_to","path":"first/first.png"}
+)" + c.refused + R"(
+{"cmd":"idle"}
+)" + c.after + R"(
+{"cmd":"image_export_to","path":"second.png"}
+)" + size_100 + R"(
+{"cmd":"idle"}
+)";
+    std::vector<std::string> events;
+    const ScriptRunResult result = RunWithModule(script, out, "", &events);
+    const std::string second = (out / "second.png").string();
+    EXPECT_TRUE(result.ok()) << (result.errors.empty() ? "" : result.errors[0]);
+    EXPECT_THAT(result.written, ::testing::ElementsAre(second));
+    EXPECT_THAT(result.notes,
+                ::testing::ElementsAre("image_export 1: refused (no pixels); nothing written to " +
+                                           (out / "first" / "first.png").string(),
+                                       "image_export 2 written to " + second));
+    EXPECT_FALSE(fs::exists(out / "first"));
+
+    std::vector<ValueTree> exports;
+    for (const std::string& line : events) {
+      const ValueTree event = ValueTree::parse(line, nullptr, false);
+      if (event.is_object() && event.value("event_type", "") == "image_export") {
+        exports.push_back(event);
+      }
+    }
+    ASSERT_EQ(exports.size(), 2u);
+    EXPECT_EQ(exports[0], ValueTree::parse(R"({"event_type":"image_export","width":0,"height":0,)"
+                                           R"("bytes":{"base64":""}})"));
+    int32_t width, height;
+    std::vector<uint8_t> rgba;
+    std::string error;
+    ASSERT_TRUE(ReadPngFile(second, &width, &height, &rgba, &error)) << error;
+    EXPECT_EQ(width, exports[1].value("width", 0));
+    EXPECT_EQ(height, exports[1].value("height", 0));
+    EXPECT_EQ(std::max(width, height), 100);
+    fs::remove_all(out);
+  }
 }
 
 }  // namespace

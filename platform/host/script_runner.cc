@@ -260,6 +260,12 @@ void PageScriptRunner::WriteImageExports() {
       Error(what + ": expected an integer \"width\" and \"height\" and a byte buffer \"bytes\"");
       continue;
     }
+    // The module answers a request it refuses with an export without pixels: that
+    // request's path stays unwritten, and the next export takes the next path.
+    if (width.get<int64_t>() == 0 && height.get<int64_t>() == 0 && bytes.get_binary().empty()) {
+      Note(what + ": refused (no pixels); nothing written to " + ResolvePath(path));
+      continue;
+    }
     const std::string out = OutputPath(path);
     std::string error;
     if (!WritePngFile(out, width.get<int64_t>(), height.get<int64_t>(), bytes.get_binary(),
@@ -272,9 +278,13 @@ void PageScriptRunner::WriteImageExports() {
   }
 }
 
-std::string PageScriptRunner::OutputPath(const std::string& path) const {
+std::string PageScriptRunner::ResolvePath(const std::string& path) const {
   const fs::path p(path);
-  const fs::path out = p.is_absolute() ? p : fs::path(options_.output_dir) / p;
+  return (p.is_absolute() ? p : fs::path(options_.output_dir) / p).string();
+}
+
+std::string PageScriptRunner::OutputPath(const std::string& path) const {
+  const fs::path out(ResolvePath(path));
   std::error_code ignored;
   if (out.has_parent_path()) fs::create_directories(out.parent_path(), ignored);
   return out.string();

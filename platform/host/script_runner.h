@@ -83,6 +83,9 @@ class PageScriptRunner {
   bool SaveFrame(const std::string& path, std::string* error);
   // Writes the PNG files of the image exports posted since the last call.
   void WriteImageExports();
+  // `path` as a file name: relative ones go in the output folder.
+  std::string ResolvePath(const std::string& path) const;
+  // The same, with the missing folders on the way made.
   std::string OutputPath(const std::string& path) const;
   void OnEvent(const ValueTree& event);
   // Follows which pointers are down, as the module sees them.

@@ -512,6 +512,8 @@ TEST_F(ScriptRunnerTest, ImageExportsAndFramesAreWrittenAsPng) {
       "\n"
       R"({"cmd":"message","name":"export","param":[0,3,0]})"
       "\n"
+      R"({"cmd":"message","name":"export","param":[0,0,4]})"
+      "\n"
       R"({"cmd":"save_frame","path":"frame.png"})"
       "\n");
   const std::string first = (dir_ / "named" / "first.png").string();
@@ -523,6 +525,9 @@ TEST_F(ScriptRunnerTest, ImageExportsAndFramesAreWrittenAsPng) {
       ElementsAre("image_export 3: expected width > 0, height > 0 and width x height x 4 bytes "
                   "of pixels",
                   "image_export 4: expected width > 0, height > 0 and width x height x 4 bytes "
+                  "of pixels",
+                  // Pixels without a size are no refusal.
+                  "image_export 5: expected width > 0, height > 0 and width x height x 4 bytes "
                   "of pixels"));
   EXPECT_FALSE(result.stopped);
   EXPECT_EQ(result.bad_lines, 0u);
@@ -548,6 +553,48 @@ TEST_F(ScriptRunnerTest, ImageExportsAndFramesAreWrittenAsPng) {
   // The events keep the pixels too, as Base64.
   ASSERT_GE(events.size(), 2u);
   EXPECT_THAT(events[1], HasSubstr(R"("bytes":{"base64":"/wAA//8AAP8A/wD/AP8A/wAA//8AAP//"})"));
+}
+
+// An export without pixels is the module's answer to a request it refused: it is noted,
+// writes nothing and takes its request's path along, so that the next export goes under
+// its own path. The exports are counted either way.
+TEST_F(ScriptRunnerTest, ARefusedExportIsNotedAndTakesItsPathAlong) {
+  const ScriptRunResult result = Run(
+      R"({"cmd":"image_export_to","path":"refused/first.png"})"
+      "\n"
+      R"({"cmd":"message","name":"export","param":[0,0,0]})"
+      "\n"
+      R"({"cmd":"image_export_to","path":"second.png"})"
+      "\n"
+      R"({"cmd":"message","name":"export","param":[1,1,4]})"
+      "\n"
+      R"({"cmd":"message","name":"export","param":[0,0,0]})"
+      "\n"
+      R"({"cmd":"message","name":"export","param":[2,3,24]})"
+      "\n");
+  const std::string second = (dir_ / "second.png").string();
+  const std::string fourth = (dir_ / "image_export_4.png").string();
+  EXPECT_TRUE(result.ok()) << (result.errors.empty() ? "" : result.errors[0]);
+  EXPECT_THAT(result.written, ElementsAre(second, fourth));
+  EXPECT_THAT(
+      result.notes,
+      ElementsAre("image_export 1: refused (no pixels); nothing written to " +
+                      (dir_ / "refused" / "first.png").string(),
+                  "image_export 2 written to " + second,
+                  "image_export 3: refused (no pixels); nothing written to " +
+                      (dir_ / "image_export_3.png").string(),
+                  "image_export 4 written to " + fourth));
+  EXPECT_FALSE(fs::exists(dir_ / "refused"));
+  EXPECT_FALSE(fs::exists(dir_ / "image_export_3.png"));
+  int32_t width, height;
+  std::vector<uint8_t> rgba;
+  std::string error;
+  ASSERT_TRUE(ReadPngFile(second, &width, &height, &rgba, &error)) << error;
+  EXPECT_EQ(width, 1);
+  EXPECT_EQ(height, 1);
+  ASSERT_TRUE(ReadPngFile(fourth, &width, &height, &rgba, &error)) << error;
+  EXPECT_EQ(width, 2);
+  EXPECT_EQ(height, 3);
 }
 
 using ScriptRunnerDeathTest = ScriptRunnerTest;

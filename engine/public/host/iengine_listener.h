@@ -24,7 +24,8 @@ class IEngineListener : public EventListener<IEngineListener> {
  public:
   ~IEngineListener() override = default;
 
-  // An image export finished: `pixels` are RGBA, top row first.
+  // An image export finished: `pixels` are RGBA, top row first. A refused export comes
+  // as one without pixels (width and height 0, fingerprint 0).
   virtual void ImageExportComplete(int32_t width, int32_t height,
                                    const std::vector<uint8_t>& pixels,
                                    uint64_t fingerprint) = 0;
