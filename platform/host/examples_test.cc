@@ -332,5 +332,57 @@ TEST(ExamplesTest, ARefusedExportLeavesItsPathUnwrittenAndTheNextExportItsOwn) {
   }
 }
 
+// The module ignores a lift, move or cancel of a pointer whose start it never saw, and a
+// mouse button it does not pass on: the program does not count them as down, and waits
+// for the engine to go idle, so the finished stroke reaches the frame after the script.
+TEST(ExamplesTest, LinesThatPutNoPointerDownDoNotKeepTheRunFromWaitingForIdle) {
+  const std::string stroke = R"(
+{"cmd":"attributes","values":[["width","200"],["height","150"]]}
+{"cmd":"view","width":200,"height":150}
+{"cmd":"message","name":"updateBrush","param":{"brush":1,"rgba":255,"stroke_width":0.6}}
+{"cmd":"pen","type":"start","x":20,"y":40,"pressure":0.5}
+{"cmd":"pen","type":"move","x":60,"y":50,"pressure":0.5}
+{"cmd":"pen","type":"move","x":100,"y":60,"pressure":0.5}
+{"cmd":"pen","type":"move","x":140,"y":50,"pressure":0.5}
+{"cmd":"pen","type":"move","x":180,"y":40,"pressure":0.5}
+{"cmd":"pen","type":"end","x":180,"y":40,"pressure":0.5}
+)";
+  const struct {
+    const char* name;
+    std::string line;
+  } cases[] = {
+      {"pen end", R"({"cmd":"pen","type":"end","x":30,"y":30})"},
+      {"touch move", R"({"cmd":"touch","type":"move","touches":[{"id":7,"x":30,"y":30}]})"},
+      {"touch cancel",
+       R"({"cmd":"touch","type":"cancel","touches":[],"changed":[{"id":7,"x":30,"y":30}]})"},
+      // An all-zero point is how the module tells a touch the list lacks.
+      {"touch start at an all-zero point",
+       R"({"cmd":"touch","type":"start","touches":[{"id":0,"x":0,"y":0,"pressure":0,)"
+       R"("radius_x":0,"radius_y":0}]})"},
+      {"middle button", R"({"cmd":"mouse","type":"down","x":30,"y":30,"button":"middle"})"},
+  };
+  const fs::path out = ScratchDir("unmatched_lift");
+  fs::remove_all(out);
+  const std::string plain_frame = (out / "plain.png").string();
+  const ScriptRunResult plain = RunWithModule(stroke, out, plain_frame);
+  ASSERT_TRUE(plain.ok());
+  ASSERT_TRUE(plain.pointers_down.empty());
+  const std::string drawn = ReadBinary(plain_frame);
+  ASSERT_FALSE(drawn.empty());
+  const std::string blank_frame = (out / "blank.png").string();
+  RunWithModule(stroke.substr(0, stroke.find(R"({"cmd":"message")")), out, blank_frame);
+  ASSERT_NE(ReadBinary(blank_frame), drawn) << "the stroke left no mark";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string frame = (out / "frame.png").string();
+    const ScriptRunResult result = RunWithModule(stroke + c.line + "\n", out, frame);
+    EXPECT_TRUE(result.ok()) << (result.errors.empty() ? "" : result.errors[0]);
+    EXPECT_THAT(result.pointers_down, ::testing::IsEmpty());
+    EXPECT_THAT(result.notes, ::testing::ElementsAre("frame written to " + frame));
+    EXPECT_EQ(ReadBinary(frame), drawn);
+  }
+  fs::remove_all(out);
+}
+
 }  // namespace
 }  // namespace kxhost

@@ -313,6 +313,8 @@ void PageScriptRunner::OnEvent(const ValueTree& event) {
 void PageScriptRunner::TrackPointers(const kx::InputEventData& input) {
   switch (input.type) {
     case KX_INPUTEVENT_TYPE_MOUSEDOWN:
+      // The module holds the first button pressed and ignores the others until it is
+      // released (or the mouse leaves with it).
       if (mouse_button_down_ == -1) mouse_button_down_ = input.button;
       return;
     case KX_INPUTEVENT_TYPE_MOUSEUP:
@@ -327,22 +329,34 @@ void PageScriptRunner::TrackPointers(const kx::InputEventData& input) {
     default:
       return;
   }
-  // As the module reads a touch event: each of the instance's touches (list 2) that was
-  // not down goes down; one that was down stays down while it is among the touches down
-  // (list 0), else it has lifted.
+  // As the module reads a touch event, it walks the instance's touches (list 2). One it
+  // does not hold goes down only on a touch start that has it among the touches down
+  // (list 0); a move, end or cancel of a touch whose start it never saw is ignored. One
+  // it holds stays down while list 0 has it, else it has lifted, whatever the type.
   const char* kind = (input.modifiers & KX_INPUTEVENT_MODIFIER_ERASER) != 0 ? "eraser"
                      : (input.modifiers & KX_INPUTEVENT_MODIFIER_PEN) != 0  ? "pen"
                                                                             : "touch";
   const auto& down_now = input.touch_lists[KX_TOUCHLIST_TYPE_TOUCHES];
+  // The module looks the touch up in list 0 by id (the first point with it) and takes
+  // an all-zero point for one the list lacks.
+  const auto listed_down = [&down_now](uint32_t id) {
+    for (const kx::TouchPoint& p : down_now) {
+      if (p.id != id) continue;
+      return p.id != 0 || p.position.x() != 0 || p.position.y() != 0 || p.radius.x() != 0 ||
+             p.radius.y() != 0 || p.rotation_angle != 0 || p.pressure != 0;
+    }
+    return false;
+  };
   for (const kx::TouchPoint& point : input.touch_lists[KX_TOUCHLIST_TYPE_TARGETTOUCHES]) {
+    const bool down = listed_down(point.id);
     const auto it = touches_down_.find(point.id);
     if (it == touches_down_.end()) {
-      touches_down_.emplace(point.id, kind);
-      continue;
+      if (input.type == KX_INPUTEVENT_TYPE_TOUCHSTART && down) {
+        touches_down_.emplace(point.id, kind);
+      }
+    } else if (!down) {
+      touches_down_.erase(it);
     }
-    bool still_down = false;
-    for (const kx::TouchPoint& down : down_now) still_down = still_down || down.id == point.id;
-    if (!still_down) touches_down_.erase(it);
   }
 }
 
@@ -351,11 +365,12 @@ std::vector<std::string> PageScriptRunner::PointersDown() const {
   for (const auto& touch : touches_down_) {
     names.push_back(touch.second + " " + std::to_string(touch.first));
   }
-  if (mouse_button_down_ != -1) {
-    static const char* const kButtons[] = {"left", "middle", "right"};
-    const bool known = mouse_button_down_ >= 0 && mouse_button_down_ <= 2;
-    names.push_back(std::string("mouse ") + (known ? kButtons[mouse_button_down_] : "?") +
-                    " button");
+  // Only the left and the right button reach the engine; another button the module
+  // holds draws nothing, so the loop can be run until idle.
+  if (mouse_button_down_ == KX_INPUTEVENT_MOUSEBUTTON_LEFT) {
+    names.push_back("mouse left button");
+  } else if (mouse_button_down_ == KX_INPUTEVENT_MOUSEBUTTON_RIGHT) {
+    names.push_back("mouse right button");
   }
   return names;
 }

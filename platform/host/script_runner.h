@@ -42,8 +42,8 @@ struct ScriptRunResult {
   size_t lines = 0;      // lines read
   size_t bad_lines = 0;  // lines refused
   bool stopped = false;  // the run ended before the end of the script
-  // Pointers still down at the end of the script ("pen 1", "touch 7", "mouse left
-  // button"), in id order with the mouse last.
+  // Pointers still down at the end of the script as the module counts them ("pen 1",
+  // "touch 7", "mouse left button"), in id order with the mouse last.
   std::vector<std::string> pointers_down;
   // Errors ("line 3: expected ...") and notes, in order.
   std::vector<std::string> errors;

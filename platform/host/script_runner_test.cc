@@ -40,8 +40,9 @@ kx::VarDictionary Event(const char* type) {
 //               are red, green, blue, ... from the top (bytes: the length to post)
 //   input:      {"event_type": "input", "type", "modifiers", "time", and "x", "y"
 //               for mouse or "touches", "changed", "targets": [[id, x, y, pressure], ...]};
-//               while a mouse button or a touch is down it draws frame after frame, as
-//               the engine does while a stroke is drawn
+//               while a mouse button is down, and from a touch start until no touch is
+//               down, it draws frame after frame, as the engine does while a stroke is
+//               drawn
 //   views:      {"event_type": "view", "width", "height"}
 class EchoInstance : public kx::Instance {
  public:
@@ -106,7 +107,11 @@ class EchoInstance : public kx::Instance {
     PostMessage(posted);
     if (event.GetType() == KX_INPUTEVENT_TYPE_MOUSEDOWN) mouse_down_ = true;
     if (event.GetType() == KX_INPUTEVENT_TYPE_MOUSEUP) mouse_down_ = false;
-    if (!touch.is_null()) touch_down_ = touch.GetTouchCount(KX_TOUCHLIST_TYPE_TOUCHES) > 0;
+    // As the module, it takes no touch as down before a touch start.
+    if (!touch.is_null()) {
+      touch_down_ = touch.GetTouchCount(KX_TOUCHLIST_TYPE_TOUCHES) > 0 &&
+                    (touch_down_ || event.GetType() == KX_INPUTEVENT_TYPE_TOUCHSTART);
+    }
     if ((mouse_down_ || touch_down_) && !swap_pending_) Draw();
     return true;
   }
@@ -414,6 +419,41 @@ TEST_F(ScriptRunnerTest, PointersStillDownAtTheEndAreNamedAndNotWaitedFor) {
        R"({"cmd":"touch","type":"cancel","touches":[],"changed":[{"id":2,"x":1,"y":1}]})"
        "\n",
        {}},
+      // The module ignores a move, end or cancel of a pointer whose start it never saw.
+      {"a pen end whose start never came",
+       R"({"cmd":"attributes","values":[]})"
+       "\n"
+       R"({"cmd":"view","width":30,"height":20})"
+       "\n"
+       R"({"cmd":"pen","type":"end","x":30,"y":30})"
+       "\n",
+       {}},
+      {"a touch move whose start never came",
+       R"({"cmd":"touch","type":"move","touches":[{"id":7,"x":1,"y":2}],"changed":[]})"
+       "\n",
+       {}},
+      {"a touch cancel whose start never came",
+       R"({"cmd":"touch","type":"cancel","touches":[],"changed":[{"id":2,"x":1,"y":1}]})"
+       "\n",
+       {}},
+      {"a pen lifted twice",
+       R"({"cmd":"pen","type":"start","x":1,"y":2})"
+       "\n"
+       R"({"cmd":"pen","type":"end","x":1,"y":2})"
+       "\n"
+       R"({"cmd":"pen","type":"end","x":1,"y":2})"
+       "\n",
+       {}},
+      // A touch the module holds stays down through an end that still lists it, and
+      // a touch start that lacks the touch among those down starts nothing.
+      {"an end that lists the touch as still down",
+       R"({"cmd":"touch","type":"start","touches":[{"id":6,"x":1,"y":1}]})"
+       "\n"
+       R"({"cmd":"touch","type":"end","touches":[{"id":6,"x":2,"y":1}]})"
+       "\n"
+       R"({"cmd":"touch","type":"start","touches":[],"changed":[{"id":8,"x":1,"y":1}]})"
+       "\n",
+       {"touch 6"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
