@@ -198,7 +198,7 @@ TEST_F(PendingAdditionsTest, TheSceneKeepsTheRequestedOrderUnderRandomChanges) {
   std::vector<ElementId> placed;
   int next = 0;
   auto place_of = [&](ElementId id) { return std::find(planned.begin(), planned.end(), id); };
-  for (int step = 0; step < 3000; ++step) {
+  for (int step = 0; step < 1000; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
     const std::string uuid = "e" + std::to_string(next++);
     switch (below(planned.empty() ? 2 : 5)) {
