@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/public/vengine.h"
+#include "engine/scene/graph/scene_graph.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/script_line.h"
 #include "platform/host/value_tree.h"
@@ -41,6 +42,16 @@ constexpr int kMaxFramesPerLine = 8;
 constexpr int32_t kMaxSide = 256;
 constexpr double kInputInterval = 0.01;
 constexpr std::chrono::milliseconds kWorkerGrace(3000);
+
+// The uuids of the scene's elements, bottom first.
+std::vector<std::string> SceneOrder(const VEngine& engine) {
+  const auto graph = engine.GetService<SceneGraph>();
+  std::vector<ElementId> ids;
+  graph->GetElementIds(kVisibilityAll, &ids);
+  std::vector<std::string> uuids;
+  for (ElementId id : ids) uuids.push_back(graph->ElementIdToUuid(id));
+  return uuids;
+}
 
 bool Broken(const std::string& what) {
   std::fprintf(stderr, "page session broke a promise: %s\n", what.c_str());
@@ -202,6 +213,16 @@ class Session {
       return Broken(when + ": the scene shows " + std::to_string(shown.size()) +
                     " elements, the document holds " + std::to_string(expected.size()) +
                     " it can show");
+    }
+    // In the document's order.
+    const std::set<std::string> shown_set(shown.begin(), shown.end());
+    std::vector<std::string> alive;
+    const proto::Snapshot snapshot = engine->document()->GetSnapshot(true);
+    for (const proto::ElementBundle& bundle : snapshot.alive_elements()) {
+      if (shown_set.count(bundle.uuid()) != 0) alive.push_back(bundle.uuid());
+    }
+    if (SceneOrder(*engine) != alive) {
+      return Broken(when + ": the scene's order of its elements is not the document's");
     }
     return true;
   }

@@ -16,10 +16,11 @@ namespace testing {
 // document goes through getSnapshot, loadFromSnapshot and getSnapshot again.
 // The promises, besides returning without a fatal end: the two snapshots are the same
 // bytes; whenever the session ends idle (before and after the reload) the scene shows
-// the document's live elements that it can show (unless the page cleared the scene,
-// which leaves the document as it is, since the last load); and while the page has
-// every source of element changes reported to it (host 0 is not by default), it never
-// hears an element removed twice without hearing it added (or loaded) in between.
+// the document's live elements that it can show, in the document's order (unless the
+// page cleared the scene, which leaves the document as it is, since the last load);
+// and while the page has every source of element changes reported to it (host 0 is not
+// by default), it never hears an element removed twice without hearing it added (or
+// loaded) in between.
 // False when one is broken.
 bool RunPageSessionKeepsPromises(const uint8_t* data, size_t size);
 

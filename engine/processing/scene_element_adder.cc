@@ -21,6 +21,12 @@ SceneElementAdder::SceneElementAdder(std::unique_ptr<IElementConverter> converte
   const CallbackFlags flags = scene_graph->GetElementNotifier()->GetCallbackFlags(source);
   serialized_element_ = std::make_unique<SerializedElement>(uuid, element_id_, source, flags);
   scene_graph->pending_additions()->Watch(element_id_, this);
+  // An element from the page has its place in the document already: it takes it now
+  // among the elements still pending. An element the engine makes reaches the document
+  // when it lands, on top of all, and takes its place then.
+  if (source.origin != SourceDetails::Origin::Engine) {
+    scene_graph->PlacePending(element_id_, below_id_);
+  }
 }
 
 SceneElementAdder::~SceneElementAdder() {
@@ -56,7 +62,8 @@ void SceneElementAdder::OnPostExecute() {
     return;
   }
   if (graph == nullptr) return;
-  graph->AddStroke(std::move(processed_line_), std::move(serialized_element_), below_id_);
+  const ElementId below = graph->LandingBelow(element_id_, below_id_);
+  graph->AddStroke(std::move(processed_line_), std::move(serialized_element_), below);
 }
 
 }  // namespace corvane

@@ -22,6 +22,9 @@ class SceneGraph;
 // serialized on the worker, and the result is added on the main thread. The element
 // may be removed while it is pending: the adder watches its id in the scene graph's
 // pending additions, which tell it of that removal alone, and then drops the element.
+// An element the document sent takes its place in the z-order when it is requested
+// (below `below_id`) and lands in that place, even when the element it was to go below
+// lands later, leaves or comes back meanwhile; an element the engine makes lands on top.
 // When there is no element to add (the conversion failed), the reservation is released
 // again, which also tells a placeholder drawing the element to go.
 class SceneElementAdder : public PendingElementWatcher, public Task {

@@ -2,13 +2,16 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/camera/camera.h"
+#include "engine/processing/runner/task_runner.h"
 #include "engine/rendering/gl_managers/background_state.h"
 #include "engine/rendering/gl_managers/gl_resource_manager.h"
 #include "engine/rendering/grid_manager.h"
@@ -166,6 +169,93 @@ TEST_F(UnsafeSceneHelperTest, AddAndRemoveOneByOne) {
   EXPECT_EQ(counter.reports, (std::vector<size_t>{1, 1}));
   EXPECT_EQ(fixture_->SceneElementCount(), 0u);
   Get<SceneGraph>()->RemoveListener(&counter);
+}
+
+// The document puts elements back with their place: below the next live element above
+// them. When the changes come in one task, before any frame, that element may itself be
+// pending, or leave and come back, before the element put back below it lands. Once
+// idle, the scene's order is the document's, and nothing is put on top for want of the
+// element it was to go below.
+TEST_F(UnsafeSceneHelperTest, ElementsPutBackInOneTaskLandInTheirPlaceInTheDocument) {
+  const struct {
+    const char* what;
+    const char* settled;  // Steps each followed by frames until the engine is idle.
+    const char* one_task;  // Steps with no frame in between.
+    std::vector<std::string> order;  // The expected order, bottom first.
+  } cases[] = {
+      // Steps: "-n" the document removes n, "u" undo, "r" redo, "i" the engine makes an
+      // image rectangle (named "img").
+      {"both neighbours put back", "-x -y", "u u", {"x", "y", "z"}},
+      {"put back, taken away and put back again", "-x -y", "u u r r u u", {"x", "y", "z"}},
+      {"the one above leaves and comes back", "-x", "u -y u", {"x", "y", "z"}},
+      {"the one above leaves for good", "-x", "u -y", {"x", "z"}},
+      {"the one above is pending, leaves and comes back", "-x -y", "u u -y u",
+       {"x", "y", "z"}},
+      {"the one above leaves while another waits on top", "-x -z", "u u -y u",
+       {"x", "y", "z"}},
+      {"an element of the engine lands over one put back before it", "-z", "i u",
+       {"x", "y", "z", "img"}},
+  };
+  const std::map<std::string, std::string> uuids = {
+      {"x", "aaaa-0001"}, {"y", "aaaa-0002"}, {"z", "aaaa-0003"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture_.reset();
+    fixture_ = std::make_unique<EngineFixture>(200, 150, 72);
+    ASSERT_TRUE(fixture_->IsValid());
+    std::shared_ptr<Document> document = fixture_->document();
+    float x = 0;
+    for (const char* name : {"x", "y", "z"}) {
+      document->Add(testing::SquareBundle(uuids.at(name), x, 0), "");
+      x += 20;
+    }
+    // Every task (each element's conversion among them) has completed.
+    auto idle = [&] { return fixture_->DrawUntil([] { return Task::LiveCount() == 0; }); };
+    auto run = [&](const std::string& steps) {
+      std::istringstream words(steps);
+      for (std::string step; words >> step;) {
+        if (step == "u") {
+          document->Undo();
+        } else if (step == "r") {
+          document->Redo();
+        } else if (step == "i") {
+          fixture_->engine().root_controller()->AddImageRect(rect::FromSides(0, 20, 10, 30),
+                                                             "photo", ElementAttributes(), 0);
+        } else {
+          document->Remove({uuids.at(step.substr(1))});
+        }
+      }
+    };
+    ASSERT_TRUE(idle());
+    std::istringstream settled(c.settled);
+    for (std::string step; settled >> step;) {
+      run(step);
+      ASSERT_TRUE(idle());
+    }
+    LogCapture log;
+    run(c.one_task);
+    ASSERT_TRUE(idle());
+    auto name_of = [&](const std::string& uuid) {
+      for (const auto& entry : uuids) {
+        if (entry.second == uuid) return entry.first;
+      }
+      return std::string("img");
+    };
+    std::vector<std::string> scene, alive;
+    std::shared_ptr<SceneGraph> graph = Get<SceneGraph>();
+    std::vector<ElementId> ids;
+    graph->GetElementIds(kVisibilityAll, &ids);
+    for (ElementId id : ids) scene.push_back(name_of(graph->ElementIdToUuid(id)));
+    const proto::Snapshot snapshot = document->GetSnapshot(true);
+    for (const proto::ElementBundle& bundle : snapshot.alive_elements()) {
+      alive.push_back(name_of(bundle.uuid()));
+    }
+    EXPECT_EQ(alive, c.order);
+    EXPECT_EQ(scene, alive);
+    for (const std::string& error : log.Messages(orel::base::kError)) {
+      EXPECT_EQ(error.find("request to add below id"), std::string::npos) << error;
+    }
+  }
 }
 
 TEST_F(UnsafeSceneHelperTest, PageBounds) {

@@ -9,6 +9,8 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "engine/public/vengine.h"
+#include "engine/scene/graph/scene_graph.h"
 #include "orel/base/logseverity.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/input_builders.h"
@@ -224,6 +226,18 @@ class PageSession {
     return uuids;
   }
 
+  // The uuids of the scene's elements, bottom first.
+  std::vector<std::string> SceneOrder() {
+    std::vector<std::string> uuids;
+    auto* instance = static_cast<OrvInstance*>(host_.GetInstance(handle_));
+    if (instance == nullptr || instance->engine() == nullptr) return uuids;
+    const auto graph = instance->engine()->vengine()->GetService<SceneGraph>();
+    std::vector<ElementId> ids;
+    graph->GetElementIds(kVisibilityAll, &ids);
+    for (ElementId id : ids) uuids.push_back(graph->ElementIdToUuid(id));
+    return uuids;
+  }
+
   // Console records at ERROR or above since the session started.
   std::vector<std::string> Errors() const {
     std::vector<std::string> errors;
@@ -284,12 +298,13 @@ TEST(OrvInstanceEngineTest, AnElementRemovedBeforeItsReAddLandsIsReportedRemoved
 // A random page session: strokes, removals, runs of undos and redos sent in one task,
 // removals mixed into those runs, snapshots and reloads (of the current document or of
 // an older one). After every step the page's events agree with the document: added
-// minus removed is the number of live elements, and the uuids are the same.
-TEST(OrvInstanceEngineTest, ARandomSessionKeepsThePageEventsInBalanceWithTheDocument) {
+// minus removed is the number of live elements, and the uuids are the same; and the
+// scene shows the document's live elements in the document's order.
+void RunRandomSession(uint32_t seed) {
   constexpr int kSteps = 120;
   PageSession page;
   page.ReportPageChanges();
-  std::mt19937 random(38);
+  std::mt19937 random(seed);
   auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
   std::vector<std::string> seen;  // Every uuid the page heard of, live or not.
   auto any_seen = [&]() { return seen[below(static_cast<int>(seen.size()))]; };
@@ -349,9 +364,25 @@ TEST(OrvInstanceEngineTest, ARandomSessionKeepsThePageEventsInBalanceWithTheDocu
     ASSERT_EQ(page.mirror().added - page.mirror().removed,
               static_cast<int64_t>(document.size()));
     ASSERT_EQ(page.mirror().live, document);
+    std::vector<std::string> alive;
+    const proto::Snapshot snapshot = page.Snapshot();
+    for (const proto::ElementBundle& bundle : snapshot.alive_elements()) {
+      alive.push_back(bundle.uuid());
+    }
+    ASSERT_EQ(page.SceneOrder(), alive);
   }
   for (const std::string& error : page.Errors()) {
     EXPECT_EQ(error.find("removing unmapped id"), std::string::npos) << error;
+    EXPECT_EQ(error.find("request to add below id"), std::string::npos) << error;
+  }
+}
+
+TEST(OrvInstanceEngineTest, ARandomSessionKeepsThePageEventsInBalanceWithTheDocument) {
+  // The second session puts elements back below neighbours that leave before they land.
+  for (uint32_t seed : {38u, 87u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    RunRandomSession(seed);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 

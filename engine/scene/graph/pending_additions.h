@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <unordered_map>
 #include <vector>
 
@@ -23,7 +24,17 @@ class PendingElementWatcher {
 
 // The scene graph's record of who waits for which element, keyed by element id, so that
 // a removal reaches only the watchers of the ids it removes, whatever the number of
-// elements pending. At most one watcher per id. Main thread only.
+// elements pending. At most one watcher per id.
+//
+// It also keeps the places in the z-order that pending elements were given when they
+// were requested, so that each lands where it was asked to go whatever lands or leaves
+// meanwhile. Pending ids with a place sit in gaps: the gap under an element of the
+// scene (or, under the invalid id, the gap on top of the scene) holds, bottom first,
+// the placed pending ids that lie between that element and the scene element below it.
+// An element that lands goes directly under its gap's element; the ids below it in the
+// gap are then in its own gap. An element that leaves the scene hands its gap to the
+// element above it. The scene graph keeps the gaps in step with its z-order. Main
+// thread only.
 class PendingAdditions {
  public:
   // `watcher` (not owned) watches `id` until it unwatches it or `id` is removed. Watching
@@ -38,14 +49,48 @@ class PendingAdditions {
 
   size_t size() const { return watchers_.size(); }
 
+  // ---- Places in the z-order (called by the scene graph).
+
+  // Gives pending `id`, which has no place, the place directly below `below`: a placed
+  // pending id, or else an element of the scene or the invalid id (on top).
+  void PlaceBelow(ElementId id, ElementId below);
+  bool IsPlaced(ElementId id) const { return places_.count(id) != 0; }
+  // The element of the scene under which placed `id` lands, the invalid id for on top.
+  ElementId LandingBelow(ElementId id) const;
+  // `id` entered the scene directly below `below` (the invalid id: on top). The pending
+  // ids placed under it are now in its gap: for an id without a place (or landed away
+  // from it), every id of the gap of `below`, since it went above them.
+  void Landed(ElementId id, ElementId below);
+  // `id`, an element of the scene, leaves it; `above` is the element directly above it
+  // (the invalid id when it was on top), whose gap takes the ids of its gap at the
+  // bottom.
+  void LeftScene(ElementId id, ElementId above);
+  // Whether `id` has placed pending ids in its gap.
+  bool HasGap(ElementId id) const { return gaps_.count(id) != 0; }
+  // Forgets the place of pending `id`; nothing when it has none.
+  void Unplace(ElementId id);
+  // The number of placed pending ids.
+  size_t placed() const { return places_.size(); }
+
  private:
   struct Entry {
     uint64_t order;
     PendingElementWatcher* watcher;
   };
+  using Gap = std::list<ElementId>;  // Bottom first.
+  struct Place {
+    ElementId gap;  // The key of the gap that holds the id.
+    Gap::iterator position;
+  };
+
+  // Moves `ids` to the bottom of the gap under `to`, which is then their gap.
+  void MoveToGapBottom(Gap* ids, ElementId to);
 
   std::unordered_map<ElementId, Entry> watchers_;
   uint64_t next_order_ = 0;
+  // No gap is empty: a gap that loses its last id is erased.
+  std::unordered_map<ElementId, Gap> gaps_;
+  std::unordered_map<ElementId, Place> places_;
 };
 
 }  // namespace corvane

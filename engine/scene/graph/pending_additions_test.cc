@@ -1,6 +1,10 @@
 #include "engine/scene/graph/pending_additions.h"
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,6 +106,171 @@ TEST_F(PendingAdditionsTest, UnwatchingTakesEffectAtOnce) {
   EXPECT_EQ(Strings(log_.begin() + 1, log_.end()),
             (Strings{"first told " + a.ToString(), "third told " + c.ToString()}));
   EXPECT_EQ(pending()->size(), 0u);
+}
+
+// Pending elements keep the place they were given when they were requested, whatever
+// lands or leaves before them; an element without a place lands on top of every element,
+// pending ones included.
+TEST_F(PendingAdditionsTest, PendingElementsLandInThePlaceTheyWereGiven) {
+  const struct {
+    const char* what;
+    // "add a": a enters the scene on top; "place p below a" / "place p on top": p is
+    // reserved and placed; "reserve e": e is reserved without a place; "land p": p
+    // lands where the graph says; "remove a".
+    std::vector<std::string> steps;
+    std::vector<std::string> order;  // Bottom first, once every step ran.
+  } cases[] = {
+      {"landing in request order",
+       {"add s", "place p below s", "place q below s", "land p", "land q"},
+       {"p", "q", "s"}},
+      {"landing before the one it goes below",
+       {"place a on top", "place b below a", "land b", "land a"},
+       {"b", "a"}},
+      {"landing after the one it goes below",
+       {"place a on top", "place b below a", "land a", "land b"},
+       {"b", "a"}},
+      {"a chain landing top first",
+       {"add s", "place a below s", "place b below a", "place c below b", "land a", "land c",
+        "land b"},
+       {"c", "b", "a", "s"}},
+      {"the one above leaves before it lands",
+       {"add s", "add t", "place p below s", "remove s", "land p"},
+       {"p", "t"}},
+      {"the top one leaves before it lands",
+       {"add s", "add t", "place p below t", "remove t", "land p"},
+       {"s", "p"}},
+      {"the one above, pending, leaves before both land",
+       {"add t", "place a below t", "place b below a", "remove a", "land b"},
+       {"b", "t"}},
+      {"gaps joined by a removal keep their order",
+       {"add s", "add t", "place p below s", "place q below t", "remove s", "land q", "land p"},
+       {"p", "q", "t"}},
+      {"the one above leaves and comes back",
+       {"add s", "add t", "place p below s", "remove s", "place s below t", "land p", "land s"},
+       {"p", "s", "t"}},
+      {"an element without a place lands over the pending ones on top",
+       {"add s", "place p on top", "reserve e", "land e", "land p"},
+       {"s", "p", "e"}},
+      {"an element without a place lands over the pending ones below its neighbour",
+       {"add s", "place p below s", "reserve e", "land e below s", "land p"},
+       {"p", "e", "s"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::map<std::string, ElementId> ids;
+    for (const std::string& step : c.steps) {
+      std::istringstream words(step);
+      std::string verb, name, where, other;
+      words >> verb >> name >> where >> other;
+      if (verb == "add") {
+        ids[name] = Add(name);
+      } else if (verb == "place") {
+        ids[name] = Reserve(name);
+        const ElementId below = where == "below" ? ids.at(other) : ElementId();
+        EXPECT_TRUE(graph_->PlacePending(ids[name], below));
+      } else if (verb == "reserve") {
+        ids[name] = Reserve(name);
+      } else if (verb == "land") {
+        const ElementId requested = where == "below" ? ids.at(other) : ElementId();
+        AddReserved(ids[name], name, rect(0, 0, 1, 1), glm::mat4(1.0f),
+                    graph_->LandingBelow(ids[name], requested));
+      } else if (verb == "remove") {
+        graph_->RemoveElements(ids[name], SourceDetails::FromEngine());
+      } else {
+        FAIL() << step;
+      }
+    }
+    std::vector<std::string> order;
+    for (ElementId id : Ids()) order.push_back(graph_->ElementIdToUuid(id));
+    EXPECT_EQ(order, c.order);
+    EXPECT_EQ(pending()->placed(), 0u);
+    graph_->RemoveAllElements(SourceDetails::FromEngine());
+  }
+}
+
+// Random requests, landings and removals against a plain list of every element in the
+// order it was asked for, pending ones included: the scene's order is always that list
+// without the pending ones.
+TEST_F(PendingAdditionsTest, TheSceneKeepsTheRequestedOrderUnderRandomChanges) {
+  std::mt19937 random(7);
+  auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  std::vector<ElementId> planned;  // Bottom first.
+  std::vector<ElementId> placed;
+  int next = 0;
+  auto place_of = [&](ElementId id) { return std::find(planned.begin(), planned.end(), id); };
+  for (int step = 0; step < 1000; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    const std::string uuid = "e" + std::to_string(next++);
+    switch (below(planned.empty() ? 2 : 5)) {
+      case 0: {  // Requested on top, or below any element the list holds.
+        const ElementId id = Reserve(uuid);
+        const ElementId neighbour = planned.empty() || below(4) == 0
+                                        ? ElementId()
+                                        : planned[below(planned.size())];
+        ASSERT_TRUE(graph_->PlacePending(id, neighbour));
+        planned.insert(neighbour == ElementId() ? planned.end() : place_of(neighbour), id);
+        placed.push_back(id);
+        break;
+      }
+      case 1: {  // An element without a place lands on top, or below one of the scene.
+        std::vector<ElementId> in_scene = Ids();
+        const ElementId neighbour =
+            in_scene.empty() || below(2) == 0 ? ElementId() : in_scene[below(in_scene.size())];
+        const ElementId id = Reserve(uuid);
+        AddReserved(id, uuid, rect(0, 0, 1, 1), glm::mat4(1.0f), neighbour);
+        planned.insert(neighbour == ElementId() ? planned.end() : place_of(neighbour), id);
+        break;
+      }
+      case 2:
+      case 3: {  // A pending one lands.
+        if (placed.empty()) break;
+        const size_t i = below(placed.size());
+        const ElementId id = placed[i];
+        placed.erase(placed.begin() + static_cast<std::ptrdiff_t>(i));
+        AddReserved(id, graph_->ElementIdToUuid(id), rect(0, 0, 1, 1), glm::mat4(1.0f),
+                    graph_->LandingBelow(id, ElementId()));
+        break;
+      }
+      case 4: {  // Any element leaves, pending or not.
+        const ElementId id = planned[below(planned.size())];
+        planned.erase(place_of(id));
+        placed.erase(std::remove(placed.begin(), placed.end(), id), placed.end());
+        graph_->RemoveElements(id, SourceDetails::FromEngine());
+        break;
+      }
+    }
+    std::vector<ElementId> expected;
+    for (ElementId id : planned) {
+      if (graph_->IsElementInScene(id)) expected.push_back(id);
+    }
+    ASSERT_EQ(Ids(), expected);
+    ASSERT_EQ(pending()->placed(), placed.size());
+  }
+}
+
+TEST_F(PendingAdditionsTest, OnlyAKnownNeighbourGivesAPlace) {
+  const ElementId s = Add("s");
+  const ElementId unplaced = Reserve("unplaced");
+  const ElementId p = Reserve("p");
+  // Below a pending element without a place: none, and the element lands as requested.
+  EXPECT_FALSE(graph_->PlacePending(p, unplaced));
+  EXPECT_FALSE(graph_->PlacePending(p, ElementId(ElementId::kPoly, 99)));
+  EXPECT_EQ(graph_->LandingBelow(p, unplaced), unplaced);
+  // An element of the scene has no place to take.
+  EXPECT_FALSE(graph_->PlacePending(s, ElementId()));
+  EXPECT_TRUE(graph_->PlacePending(p, s));
+  EXPECT_FALSE(graph_->PlacePending(p, s));
+  EXPECT_EQ(graph_->LandingBelow(p, ElementId()), s);
+  // A pending element that leaves takes its place with it.
+  graph_->RemoveElements(p, SourceDetails::FromEngine());
+  EXPECT_EQ(pending()->placed(), 0u);
+  // Landing below a neighbour that is not in the scene still puts the element on top,
+  // with the error.
+  testing::LogCapture log;
+  AddReserved(unplaced, "unplaced", rect(0, 0, 1, 1), glm::mat4(1.0f),
+              ElementId(ElementId::kPoly, 99));
+  EXPECT_TRUE(log.Contains("request to add below id 99, but it was not found"));
+  EXPECT_EQ(Ids(), (std::vector<ElementId>{s, unplaced}));
 }
 
 }  // namespace

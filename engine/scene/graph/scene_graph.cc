@@ -102,6 +102,20 @@ bool SceneGraph::GetNextPolyId(const std::string& uuid, ElementId* out) {
   return true;
 }
 
+bool SceneGraph::PlacePending(ElementId id, ElementId below) {
+  if (IsElementInScene(id) || pending_additions_.IsPlaced(id)) return false;
+  if (below != kInvalidId && !element_index_.Contains(below) &&
+      !pending_additions_.IsPlaced(below)) {
+    return false;
+  }
+  pending_additions_.PlaceBelow(id, below);
+  return true;
+}
+
+ElementId SceneGraph::LandingBelow(ElementId id, ElementId requested) const {
+  return pending_additions_.IsPlaced(id) ? pending_additions_.LandingBelow(id) : requested;
+}
+
 bool SceneGraph::CanAddElement(ElementId id, const std::string& uuid) const {
   if (IsElementInScene(id)) {
     SLOG(kLogError, "Got a repeat add for the same UUID = %s", uuid.c_str());
@@ -206,12 +220,14 @@ void SceneGraph::AddStroke(std::unique_ptr<ProcessedLine> line,
 
   if (element_index_.Contains(below)) {
     element_index_.AddBelow(id, below);
+    pending_additions_.Landed(id, below);
   } else {
     if (below != kInvalidId) {
       SLOG(kLogError, "request to add below id %s, but it was not found",
            below.ToString().c_str());
     }
     element_index_.AddToTop(id);
+    pending_additions_.Landed(id, kInvalidId);
   }
   UpdateBoundsIndex(id);
 
@@ -271,7 +287,17 @@ void SceneGraph::RemoveElementInternal(ElementId id) {
     uuid_to_id_.erase(it->second);
     id_to_uuid_.erase(it);
   }
-  if (in_scene) element_index_.Remove(id);
+  if (in_scene) {
+    // The pending elements placed under it keep their place: under the element above.
+    if (pending_additions_.HasGap(id)) {
+      ElementId above = kInvalidId;
+      element_index_.KeyAbove(id, &above);
+      pending_additions_.LeftScene(id, above);
+    }
+    element_index_.Remove(id);
+  } else {
+    pending_additions_.Unplace(id);
+  }
 }
 
 // ---------------------------------------------------------------------------------------

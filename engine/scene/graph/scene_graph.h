@@ -91,6 +91,16 @@ class SceneGraph {
 
   // Reserves a new id for `uuid`; false (and the invalid id) when the uuid is mapped.
   bool GetNextPolyId(const std::string& uuid, ElementId* out);
+  // Gives pending `id` its place in the z-order now: directly below `below`, when that
+  // is an element of the scene, a pending element with a place or the invalid id (on
+  // top). It lands there (LandingBelow) whatever lands or leaves before it. False, and
+  // no place, for any other `below`.
+  bool PlacePending(ElementId id, ElementId below);
+  // Where pending `id` goes when it lands: directly below the returned element of the
+  // scene, or on top for the invalid id. `requested` for an id without a place.
+  ElementId LandingBelow(ElementId id, ElementId requested) const;
+  // Puts the element directly below `below`, or on top when `below` is the invalid id
+  // or not in the scene (logged then).
   void AddStroke(std::unique_ptr<ProcessedLine> line,
                  std::unique_ptr<SerializedElement> serialized, ElementId below);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <list>
 #include <string>
 #include <unordered_map>
@@ -64,6 +65,14 @@ class ElementIndex {
     id_to_node_.emplace(id_to_add, node);
     ids_dirty_ = true;
     positions_dirty_ = true;
+  }
+
+  // The key directly above `id`, which must be held; false when `id` is on top.
+  bool KeyAbove(const Key& id, Key* above) const {
+    auto next = std::next(id_to_node_.at(id));
+    if (next == ordered_ids_.end()) return false;
+    *above = *next;
+    return true;
   }
 
   // Takes `id` out; an id that is not held is logged and ignored.
