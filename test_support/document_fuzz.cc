@@ -61,13 +61,17 @@ class RoundTrip {
     document_->AddElementListener(&balance_);
   }
 
-  // The scene comes to hold exactly the live elements, and the announced changes
-  // balance the live count.
+  // Every live element is one a scene can show, the scene comes to hold exactly the
+  // live elements, and the announced changes balance the live count.
   bool Agrees(const std::string& step) {
     int live_count = 0;
     const std::vector<std::string> live = ShowableLiveUuids(document_.get(), &live_count);
     if (live_count != document_->LiveElementCount()) {
       return Broken(step + ": live element count");
+    }
+    if (static_cast<int>(live.size()) != live_count) {
+      return Broken(step + ": " + std::to_string(live_count - static_cast<int>(live.size())) +
+                    " live elements without element data or a transform");
     }
     if (balance_.live != document_->LiveElementCount()) {
       return Broken(step + ": added - removed is " + std::to_string(balance_.live) +
@@ -209,6 +213,25 @@ bool DocumentRoundTripsKeepPromises(const uint8_t* data, size_t size) {
   }
   trip.Load(trip.document()->GetSnapshot(false));
   if (!trip.Agrees("reload after undo and redo")) return false;
+
+  // The packet of the bytes as they came, as a page replays what it stored (an older
+  // writer may have put elements into it that no scene can show), action by action as
+  // host edits onto the same state: the document refuses at its door what it cannot
+  // show, and keeps the scene and its announcements in step.
+  {
+    proto::MutationPacket incoming;
+    if (ExtractMutationPacket(snapshot, &incoming) && incoming.storage_actions_size() > 0 &&
+        (!extracted || incoming.SerializeAsString() != packet.SerializeAsString())) {
+      trip.Load(base);
+      if (!trip.Agrees("before the incoming packet")) return false;
+      int next_bundle = 0;
+      const int actions = std::min(incoming.storage_actions_size(), kMaxSteps);
+      for (int i = 0; i < actions; ++i) {
+        ApplyAction(incoming.storage_actions(i), incoming, &next_bundle, trip.document());
+        if (!trip.Agrees("incoming packet action " + std::to_string(i))) return false;
+      }
+    }
+  }
 
   // The packet, action by action, as host edits onto the document as it was before its
   // actions; every edit is checked, so what the document announces is what it did.

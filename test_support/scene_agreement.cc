@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/processing/element_converters/bundle_proto_converter.h"
 #include "engine/scene/graph/scene_graph.h"
-#include "engine/util/element_id.h"
 #include "proto/document.pb.h"
 
 namespace corvane {
@@ -15,14 +13,8 @@ std::vector<std::string> ShowableLiveUuids(Document* document, int* live_count) 
   if (live_count != nullptr) *live_count = live.alive_elements_size();
   std::vector<std::string> out;
   for (const proto::ElementBundle& bundle : live.alive_elements()) {
-    proto::ElementBundle placed = bundle;
-    if (!placed.has_transform()) {
-      placed.mutable_transform()->set_scale_x(1);
-      placed.mutable_transform()->set_scale_y(1);
-    }
-    if (BundleProtoConverter(placed).Convert(ElementId(ElementId::kPoly, 1)) != nullptr) {
-      out.push_back(bundle.uuid());
-    }
+    const bool has_data = bundle.element().has_stroke() || bundle.element().has_path();
+    if (has_data && bundle.has_transform()) out.push_back(bundle.uuid());
   }
   std::sort(out.begin(), out.end());
   return out;

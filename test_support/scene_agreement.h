@@ -10,9 +10,12 @@
 namespace corvane {
 namespace testing {
 
-// The uuids, sorted, of the document's live elements that a scene can show: those
-// whose bundle converts to a line (taken with the identity when it has no transform).
-// `live_count` receives the number of live elements.
+// The uuids, sorted, of the document's live elements that a scene must show once the
+// engine is idle: those with element data (a stroke or a path) and a transform. The
+// rule reads only the stored bundles, never the engine's converters, so an element
+// that the engine wrongly fails to show is missing from the scene and not from this
+// list. `live_count` receives the number of live elements: a document that keeps only
+// what a scene can show has exactly that many here.
 std::vector<std::string> ShowableLiveUuids(Document* document, int* live_count = nullptr);
 
 // The uuids, sorted, of the elements in the engine's scene.

@@ -60,10 +60,16 @@ bool LoadSnapshotAndReplayKeepsPromises(const uint8_t* data, size_t size) {
   auto document = std::make_shared<SingleUserDocument>(std::make_shared<InMemoryStorage>(),
                                                        snapshot);
   const proto::Snapshot loaded = document->GetSnapshot(false);
-  // Every stored element has a transform: the scene and the relays need one.
+  // Every stored element has a transform, element data (a stroke or a path) and a valid
+  // uuid: the scene needs them to show it, and an element it cannot show would be one
+  // that only the document holds, alive now or after an undo.
   for (const auto* list : {&loaded.alive_elements(), &loaded.dead_elements()}) {
     for (const proto::ElementBundle& b : *list) {
       if (!b.has_transform()) return Broken("a stored element has no transform");
+      if (!b.element().has_stroke() && !b.element().has_path()) {
+        return Broken("a stored element has no element data");
+      }
+      if (!IsValidUuid(b.uuid())) return Broken("a stored element has an invalid uuid");
     }
   }
   const std::string saved = loaded.SerializeAsString();

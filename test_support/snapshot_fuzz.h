@@ -10,7 +10,8 @@ namespace testing {
 // Parses `data` as a snapshot (bytes that do not parse are fine); checks that a mutation
 // packet extracted from it carries no more element bundle bytes than the snapshot's size
 // and the packet slack; loads it into a single-user document over a new in-memory
-// storage; checks that every stored element has a transform; saves it again and checks
+// storage; checks that every stored element has a transform, element data (a stroke or
+// a path) and a valid uuid, so that a scene can show it; saves it again and checks
 // that loading that save gives the same bytes once more; then undoes everything the history
 // holds and redoes everything (relayed to a scene-side listener), checking after each
 // step that the emptiness answer and the live element count agree. False when a promise

@@ -9,11 +9,13 @@
 namespace corvane {
 namespace testing {
 
-// A complete bundle: uuid, an element whose text names the uuid, a translation by `tx`.
+// A complete bundle: uuid, an element (a path, empty, and a text that names the uuid),
+// a translation by `tx`. Documents take it; a scene cannot draw its empty path.
 inline proto::ElementBundle MakeBundle(const std::string& uuid, float tx = 0.0f) {
   proto::ElementBundle bundle;
   bundle.set_uuid(uuid);
   bundle.mutable_element()->set_opaque_text("element " + uuid);
+  bundle.mutable_element()->mutable_path();
   bundle.mutable_transform()->set_tx(tx);
   return bundle;
 }

@@ -8,7 +8,9 @@
 
 namespace corvane {
 
-bool ValidateElementBundle(const proto::ElementBundle& bundle) {
+namespace {
+
+bool ValidateUuid(const proto::ElementBundle& bundle) {
   if (!bundle.has_uuid()) {
     SLOG(kLogError, "missing uuid");
     return false;
@@ -17,6 +19,28 @@ bool ValidateElementBundle(const proto::ElementBundle& bundle) {
     SLOG(kLogError, "invalid uuid");
     return false;
   }
+  return true;
+}
+
+// An element without a stroke or a path has nothing the scene could convert: stored
+// alive, it would stay in the document while neither the scene nor the page ever heard
+// of it.
+bool ValidateElementData(const proto::ElementBundle& bundle) {
+  if (!bundle.has_element()) {
+    SLOG(kLogError, "missing element");
+    return false;
+  }
+  if (!bundle.element().has_stroke() && !bundle.element().has_path()) {
+    SLOG(kLogError, "element holds neither a stroke nor a path");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ValidateElementBundle(const proto::ElementBundle& bundle) {
+  if (!ValidateUuid(bundle)) return false;
   if (!bundle.has_transform()) {
     SLOG(kLogError, "missing transform");
     return false;
@@ -25,12 +49,11 @@ bool ValidateElementBundle(const proto::ElementBundle& bundle) {
 }
 
 bool ValidateAdd(const proto::ElementBundle& bundle) {
-  if (!ValidateElementBundle(bundle)) return false;
-  if (!bundle.has_element()) {
-    SLOG(kLogError, "missing element");
-    return false;
-  }
-  return true;
+  return ValidateElementBundle(bundle) && ValidateElementData(bundle);
+}
+
+bool ValidateStoredElement(const proto::ElementBundle& bundle) {
+  return ValidateUuid(bundle) && ValidateElementData(bundle);
 }
 
 bool ValidateElementMutation(const proto::ElementMutation& mutation) {

@@ -17,7 +17,20 @@ proto::ElementBundle Bundle(const char* uuid, bool transform, bool element) {
   proto::ElementBundle b;
   if (uuid != nullptr) b.set_uuid(uuid);
   if (transform) b.mutable_transform()->set_tx(1);
-  if (element) b.mutable_element()->set_format_version(1);
+  if (element) {
+    b.mutable_element()->set_format_version(1);
+    b.mutable_element()->mutable_path()->set_fill_rgba(0xFF0000FF);
+  }
+  return b;
+}
+
+// An element with a stroke, a path, or neither (only what is kept and passed on).
+proto::ElementBundle WithData(const char* uuid, bool transform, bool stroke, bool path) {
+  proto::ElementBundle b = Bundle(uuid, transform, true);
+  b.mutable_element()->clear_path();
+  b.mutable_element()->set_opaque_text("kept");
+  if (stroke) b.mutable_element()->mutable_stroke()->set_rgba(0xFF0000FF);
+  if (path) b.mutable_element()->mutable_path();
   return b;
 }
 
@@ -39,6 +52,14 @@ TEST(ProtoValidatorsTest, BundleAndAddTable) {
       {Bundle("abg", true, true), false, false, {}, {"invalid uuid"}},
       {Bundle("ab c", true, true), false, false, {}, {"invalid uuid"}},
       {Bundle("abc", false, true), false, false, {}, {"missing transform"}},
+      // The element must hold what a scene draws: without it the element would be
+      // stored and never shown.
+      {WithData("abc", true, false, false), true, false, {},
+       {"element holds neither a stroke nor a path"}},
+      {WithData("abc", true, true, false), true, true, {}, {}},
+      {WithData("abc", true, false, true), true, true, {}, {}},
+      {WithData("abc", true, true, true), true, true, {}, {}},
+      {WithData("abc", false, false, false), false, false, {}, {"missing transform"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.bundle.ShortDebugString());
@@ -46,6 +67,29 @@ TEST(ProtoValidatorsTest, BundleAndAddTable) {
     testing::LogCapture log;
     EXPECT_EQ(ValidateAdd(c.bundle), c.add_ok);
     EXPECT_EQ(log.Messages(orel::base::kWarning), c.warnings);
+    EXPECT_EQ(log.Messages(orel::base::kError), c.errors);
+  }
+}
+
+// A stored element needs no transform (it is given the identity); the rest is as for
+// an add.
+TEST(ProtoValidatorsTest, StoredElementTable) {
+  const struct {
+    proto::ElementBundle bundle;
+    std::vector<std::string> errors;
+  } kCases[] = {
+      {Bundle("09aF-c", false, true), {}},
+      {Bundle("09aF-c", true, true), {}},
+      {Bundle(nullptr, false, true), {"missing uuid"}},
+      {Bundle("abg", false, true), {"invalid uuid"}},
+      {Bundle("abc", false, false), {"missing element"}},
+      {WithData("abc", false, false, false), {"element holds neither a stroke nor a path"}},
+      {WithData("abc", false, true, false), {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.bundle.ShortDebugString());
+    testing::LogCapture log;
+    EXPECT_EQ(ValidateStoredElement(c.bundle), c.errors.empty());
     EXPECT_EQ(log.Messages(orel::base::kError), c.errors);
   }
 }

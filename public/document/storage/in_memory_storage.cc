@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "engine/public/proto_validators.h"
 #include "public/fingerprint/fingerprint.h"
 
 namespace corvane {
@@ -373,12 +374,20 @@ void InMemoryStorage::Read(const proto::Snapshot& snapshot, proto::Snapshot* mov
     return true;
   };
   // Refuses what Add of the one bundle on top refuses, with the same messages: an empty
-  // uuid (it names the place "on top") and a uuid already stored.
+  // uuid (it names the place "on top") and a uuid already stored. Refuses, too, what a
+  // document refuses at its door: an element that no scene can show (an invalid uuid, no
+  // element data). Kept alive, the page would never hear of it; kept dead, an undo could
+  // bring it back the same way. The element alone is left out, the rest of the snapshot
+  // is loaded.
   auto add_alive = [this, &snapshot, movable, &store](int i) {
     const proto::ElementBundle& bundle = snapshot.alive_elements(i);
     SLOG(kLogStorage, "Adding live element %s", bundle.uuid().c_str());
     if (bundle.uuid().empty()) {
       SLOG(kLogError, "cannot add, below_id cannot refer to an element in bundles");
+      SLOG(kLogError, "Failed to add element from snapshot.");
+      return;
+    }
+    if (!ValidateStoredElement(bundle)) {
       SLOG(kLogError, "Failed to add element from snapshot.");
       return;
     }
@@ -418,8 +427,9 @@ void InMemoryStorage::Read(const proto::Snapshot& snapshot, proto::Snapshot* mov
       const int i = dead_taken++;
       const proto::ElementBundle& bundle = snapshot.dead_elements(i);
       SLOG(kLogStorage, "Adding dead element %s", bundle.uuid().c_str());
-      // A uuid named twice, or none, is skipped like a refused alive element.
-      if (bundle.uuid().empty() ||
+      // A uuid named twice, or none, or an element no scene can show is skipped like a
+      // refused alive element.
+      if (bundle.uuid().empty() || !ValidateStoredElement(bundle) ||
           !store(bundle, movable != nullptr ? movable->mutable_dead_elements(i) : nullptr,
                  ElementState::kDead)) {
         SLOG(kLogError, "Failed to add element from snapshot.");

@@ -35,7 +35,9 @@ class InMemoryStorage : public DocumentStorage {
   // never changed in place.
   std::vector<std::shared_ptr<const proto::ElementBundle>> GetAliveElements() override;
   // An element without a transform is stored with the identity (an empty transform
-  // message), which is what its fingerprint counts.
+  // message), which is what its fingerprint counts. An element that no scene could show
+  // (an invalid uuid, no stroke or path) is left out with an error, alive or dead, and
+  // the rest is loaded.
   void ReadFromSnapshot(const proto::Snapshot& snapshot) override;
   // Takes the element bundles out of `snapshot` instead of copying them.
   void ReadFromSnapshot(proto::Snapshot&& snapshot) override;

@@ -1,5 +1,6 @@
 #include "public/document/storage/in_memory_storage.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -296,12 +297,12 @@ TEST(InMemoryStorageTest, SnapshotRoundTrip) {
 
   // Reading replaces everything, page properties included.
   proto::Snapshot fields_2_and_7;
-  *fields_2_and_7.add_alive_elements() = MakeBundle("x");
-  *fields_2_and_7.add_alive_elements() = MakeBundle("y");
-  *fields_2_and_7.add_dead_elements() = MakeBundle("z");
+  *fields_2_and_7.add_alive_elements() = MakeBundle("0a");
+  *fields_2_and_7.add_alive_elements() = MakeBundle("0b");
+  *fields_2_and_7.add_dead_elements() = MakeBundle("0c");
   fields_2_and_7.set_fingerprint(1);
   t.ReadFromSnapshot(fields_2_and_7);
-  EXPECT_THAT(All(&t), ElementsAre("x", "y"));
+  EXPECT_THAT(All(&t), ElementsAre("0a", "0b"));
   EXPECT_FALSE(t.GetPageProperties().has_page_bounds());
 }
 
@@ -450,6 +451,69 @@ TEST(InMemoryStorageTest, CorruptSnapshotsLoadWhatTheyCan) {
   }
 }
 
+// An element that no scene could show is left out, alive or dead (an undo could revive
+// a dead one), with the validator's reason; the elements around it load in their order.
+// A missing transform is no reason: the element stands where its coordinates put it.
+TEST(InMemoryStorageTest, SnapshotElementsNoSceneCanShowAreLeftOut) {
+  const struct {
+    const char* name;
+    std::function<void(proto::ElementBundle*)> spoil;
+    std::vector<std::string> errors;  // empty: the element is kept
+  } kCases[] = {
+      {"no element", [](proto::ElementBundle* b) { b->clear_element(); }, {"missing element"}},
+      {"neither stroke nor path",
+       [](proto::ElementBundle* b) { b->mutable_element()->clear_path(); },
+       {"element holds neither a stroke nor a path"}},
+      {"invalid uuid", [](proto::ElementBundle* b) { b->set_uuid("0x"); }, {"invalid uuid"}},
+      {"a stroke, no path",
+       [](proto::ElementBundle* b) {
+         b->mutable_element()->clear_path();
+         b->mutable_element()->mutable_stroke();
+       },
+       {}},
+      {"no transform", [](proto::ElementBundle* b) { b->clear_transform(); }, {}},
+      {"no uncompressed element", [](proto::ElementBundle* b) {
+         b->clear_uncompressed_element(); }, {}},
+  };
+  for (const auto& c : kCases) {
+    for (auto state : {proto::Snapshot::ALIVE, proto::Snapshot::DEAD}) {
+      SCOPED_TRACE(std::string(c.name) + (state == proto::Snapshot::ALIVE ? ", alive" : ", dead"));
+      proto::Snapshot snapshot;
+      *snapshot.add_alive_elements() = MakeBundle("a");
+      proto::ElementBundle spoilt = MakeBundle("b");
+      spoilt.mutable_uncompressed_element();
+      c.spoil(&spoilt);
+      *(state == proto::Snapshot::ALIVE ? snapshot.add_alive_elements()
+                                        : snapshot.add_dead_elements()) = spoilt;
+      *snapshot.add_alive_elements() = MakeBundle("c");
+      for (auto e : {proto::Snapshot::ALIVE, state, proto::Snapshot::ALIVE}) {
+        snapshot.add_element_state_index(e);
+      }
+      const bool kept = c.errors.empty();
+      std::vector<std::string> errors = c.errors;
+      if (!kept) errors.push_back("Failed to add element from snapshot.");
+      for (bool given_up : {false, true}) {
+        InMemoryStorage s;
+        testing::LogCapture log;
+        if (given_up) {
+          proto::Snapshot copy = snapshot;
+          s.ReadFromSnapshot(std::move(copy));
+        } else {
+          s.ReadFromSnapshot(snapshot);
+        }
+        EXPECT_EQ(log.Messages(orel::base::kError), errors);
+        const std::vector<std::string> with{"a", spoilt.uuid(), "c"};
+        const std::vector<std::string> without{"a", "c"};
+        EXPECT_EQ(All(&s), kept ? with : without);
+        EXPECT_EQ(Alive(&s), kept && state == proto::Snapshot::ALIVE ? with : without);
+        // An undo of its removal cannot bring back what was never stored.
+        s.SetLiveness(std::vector<std::string>{spoilt.uuid()}, ElementState::kAlive);
+        EXPECT_EQ(s.IsAlive(spoilt.uuid()), kept);
+      }
+    }
+  }
+}
+
 // Adds below the bottom, the top and the middle and erases the bottom, the top and the
 // middle, checking after each step the order and what reads positions: the bundles of a
 // list of uuids (bottom first) and the uuid above each element.
@@ -507,14 +571,16 @@ TEST(InMemoryStorageTest, GivenUpSnapshotLoadsTheSame) {
   proto::Snapshot snapshot;
   source.WriteToSnapshot(&snapshot, false);
   // Refused entries: a repeated alive uuid, a dead one repeating an alive one, an empty
-  // uuid; and an element without a transform.
+  // uuid, an element without data; and an element without a transform.
   *snapshot.add_alive_elements() = MakeBundle("a");
   *snapshot.add_dead_elements() = MakeBundle("c");
   *snapshot.add_alive_elements() = MakeBundle("");
-  *snapshot.add_alive_elements() = MakeBundle("t");
+  *snapshot.add_alive_elements() = MakeBundle("0d");
+  snapshot.mutable_alive_elements(snapshot.alive_elements_size() - 1)->clear_element();
+  *snapshot.add_alive_elements() = MakeBundle("f");
   snapshot.mutable_alive_elements(snapshot.alive_elements_size() - 1)->clear_transform();
   for (auto e : {proto::Snapshot::ALIVE, proto::Snapshot::DEAD, proto::Snapshot::ALIVE,
-                 proto::Snapshot::ALIVE}) {
+                 proto::Snapshot::ALIVE, proto::Snapshot::ALIVE}) {
     snapshot.add_element_state_index(e);
   }
   snapshot.add_undo_actions()->mutable_clear_action();
@@ -523,7 +589,7 @@ TEST(InMemoryStorageTest, GivenUpSnapshotLoadsTheSame) {
   testing::LogCapture copied_log;
   copied.ReadFromSnapshot(snapshot);
   const std::vector<std::string> copied_messages = copied_log.Messages();
-  EXPECT_EQ(copied_messages.size(), 5u);
+  EXPECT_EQ(copied_messages.size(), 7u);
 
   proto::Snapshot given_up = snapshot;
   InMemoryStorage moved;
@@ -535,8 +601,10 @@ TEST(InMemoryStorageTest, GivenUpSnapshotLoadsTheSame) {
   copied.WriteToSnapshot(&copied_out, false);
   moved.WriteToSnapshot(&moved_out, false);
   EXPECT_EQ(moved_out.SerializeAsString(), copied_out.SerializeAsString());
-  EXPECT_THAT(All(&moved), ElementsAre("a", "b", "c", "d", "e", "t"));
-  EXPECT_THAT(Alive(&moved), ElementsAre("a", "c", "e", "t"));
+  EXPECT_THAT(All(&moved), ElementsAre("a", "b", "c", "d", "e", "f"));
+  EXPECT_THAT(Alive(&moved), ElementsAre("a", "c", "e", "f"));
+  // The given-up element without data was refused, not taken.
+  EXPECT_TRUE(given_up.alive_elements(snapshot.alive_elements_size() - 2).has_uuid());
   EXPECT_FALSE(moved.IsEmpty());
 
   // What the storage does not store stays in the given-up snapshot.
