@@ -175,12 +175,16 @@ rect ElementBoundsIndex::Grow(const rect& r) {
 }
 
 bool ElementBoundsIndex::HasClearArea(const rect& region, const rect& world) {
+  // A region without area (a bare point, a segment) maps to triangles without area,
+  // which the exact test finds inside the box of every triangle near them.
   const float w = std::fabs(region.Width()), h = std::fabs(region.Height());
-  if (!(std::min(w, h) >= 1e-2f * std::max(w, h))) return false;
+  if (!(std::min(w, h) > 0 && std::min(w, h) >= 1e-2f * std::max(w, h))) return false;
+  // `world` is grown (see Grow), by 2e-4 of its reach and more: the region's own extent
+  // must be well beyond that.
   const float reach = std::max(std::max(std::fabs(world.Left()), std::fabs(world.Right())),
                                std::max(std::fabs(world.Top()), std::fabs(world.Bottom())));
   const float world_size = std::min(std::fabs(world.Width()), std::fabs(world.Height()));
-  return world_size > 1e-4f * reach && world_size > 0;
+  return world_size > 1e-3f * reach && world_size > 0;
 }
 
 void ElementBoundsIndex::Set(ElementId id, const rect& index_bounds, const rect& world_bounds,

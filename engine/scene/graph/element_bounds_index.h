@@ -63,9 +63,9 @@ class ElementBoundsIndex {
   static Tier TierOf(const glm::mat4& transform, const glm::mat4& inverse);
   // True when `m` maps the page plane (z = 0, w = 1) onto itself, one to one.
   static bool KeepsPagePlane(const glm::mat4& m);
-  // True when a query region `region` (in its own frame), whose world box is `world`,
-  // is far from degenerate: its sides are not far apart in length, nor tiny next to its
-  // distance from the origin.
+  // True when a query region `region` (in its own frame), whose world box grown by Grow
+  // is `world`, is far from degenerate: its sides are not zero, not far apart in length,
+  // nor tiny next to its distance from the origin.
   static bool HasClearArea(const rect& region, const rect& world);
   // `r` grown by the rounding margin; a rect that is not finite is returned as it is.
   static rect Grow(const rect& r);

@@ -1,6 +1,6 @@
-// The bounds index files the elements set since its last query all at once. These tests
-// run bursts of changes between queries and compare each answer with an index that is
-// queried after every change, so that nothing ever waits in it.
+// The bounds index on its own: which query regions count as clearly positive in area,
+// and that the elements set since its last query, filed all at once, answer as an index
+// queried after every change.
 #include "engine/scene/graph/element_bounds_index.h"
 
 #include <algorithm>
@@ -61,6 +61,29 @@ class Pair {
   ElementBoundsIndex bursty_;
   ElementBoundsIndex eager_;
 };
+
+TEST(ElementBoundsIndexTest, OnlyRegionsClearlyAboveRoundingHaveAClearArea) {
+  const struct {
+    const char* what;
+    rect region;
+    bool clear;
+  } cases[] = {
+      {"a square", rect::CreateAtPoint({100, 50}, 1, 1), true},
+      {"a small square near the origin", rect::CreateAtPoint({0.5f, 0.5f}, 1e-3f, 1e-3f), true},
+      {"a bare point", rect::CreateAtPoint({100, 50}, 0, 0), false},
+      {"a bare point at the origin", rect::CreateAtPoint({0, 0}, 0, 0), false},
+      {"a segment", rect::CreateAtPoint({100, 50}, 10, 0), false},
+      {"a thin strip", rect::CreateAtPoint({100, 50}, 100, 0.5f), false},
+      {"a square small next to its distance from the origin",
+       rect::CreateAtPoint({1e5f, 1e5f}, 1, 1), false},
+  };
+  for (const auto& c : cases) {
+    // As the scene asks: the world box grown by the rounding margin.
+    EXPECT_EQ(ElementBoundsIndex::HasClearArea(c.region, ElementBoundsIndex::Grow(c.region)),
+              c.clear)
+        << c.what;
+  }
+}
 
 TEST(ElementBoundsIndexTest, BurstsOfChangesBetweenQueriesAnswerAsChangesFiledAtOnce) {
   std::mt19937 rng(20261217);

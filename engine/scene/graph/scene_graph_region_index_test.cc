@@ -272,6 +272,35 @@ TEST_F(RegionIndexTest, RandomScenesAnswerAsAWalkOfEveryElement) {
   ExpectSameAnswers(RegionQuery::Around(glm::vec2(0, 0), 1000), "empty scene");
 }
 
+TEST_F(RegionIndexTest, ABarePointFindsWhatTheTriangleTestFinds) {
+  // One well-shaped triangle, turned an eighth: a bare point inside the triangle's box
+  // but off the triangle is inside every triangle to the exact test (the query's own
+  // triangles have no area), and off the world bounds of the shape.
+  Mesh mesh;
+  for (glm::vec2 p : {glm::vec2(0, 0), glm::vec2(10, 1), glm::vec2(1, 10)}) {
+    vertex v(p);
+    v.color = glm::vec4(1, 1, 1, 1);
+    mesh.verts.push_back(v);
+  }
+  mesh.idx = {0, 1, 2};
+  const OptimizedMesh packed(VertexColored, mesh);
+  auto tree = std::make_shared<spatial::RTree>(packed);
+  ASSERT_TRUE(tree->HitsOnlyOnShape());
+  // Turned and scaled from the tree's packed space, by a matrix that inverts exactly.
+  const glm::mat4 turn = glm::scale(
+      glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(40, 30, 0)), 0.7853982f,
+                  glm::vec3(0, 0, 1)),
+      glm::vec3(0.01f, 0.01f, 1));
+  const ElementId id = Add("e", rect(0, 0, 1, 1), turn);
+  graph_->SetSpatialIndex(id, tree);
+  const glm::vec2 off(turn * glm::inverse(packed.object_matrix) * glm::vec4(9, 9, 0, 1));
+  ASSERT_FALSE(graph_->GetBounds({id}).Contains(off));
+  const RegionQuery point = RegionQuery::Around(off, 0);
+  ASSERT_TRUE(graph_->IsElementInRegion(id, point)) << "the case this test is about";
+  ExpectSameAnswers(point, "a bare point");
+  ExpectSameAnswers(RegionQuery::Around(off, 0.01f), "a small square");
+}
+
 TEST_F(RegionIndexTest, QueriesTouchingAnEdgeExactlyFindTheElement) {
   // Shapes far from the origin, scaled and turned, hit at exactly their corners.
   const glm::mat4 far = glm::translate(glm::mat4(1.0f), glm::vec3(12345.0f, -6789.0f, 0));
