@@ -192,7 +192,8 @@ const std::vector<proto::ElementBundle>& Drawings() {
 
 // The snapshot bytes of `n` strokes spread over [0, side]^2, each one of the drawings;
 // `drawing_of` receives each stroke's drawing by uuid.
-std::string LoadedSnapshotBytes(int n, float side, std::unordered_map<std::string, int>* drawing_of) {
+std::string LoadedSnapshotBytes(int n, float side,
+                                std::unordered_map<std::string, int>* drawing_of) {
   SingleUserDocument document(std::make_shared<InMemoryStorage>());
   std::mt19937 rng(static_cast<uint32_t>(n) + 7);
   std::uniform_real_distribution<float> pos(0, side), angle(0, 6.2831853f), unit(0, 1);
@@ -241,7 +242,8 @@ Scene* GetLoadedScene(int n) {
     if (!tree) tree = std::make_shared<spatial::RTree>(*line->meshes.front());
     s.factory->GiveNext(tree);
     s.graph->AddStroke(testing::MakeLine(id, {1.0f}, line->transform),
-                       testing::MakeSerialized(stored.uuid(), id, SourceDetails::FromEngine(), false),
+                       testing::MakeSerialized(stored.uuid(), id, SourceDetails::FromEngine(),
+                                               false),
                        ElementId());
     s.ids.push_back(id);
     s.indices.push_back(tree);

@@ -1,11 +1,13 @@
 // Region queries go through the scene's bounds index; these tests compare every answer
 // with a walk of the whole z-order that asks IsElementInRegion of each element.
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/geometry/mesh/vertex_types.h"
 #include "engine/geometry/spatial/rtree.h"
 #include "engine/scene/graph/element_bounds_index.h"
 #include "engine/scene/graph/scene_graph.h"
@@ -127,9 +129,10 @@ TEST_F(RegionIndexTest, RandomScenesAnswerAsAWalkOfEveryElement) {
     const float v = (unit(rng) * 2.0f - 1.0f) * range;
     return rng() % 2 ? std::round(v) : v;
   };
+  const float scales[] = {0.02f, 0.3f, 7.0f};
   auto transform = [&]() {
     glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(coord(20), coord(20), 0));
-    switch (rng() % 5) {
+    switch (rng() % 9) {
       case 0:
         return m;
       case 1:
@@ -142,6 +145,25 @@ TEST_F(RegionIndexTest, RandomScenesAnswerAsAWalkOfEveryElement) {
         skew[0][2] = 0.5f;
         skew[2][0] = 0.25f;
         return skew;
+      }
+      case 4: {  // Scaled evenly, sometimes turned.
+        const float s = scales[rng() % 3];
+        if (rng() % 2) m = glm::rotate(m, unit(rng) * 6.3f, glm::vec3(0, 0, 1));
+        return glm::scale(m, glm::vec3(s, s, 1));
+      }
+      case 5: {
+        // Packed and unpacked again, as a stored stroke's shape is: the product is
+        // nearly the identity, its w often rounded below 1.
+        const glm::vec2 lo(coord(500), coord(500));
+        const rect bounds(lo, lo + glm::vec2(1 + std::fabs(coord(300)), 1 + std::fabs(coord(300))));
+        const glm::mat4 packing = ComputePackingTransform(bounds, VertFormat::x12y12);
+        return glm::rotate(m, unit(rng) * 6.3f, glm::vec3(0, 0, 1)) * glm::inverse(packing) *
+               packing;
+      }
+      case 6: {  // Stretched after a turn: skewed, a little or a lot.
+        const float stretch[] = {3.0f, 40.0f, 300.0f};
+        return glm::rotate(glm::scale(m, glm::vec3(stretch[rng() % 3], 0.5f + unit(rng), 1)),
+                           unit(rng) * 6.3f, glm::vec3(0, 0, 1));
       }
       default:
         return glm::scale(glm::rotate(m, unit(rng) * 6.3f, glm::vec3(0, 0, 1)),
@@ -335,6 +357,12 @@ TEST(ElementBoundsIndexTest, KeepsPagePlane) {
   glm::mat4 flat(1.0f);
   flat[1][1] = 0.0f;
   flat[2][1] = 1.0f;  // Invertible as a whole, but squashes the plane onto a line.
+  glm::mat4 rounded_w = glm::translate(glm::mat4(1.0f), glm::vec3(3, 4, 0));
+  rounded_w[3][3] = 0.99999994f;  // As an inversion may leave it.
+  glm::mat4 w_of_two(1.0f);
+  w_of_two[3][3] = 2.0f;
+  glm::mat4 not_finite(1.0f);
+  not_finite[2][0] = std::numeric_limits<float>::infinity();
   const struct {
     const char* what;
     glm::mat4 m;
@@ -352,6 +380,13 @@ TEST(ElementBoundsIndexTest, KeepsPagePlane) {
       {"perspective", perspective, false},
       {"y into z", z_out, false},
       {"plane squashed", flat, false},
+      {"w rounded by an inversion", rounded_w, true},
+      {"a stored stroke's unpacking (its w rounded)",
+       glm::translate(glm::mat4(1.0f), glm::vec3(-7.5f, 31.25f, 0)) *
+           glm::inverse(ComputePackingTransform(rect(0, 0, 10, 10), VertFormat::x11a7r6y11g7b6)),
+       true},
+      {"w of 2", w_of_two, false},
+      {"an entry not finite", not_finite, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ElementBoundsIndex::KeepsPagePlane(c.m), c.keeps) << c.what;
