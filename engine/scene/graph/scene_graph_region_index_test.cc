@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -329,22 +330,38 @@ TEST_F(RegionIndexTest, QueriesTouchingAnEdgeExactlyFindTheElement) {
   const ElementId a = Add("a", rect(0, 0, 3, 1), far);
   const ElementId b = Add("b", rect(0, 0, 1, 1),
                           glm::rotate(far, 1.5707964f, glm::vec3(0, 0, 1)));
+  // A quarter turn written exactly: its corners land exactly where they belong.
+  glm::mat4 quarter(0.0f);
+  quarter[0][1] = 1.0f;
+  quarter[1][0] = -1.0f;
+  quarter[2][2] = quarter[3][3] = 1.0f;
+  quarter[3][0] = 20000.0f;
+  quarter[3][1] = 5000.0f;
+  const ElementId c = Add("c", rect(0, 0, 1, 1), quarter);
   const struct {
     const char* what;
     glm::vec2 at;
-    std::vector<ElementId> found;
+    std::optional<std::vector<ElementId>> found;  // Unset: what the walk finds.
   } cases[] = {
-      {"a's far corner", {12348.0f, -6788.0f}, {a}},
-      {"a's near corner, shared with b", {12345.0f, -6789.0f}, {a, b}},
-      {"b's turned corner", {12344.0f, -6788.0f}, {}},  // Rounding of the turn: missed.
+      {"a's far corner", {12348.0f, -6788.0f}, {{a}}},
+      {"a's near corner, shared with b", {12345.0f, -6789.0f}, {{a, b}}},
+      // The turn's sine and cosine are rounded, and so is where the corner lands: found
+      // or not, the index answers as the walk.
+      {"b's turned corner", {12344.0f, -6788.0f}, std::nullopt},
+      {"c's turned corner", {19999.0f, 5001.0f}, {{c}}},
   };
-  for (const auto& c : cases) {
+  for (const auto& k : cases) {
     for (float size : {0.0f, 0.01f}) {
-      const RegionQuery query = RegionQuery::Around(c.at, size);
-      ExpectSameAnswers(query, c.what);
+      const RegionQuery query = RegionQuery::Around(k.at, size);
+      ExpectSameAnswers(query, k.what);
       std::vector<ElementId> got;
       graph_->ElementsInRegion(query, &got);
-      if (size == 0) EXPECT_EQ(got, c.found) << c.what;
+      if (size == 0 && k.found) {
+        EXPECT_EQ(got, *k.found) << k.what;
+      } else if (size == 0) {
+        EXPECT_TRUE(got.empty() || got == std::vector<ElementId>{b})
+            << k.what << ": only b is near";
+      }
     }
   }
 }
