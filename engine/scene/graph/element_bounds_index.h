@@ -24,19 +24,21 @@ namespace corvane {
 //
 // When the element's index hits only on its shape and the query has a clearly positive
 // area, a hit means that the query touches the shape: the element's world bounds and
-// the query's world box decide. Otherwise the exact test may also answer for any
-// triangle whose bounding box, in index space, meets the bounding box of the query's
-// corners mapped there. So an element is a candidate when the world image of that
-// index-space box can meet the world image of the element's index-space bounds. That
-// box, seen in the world, lies within the query's world box with its half extents
-// multiplied by |A| |L| (taken entry by entry). Elements are kept in tiers by that
-// product: unturned (the identity), turned (a rotation and a uniform scale: every entry
-// at most 1), then skewed tiers of every entry at most 8, 32, 128, ... 32768; each tier grows
-// the query by its own bound. Elements beyond, elements whose transform does not keep
-// the page plane, whose matrices are not finite or do not undo each other, and elements
-// with bounds that are not finite are kept apart and are candidates of every query. All
-// boxes are grown by a small margin relative to their size and distance from the
-// origin, so that rounding cannot drop a candidate.
+// the query's world box decide (for elements of the first three tiers below). Otherwise
+// the exact test may also answer for any triangle whose bounding box, in index space,
+// meets the bounding box of the query's corners mapped there. So an element is a
+// candidate when the world image of that index-space box can meet the world image of
+// the element's index-space bounds. That box, seen in the world, lies within the query's
+// world box with its half extents multiplied by |A| |L| (taken entry by entry).
+// Elements are kept in tiers by that product: unturned (the identity), turned (a
+// rotation and a uniform scale: every entry at most 1), then skewed tiers of every entry
+// at most 8, 32, 128, ... 32768; each tier grows the query by its own bound. Elements
+// beyond, elements whose transform does not keep the page plane, whose matrices are not
+// finite or do not undo each other, and elements with bounds that are not finite are
+// kept apart and are candidates of every query. All boxes are grown by a small margin
+// relative to their size and distance from the origin, and by the rounding of the exact
+// test's mapping (which a skewed element magnifies), so that rounding cannot drop a
+// candidate.
 //
 // Elements set since the last query are filed into the trees by the next query, in one
 // go: a document loaded element by element builds its trees in bulk.
