@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -28,12 +29,127 @@ using Tree = bgi::rtree<Value, bgi::rstar<16>>;
 // products, far below anything that changes which elements a query meets.
 constexpr float kRelativeMargin = 1e-4f;
 
+// Relative rounding of the exact test's mapping of a query into index space, seen in the
+// world: the mapping rounds by a few units in the last place of the terms it adds (the
+// query's corners times |L|, and s), and the element's transform multiplies what that
+// moves by |A|. About three times the worst case of those few float products.
+constexpr double kMappingRounding = 2e-6;
+
+// What an element of a tier may have: entries of |A| |L| on the diagonal and off it, and
+// the residual e, the largest row sum of |A L - I|.
+struct TierBound {
+  double diagonal;
+  double off;
+  double residual;
+};
+constexpr TierBound kTierBounds[ElementBoundsIndex::kTiers] = {
+    {1.0001, 1e-6, 1e-6},    // Unturned.
+    {1.0001, 1.0001, 1e-6},  // Turned.
+    {8, 8, 1e-5},            // Skewed, and more and more so.
+    {32, 32, 1e-4},          {128, 128, 1e-3},     {512, 512, 1e-2},
+    {2048, 2048, 1e-2},      {8192, 8192, 1e-2},   {32768, 32768, 1e-2},
+};
+// The tiers whose elements may be found by their shape's bounds alone: beyond them, the
+// query seen in index space is too thin for the exact test's answer to mean that it
+// touches the shape.
+constexpr int kShapeTiers = 3;
+
 // How much a tier grows the query's half extents (hx, hy): to (d hx + o hy, o hx + d hy).
+// The residual moves the query's centre c by up to e |c|; with |c| bounded by the
+// element's reach R plus the grown extent, the element takes e R / (1 - e) (see Set)
+// and the growth the rest, k = e (diagonal + off) / (1 - e) on each entry.
 struct Growth {
   float d;
   float o;
 };
-constexpr Growth kGrowth[3] = {{1.001f, 1e-5f}, {1.001f, 1.001f}, {8.001f, 8.001f}};
+
+Growth GrowthOf(const TierBound& b) {
+  const double k = b.residual * (b.diagonal + b.off) / (1 - b.residual);
+  return Growth{static_cast<float>((b.diagonal + k) * 1.001),
+                static_cast<float>((b.off + k) * 1.001 + 1e-6)};
+}
+
+const std::array<Growth, ElementBoundsIndex::kTiers> kGrowths = [] {
+  std::array<Growth, ElementBoundsIndex::kTiers> growths;
+  for (int i = 0; i < ElementBoundsIndex::kTiers; ++i) growths[i] = GrowthOf(kTierBounds[i]);
+  return growths;
+}();
+
+bool AllFinite(const glm::mat4& m) {
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) {
+      if (!std::isfinite(m[c][r])) return false;
+    }
+  }
+  return true;
+}
+
+// What the index needs of an element's transform (A, t) and inverse (L, s): its tier,
+// the residual e and the margin every box of the element is widened by besides e R /
+// (1 - e). The margin holds |A s + t| (where the round trip through the two matrices
+// takes the origin), the relative margin of the scales its bounds are mapped at (|t| and
+// |A| times the reach of its index bounds), and the rounding of the exact test's mapping
+// of the translation s, |A| |s| (large when the element is skewed: s is then far larger
+// than the element's place).
+struct Fit {
+  int tier = ElementBoundsIndex::kApart;
+  double residual = 0;
+  double margin = 0;
+};
+
+Fit FitOf(const glm::mat4& transform, const glm::mat4& inverse, const rect& index_bounds) {
+  Fit fit;
+  if (!ElementBoundsIndex::KeepsPagePlane(transform) || !AllFinite(inverse)) return fit;
+  // A[r][c] = transform[c][r], L[r][c] = inverse[c][r]. Products of floats are exact in
+  // double, so the residual is not lost to rounding here.
+  double g[2][2], e[2][2];
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < 2; ++c) {
+      g[r][c] = 0;
+      e[r][c] = r == c ? -1.0 : 0.0;
+      for (int k = 0; k < 2; ++k) {
+        const double a = transform[k][r], l = inverse[c][k];
+        g[r][c] += std::fabs(a) * std::fabs(l);
+        e[r][c] += a * l;
+      }
+    }
+  }
+  const double residual =
+      std::max(std::fabs(e[0][0]) + std::fabs(e[0][1]), std::fabs(e[1][0]) + std::fabs(e[1][1]));
+  const double diagonal = std::max(g[0][0], g[1][1]);
+  const double off = std::max(g[0][1], g[1][0]);
+  int tier = 0;
+  while (tier < ElementBoundsIndex::kTiers &&
+         !(diagonal <= kTierBounds[tier].diagonal && off <= kTierBounds[tier].off &&
+           residual <= kTierBounds[tier].residual)) {
+    ++tier;
+  }
+  if (tier == ElementBoundsIndex::kTiers) return fit;
+  const double reach[2] = {
+      std::max(std::fabs(static_cast<double>(index_bounds.Left())),
+               std::fabs(static_cast<double>(index_bounds.Right()))),
+      std::max(std::fabs(static_cast<double>(index_bounds.Bottom())),
+               std::fabs(static_cast<double>(index_bounds.Top())))};
+  double margin = 0;
+  for (int r = 0; r < 2; ++r) {
+    double moved = transform[3][r];
+    double scale = std::fabs(moved);
+    double mapped = 0;
+    for (int k = 0; k < 2; ++k) {
+      const double a = transform[k][r], s = inverse[3][k];
+      moved += a * s;
+      scale += std::fabs(a) * reach[k];
+      mapped += std::fabs(a) * std::fabs(s);
+    }
+    margin = std::max(margin, std::fabs(moved) + kRelativeMargin * scale +
+                                  kMappingRounding * mapped);
+  }
+  if (!std::isfinite(margin)) return fit;
+  fit.tier = tier;
+  fit.residual = residual;
+  fit.margin = margin;
+  return fit;
+}
 
 bool Finite(const rect& r) {
   return std::isfinite(r.Left()) && std::isfinite(r.Right()) && std::isfinite(r.Top()) &&
@@ -43,6 +159,20 @@ bool Finite(const rect& r) {
 Box ToBox(const rect& r) {
   return Box(Point(std::min(r.Left(), r.Right()), std::min(r.Bottom(), r.Top())),
              Point(std::max(r.Left(), r.Right()), std::max(r.Bottom(), r.Top())));
+}
+
+float Reach(const rect& r) {
+  return std::max(std::max(std::fabs(r.Left()), std::fabs(r.Right())),
+                  std::max(std::fabs(r.Top()), std::fabs(r.Bottom())));
+}
+
+// `r` (finite, ordered) widened by `by` on every side, rounded outwards.
+rect Widen(const rect& r, double by) {
+  const float margin =
+      std::nextafter(static_cast<float>(by), std::numeric_limits<float>::infinity());
+  const Box b = ToBox(r);
+  return rect::FromSides(b.min_corner().get<0>() - margin, b.min_corner().get<1>() - margin,
+                         b.max_corner().get<0>() + margin, b.max_corner().get<1>() + margin);
 }
 
 // Values set since the last query wait in a list beside their tree, so that a document
@@ -63,11 +193,11 @@ class ElementBoundsIndex::Impl {
  public:
   // Every element not apart, by whether its index hits only on its shape and by tier,
   // with the world image of its index's bounds.
-  std::array<std::array<Layer, 3>, 2> layers;
+  std::array<std::array<Layer, kTiers>, 2> layers;
   // The elements whose index hits only on its shape, by their world bounds.
   Layer on_shape;
   struct Place {
-    Tier tier;
+    int tier;
     Box box;
     bool on_shape;
     Box shape_box;
@@ -124,7 +254,7 @@ class ElementBoundsIndex::Impl {
 
   void FileAll() {
     for (int on = 0; on < 2; ++on) {
-      for (int tier = 0; tier < 3; ++tier) File(&layers[on][tier], false);
+      for (int tier = 0; tier < kTiers; ++tier) File(&layers[on][tier], false);
     }
     File(&on_shape, true);
   }
@@ -135,31 +265,19 @@ ElementBoundsIndex::~ElementBoundsIndex() = default;
 
 bool ElementBoundsIndex::KeepsPagePlane(const glm::mat4& m) {
   // Column-major: m[column][row]. The z and w rows must ignore x, y and w of a point of
-  // the plane, w must stay 1, and the plane's own 2 x 2 part must be invertible.
+  // the plane, w must stay 1, and the plane's own 2 x 2 part must be invertible. An
+  // inversion rounds the w entry (to 0.99999994, say); what that moves is within the
+  // margins, and the exact test does not read w.
+  if (!AllFinite(m)) return false;
   if (m[0][2] != 0.0f || m[1][2] != 0.0f || m[3][2] != 0.0f) return false;
-  if (m[0][3] != 0.0f || m[1][3] != 0.0f || m[3][3] != 1.0f) return false;
-  const float det = m[0][0] * m[1][1] - m[1][0] * m[0][1];
-  return std::isfinite(det) && det != 0.0f;
+  if (m[0][3] != 0.0f || m[1][3] != 0.0f || !(std::fabs(m[3][3] - 1.0f) <= 1e-5f)) return false;
+  const double det =
+      static_cast<double>(m[0][0]) * m[1][1] - static_cast<double>(m[1][0]) * m[0][1];
+  return det != 0.0;
 }
 
-ElementBoundsIndex::Tier ElementBoundsIndex::TierOf(const glm::mat4& transform,
-                                                    const glm::mat4& inverse) {
-  if (!KeepsPagePlane(transform) || !KeepsPagePlane(inverse)) return kApart;
-  // |A| |A^-1| with A[r][c] = transform[c][r].
-  float m[2][2];
-  for (int r = 0; r < 2; ++r) {
-    for (int c = 0; c < 2; ++c) {
-      m[r][c] = std::fabs(transform[0][r]) * std::fabs(inverse[c][0]) +
-                std::fabs(transform[1][r]) * std::fabs(inverse[c][1]);
-      if (!std::isfinite(m[r][c])) return kApart;
-    }
-  }
-  const float diagonal = std::max(m[0][0], m[1][1]);
-  const float off = std::max(m[0][1], m[1][0]);
-  if (diagonal <= 1.0001f && off <= 1e-6f) return kUnturned;
-  if (diagonal <= 1.0001f && off <= 1.0001f) return kTurned;
-  if (diagonal <= 8.0f && off <= 8.0f) return kSkewed;
-  return kApart;
+int ElementBoundsIndex::TierOf(const glm::mat4& transform, const glm::mat4& inverse) {
+  return FitOf(transform, inverse, rect(0, 0, 0, 0)).tier;
 }
 
 rect ElementBoundsIndex::Grow(const rect& r) {
@@ -175,26 +293,40 @@ rect ElementBoundsIndex::Grow(const rect& r) {
 }
 
 bool ElementBoundsIndex::HasClearArea(const rect& region, const rect& world) {
+  // A region without area (a bare point, a segment) maps to triangles without area,
+  // which the exact test finds inside the box of every triangle near them.
   const float w = std::fabs(region.Width()), h = std::fabs(region.Height());
-  if (!(std::min(w, h) >= 1e-2f * std::max(w, h))) return false;
+  if (!(std::min(w, h) > 0 && std::min(w, h) >= 1e-2f * std::max(w, h))) return false;
+  // `world` is grown (see Grow), by 2e-4 of its reach and more: the region's own extent
+  // must be well beyond that.
   const float reach = std::max(std::max(std::fabs(world.Left()), std::fabs(world.Right())),
                                std::max(std::fabs(world.Top()), std::fabs(world.Bottom())));
   const float world_size = std::min(std::fabs(world.Width()), std::fabs(world.Height()));
-  return world_size > 1e-4f * reach && world_size > 0;
+  return world_size > 1e-3f * reach && world_size > 0;
 }
 
 void ElementBoundsIndex::Set(ElementId id, const rect& index_bounds, const rect& world_bounds,
                              const glm::mat4& transform, const glm::mat4& inverse,
                              bool hits_only_on_shape) {
-  const Tier tier = TierOf(transform, inverse);
-  const rect world = Grow(index_bounds.Transform(transform));
-  const rect shape = Grow(world_bounds);
-  if (tier == kApart || !Finite(world) || !Finite(shape)) {
+  const Fit fit = FitOf(transform, inverse, index_bounds);
+  rect world = Grow(index_bounds.Transform(transform));
+  rect shape = Grow(world_bounds);
+  if (fit.tier == kApart || !Finite(world) || !Finite(shape)) {
+    SetApart(id);
+    return;
+  }
+  // The residual moves a query's centre c by up to e |c|; the part of |c| up to the
+  // element's reach R is the element's to take (the rest is in the tier's growth).
+  const double e = fit.residual / (1 - fit.residual);
+  world = Widen(world, fit.margin + e * Reach(world));
+  shape = Widen(shape, fit.margin + e * Reach(shape));
+  if (!Finite(world) || !Finite(shape)) {
     SetApart(id);
     return;
   }
   Remove(id);
-  Impl::Place place{tier, ToBox(world), hits_only_on_shape, ToBox(shape), kFiled, kFiled};
+  Impl::Place place{fit.tier, ToBox(world), hits_only_on_shape && fit.tier < kShapeTiers,
+                    ToBox(shape), kFiled, kFiled};
   place.box_slot = Impl::List(&impl_->BoxLayer(place), Value(place.box, id));
   if (place.on_shape) place.shape_slot = Impl::List(&impl_->on_shape, Value(place.shape_box, id));
   impl_->boxes.emplace(id, place);
@@ -226,6 +358,7 @@ void ElementBoundsIndex::Query(const rect& world_region, bool clear_area,
   const float cy = (region.min_corner().get<1>() + region.max_corner().get<1>()) / 2;
   const float hx = (region.max_corner().get<0>() - region.min_corner().get<0>()) / 2;
   const float hy = (region.max_corner().get<1>() - region.min_corner().get<1>()) / 2;
+  const float reach = std::max(std::fabs(cx), std::fabs(cy)) + std::max(hx, hy);
   impl_->FileAll();
   auto collect = [out](const Value& v) { out->push_back(v.second); };
   // With a clear area, an element whose index hits only on its shape is found by its
@@ -234,12 +367,14 @@ void ElementBoundsIndex::Query(const rect& world_region, bool clear_area,
     impl_->on_shape.tree.query(bgi::intersects(region), boost::make_function_output_iterator(collect));
   }
   for (int on_shape = clear_area ? 0 : 1; on_shape >= 0; --on_shape) {
-    for (int tier = 0; tier < 3; ++tier) {
+    for (int tier = 0; tier < kTiers; ++tier) {
       const Tree& tree = impl_->layers[on_shape][tier].tree;
       if (tree.empty()) continue;
-      const Growth g = kGrowth[tier];
-      const float gx = g.d * hx + g.o * hy;
-      const float gy = g.o * hx + g.d * hy;
+      const Growth g = kGrowths[tier];
+      const TierBound& b = kTierBounds[tier];
+      const float rounding = static_cast<float>(kMappingRounding * (b.diagonal + b.off)) * reach;
+      const float gx = g.d * hx + g.o * hy + rounding;
+      const float gy = g.o * hx + g.d * hy + rounding;
       const rect grown = Grow(rect::FromSides(cx - gx, cy - gy, cx + gx, cy + gy));
       // The grown box holds the region itself: the centre form loses nothing to rounding.
       const Box search = ToBox(rect::Join(grown, world_region));

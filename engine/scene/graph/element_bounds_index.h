@@ -14,27 +14,40 @@ namespace corvane {
 // The scene's elements by their world bounds, to find the few that a region can touch
 // before each is tested exactly. Main thread only.
 //
+// The exact test maps the query's corners into index space with the element's inverse
+// and reads only the x and y rows of the result: it sees the element through the affine
+// map (L, s) of the page plane that the inverse's x and y rows hold. The index places
+// the element in the world with its transform's rows (A, t). For an element whose
+// transform keeps the page plane, A L is the identity and A s + t is zero up to
+// rounding; what is left of them (the residual) widens the element's boxes, so the
+// index never relies on the two matrices being exact inverses.
+//
 // When the element's index hits only on its shape and the query has a clearly positive
 // area, a hit means that the query touches the shape: the element's world bounds and
-// the query's world box decide. Otherwise the exact test may also answer for any
-// triangle whose bounding box, in index space, meets the bounding box of the query's
-// corners mapped there. So an element is a candidate when the world image of that
-// index-space box can meet the world image of the element's index-space bounds. For an
-// element of transform A (its linear part) that box, seen in the world, lies within the
-// query's world box with its half extents multiplied by |A| |A^-1| (taken entry by
-// entry). Elements are kept in tiers by that product: unturned (the identity), turned
-// (a rotation and a uniform scale: every entry at most 1), skewed (every entry at most
-// 8); each tier grows the query by its own bound. Elements beyond, elements whose
-// transform leaves the page plane and elements with bounds that are not finite are kept
-// apart and are candidates of every query. All boxes are grown by a small margin
-// relative to their size and distance from the origin, so that rounding cannot drop a
+// the query's world box decide (for elements of the first three tiers below). Otherwise
+// the exact test may also answer for any triangle whose bounding box, in index space,
+// meets the bounding box of the query's corners mapped there. So an element is a
+// candidate when the world image of that index-space box can meet the world image of
+// the element's index-space bounds. That box, seen in the world, lies within the query's
+// world box with its half extents multiplied by |A| |L| (taken entry by entry).
+// Elements are kept in tiers by that product: unturned (the identity), turned (a
+// rotation and a uniform scale: every entry at most 1), then skewed tiers of every entry
+// at most 8, 32, 128, ... 32768; each tier grows the query by its own bound. Elements
+// beyond, elements whose transform does not keep the page plane, whose matrices are not
+// finite or do not undo each other, and elements with bounds that are not finite are
+// kept apart and are candidates of every query. All boxes are grown by a small margin
+// relative to their size and distance from the origin, and by the rounding of the exact
+// test's mapping (which a skewed element magnifies), so that rounding cannot drop a
 // candidate.
 //
 // Elements set since the last query are filed into the trees by the next query, in one
 // go: a document loaded element by element builds its trees in bulk.
 class ElementBoundsIndex {
  public:
-  enum Tier { kUnturned = 0, kTurned = 1, kSkewed = 2, kApart = 3 };
+  // Tiers 0 (unturned), 1 (turned), then the skewed ones; kApart: a candidate of every
+  // query.
+  static constexpr int kTiers = 9;
+  static constexpr int kApart = kTiers;
 
   ElementBoundsIndex();
   ~ElementBoundsIndex();
@@ -42,9 +55,9 @@ class ElementBoundsIndex {
   ElementBoundsIndex& operator=(const ElementBoundsIndex&) = delete;
 
   // Records (or replaces) the element: `index_bounds` are the bounds of its index in
-  // index space, `world_bounds` those of its shape in the world, `transform` and
-  // `inverse` map index space to the world and back; `hits_only_on_shape` is its index's
-  // answer.
+  // index space, `world_bounds` those of its shape in the world, `transform` maps index
+  // space to the world and `inverse` is the matrix the exact test maps queries back
+  // with; `hits_only_on_shape` is its index's answer.
   void Set(ElementId id, const rect& index_bounds, const rect& world_bounds,
            const glm::mat4& transform, const glm::mat4& inverse, bool hits_only_on_shape);
   // Records the element apart: a candidate of every query.
@@ -60,12 +73,16 @@ class ElementBoundsIndex {
   size_t size() const;
 
   // The tier of an element of this transform and inverse.
-  static Tier TierOf(const glm::mat4& transform, const glm::mat4& inverse);
-  // True when `m` maps the page plane (z = 0, w = 1) onto itself, one to one.
+  static int TierOf(const glm::mat4& transform, const glm::mat4& inverse);
+  // True when `m` maps the page plane (z = 0, w = 1) onto itself, one to one, as an
+  // affine map: every entry is finite, the z row and the x and y entries of the w row
+  // are zero (products and inverses of such matrices keep these zeros exactly), the w
+  // entry of the w row is 1 up to the rounding of an inversion, and the plane's own
+  // 2 x 2 part is invertible.
   static bool KeepsPagePlane(const glm::mat4& m);
-  // True when a query region `region` (in its own frame), whose world box is `world`,
-  // is far from degenerate: its sides are not far apart in length, nor tiny next to its
-  // distance from the origin.
+  // True when a query region `region` (in its own frame), whose world box grown by Grow
+  // is `world`, is far from degenerate: its sides are not zero, not far apart in length,
+  // nor tiny next to its distance from the origin.
   static bool HasClearArea(const rect& region, const rect& world);
   // `r` grown by the rounding margin; a rect that is not finite is returned as it is.
   static rect Grow(const rect& r);

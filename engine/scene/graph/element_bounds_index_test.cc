@@ -1,15 +1,22 @@
-// The bounds index files the elements set since its last query all at once. These tests
-// run bursts of changes between queries and compare each answer with an index that is
-// queried after every change, so that nothing ever waits in it.
+// The bounds index on its own: which transforms it files in its trees, that the exact
+// test's answers stay among its candidates, and that the elements set since its last
+// query, filed all at once, answer as an index queried after every change.
 #include "engine/scene/graph/element_bounds_index.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/geometry/mesh/mesh.h"
+#include "engine/util/proto/serialize.h"
 #include "glm/gtc/matrix_transform.hpp"
 #include "gtest/gtest.h"
+#include "proto/elements.pb.h"
+#include "test_support/fake_spatial_index.h"
 
 namespace corvane {
 namespace {
@@ -62,17 +69,234 @@ class Pair {
   ElementBoundsIndex eager_;
 };
 
+constexpr float kPacked = 4095.0f;  // The packed square's side.
+
+glm::mat4 MoveTurnScale(glm::vec2 at, float turn, glm::vec2 scale) {
+  return glm::scale(glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(at, 0)), turn,
+                                glm::vec3(0, 0, 1)),
+                    glm::vec3(scale, 1));
+}
+
+// The transform a drawn stroke whose points span `bounds` gets: the unpacking of its
+// packed positions.
+glm::mat4 DrawnStroke(const rect& bounds) {
+  Mesh mesh;
+  for (glm::vec2 p : {bounds.Leftbottom(), bounds.Righttop(), bounds.Lefttop()}) {
+    vertex v(p);
+    v.color = glm::vec4(1, 1, 1, 1);
+    mesh.verts.push_back(v);
+  }
+  mesh.idx = {0, 1, 2};
+  return OptimizedMesh(SolidColored, mesh).object_matrix;
+}
+
+// The transform a load gives a stored stroke: its stored transform times the unpacking
+// of its stored positions, which span `packed`.
+glm::mat4 StoredStroke(glm::vec2 at, float turn, glm::vec2 scale, const rect& packed) {
+  proto::AffineTransform stored;
+  stored.set_tx(at.x);
+  stored.set_ty(at.y);
+  stored.set_scale_x(scale.x);
+  stored.set_scale_y(scale.y);
+  stored.set_rotation(turn);
+  glm::mat4 m(1.0f);
+  EXPECT_TRUE(util::ReadFromProto(stored, &m));
+  const std::vector<glm::vec2> positions = {packed.Leftbottom(), packed.Righttop(),
+                                            packed.Lefttop()};
+  const float color[4] = {1, 1, 1, 1};
+  return OptimizedMesh(VertexColored, positions, packed, color, 0, {0, 1, 2}, m).object_matrix;
+}
+
+std::string Describe(const glm::mat4& m) {
+  std::string text;
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) text += " " + std::to_string(m[c][r]);
+  }
+  return text;
+}
+
+TEST(ElementBoundsIndexTest, TransformsThatKeepThePagePlaneAreIndexedAndOthersWalked) {
+  std::mt19937 rng(20260412);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  auto place = [&]() {
+    return glm::vec2((unit(rng) * 2 - 1) * 60000.0f, (unit(rng) * 2 - 1) * 60000.0f);
+  };
+  auto packed = [&]() {
+    const glm::vec2 lo(unit(rng) * 100, unit(rng) * 100);
+    return rect(lo, glm::vec2(kPacked - unit(rng) * 100, kPacked - unit(rng) * 100));
+  };
+  const float turns[] = {0.3f, 1.5707964f, 2.0f, 3.1415927f, 4.1f, 5.5f};
+  auto turn = [&]() { return turns[rng() % 6]; };
+  glm::mat4 perspective = MoveTurnScale({3, 4}, 0.5f, {2, 2});
+  perspective[0][3] = 0.01f;
+  glm::mat4 into_z = MoveTurnScale({3, 4}, 0.5f, {2, 2});
+  into_z[0][2] = 0.5f;
+  glm::mat4 squashed(1.0f);
+  squashed[1][1] = 0.0f;
+  squashed[2][1] = 1.0f;  // Invertible as a whole, but squashes the plane onto a line.
+  glm::mat4 w_of_two = MoveTurnScale({3, 4}, 0.5f, {2, 2});
+  w_of_two[3][3] = 2.0f;
+  glm::mat4 not_finite = MoveTurnScale({3, 4}, 0.5f, {2, 2});
+  not_finite[3][0] = std::numeric_limits<float>::quiet_NaN();
+  const glm::mat4 some = MoveTurnScale({3, 4}, 0.5f, {2, 2});
+  glm::mat4 inverse_not_finite = glm::inverse(some);
+  inverse_not_finite[2][0] = std::numeric_limits<float>::infinity();
+
+  const struct {
+    const char* what;
+    std::function<glm::mat4()> transform;
+    bool in_packed_space;  // The index's bounds are a packed square's, else 10 by 10.
+    bool indexed;
+    std::function<glm::mat4(const glm::mat4&)> inverse = nullptr;  // Else glm::inverse.
+  } cases[] = {
+      {"moved, scaled by 0.02", [&] { return MoveTurnScale(place(), 0, {0.02f, 0.02f}); }, false,
+       true},
+      {"moved, scaled by 0.3", [&] { return MoveTurnScale(place(), 0, {0.3f, 0.3f}); }, false,
+       true},
+      {"moved, scaled by 7", [&] { return MoveTurnScale(place(), 0, {7, 7}); }, false, true},
+      {"moved, scaled by 0.3 and 7", [&] { return MoveTurnScale(place(), 0, {0.3f, 7}); }, false,
+       true},
+      {"moved, turned, scaled by 0.02",
+       [&] { return MoveTurnScale(place(), turn(), {0.02f, 0.02f}); }, false, true},
+      {"moved, turned, scaled by 7", [&] { return MoveTurnScale(place(), turn(), {7, 7}); }, false,
+       true},
+      {"a drawn stroke's unpacking",
+       [&] {
+         const glm::vec2 at = place();
+         return DrawnStroke(rect(at, at + glm::vec2(1 + 500 * unit(rng), 1 + 500 * unit(rng))));
+       },
+       true, true},
+      {"a stored stroke's unpacking",
+       [&] { return StoredStroke(place(), 0, {0.01f + unit(rng), 0.01f + unit(rng)}, packed()); },
+       true, true},
+      {"a stored stroke's unpacking, turned and mirrored",
+       [&] { return StoredStroke(place(), turn(), {-0.05f, 0.3f}, packed()); }, true, true},
+      {"a drawn stroke moved, turned and scaled as a whole",
+       [&] {
+         const glm::vec2 at = place();
+         return MoveTurnScale(place(), turn(), {0.3f, 0.3f}) *
+                DrawnStroke(rect(at, at + glm::vec2(1 + 500 * unit(rng), 1 + 500 * unit(rng))));
+       },
+       true, true},
+      {"a stored stroke stretched after a turn",
+       [&] {
+         return MoveTurnScale(place(), 0, {40, 1}) * MoveTurnScale({0, 0}, turn(), {1, 1}) *
+                StoredStroke({0, 0}, 0, {0.1f, 0.1f}, packed());
+       },
+       true, true},
+      {"stretched a thousandfold after a turn",
+       [&] {
+         return MoveTurnScale(place(), 0, {1000, 1}) * MoveTurnScale({0, 0}, 0.7f, {0.01f, 0.01f});
+       },
+       false, true},
+      // What the exact test reads is the inverse: one that does not quite undo the
+      // transform is indexed where the inverse puts the element.
+      {"an inverse that moves the element by 0.05",
+       [] { return MoveTurnScale({100, 50}, 0, {3, 3}); }, false, true,
+       [](const glm::mat4& m) {
+         return glm::inverse(glm::translate(glm::mat4(1.0f), glm::vec3(0.05f, 0, 0)) * m);
+       }},
+      {"an inverse that turns the element by 0.001",
+       [] { return MoveTurnScale({100, 50}, 0, {3, 3}); }, false, true,
+       [](const glm::mat4& m) {
+         return glm::inverse(glm::rotate(m, 0.001f, glm::vec3(0, 0, 1)));
+       }},
+      {"perspective", [&] { return perspective; }, false, false},
+      {"x into z", [&] { return into_z; }, false, false},
+      {"plane squashed", [&] { return squashed; }, false, false},
+      {"w of 2", [&] { return w_of_two; }, false, false},
+      {"not finite", [&] { return not_finite; }, false, false},
+      {"an inverse not finite", [&] { return some; }, false, false,
+       [&](const glm::mat4&) { return inverse_not_finite; }},
+      {"an inverse of another transform", [&] { return some; }, false, false,
+       [](const glm::mat4& m) { return glm::inverse(glm::rotate(m, 0.3f, glm::vec3(0, 0, 1))); }},
+      {"stretched a millionfold after a turn",
+       [&] { return MoveTurnScale(place(), 0, {1e6f, 1}) * MoveTurnScale({0, 0}, 0.7f, {1, 1}); },
+       false, false},
+  };
+  const ElementId id(ElementId::kPoly, 1);
+  for (const auto& c : cases) {
+    // Each case stops at its first wrong answer.
+    bool wrong = false;
+    for (int i = 0; i < (c.indexed ? 40 : 1) && !wrong; ++i) {
+      const glm::mat4 m = c.transform();
+      const glm::mat4 inverse = c.inverse ? c.inverse(m) : glm::inverse(m);
+      const rect shape = c.in_packed_space ? rect(0, 0, kPacked, kPacked) : rect(0, 0, 10, 10);
+      const testing::RectIndex exact(shape);
+      const rect world = shape.Transform(m);
+      const std::string what = std::string(c.what) + Describe(m);
+      ElementBoundsIndex index;
+      index.Set(id, shape, world, m, inverse, exact.HitsOnlyOnShape());
+      // A point far from the element (beyond the margins of rounding, which grow with
+      // the distance from the origin): a candidate only when walked.
+      const float reach = std::max(std::max(std::fabs(world.Left()), std::fabs(world.Right())),
+                                   std::max(std::fabs(world.Bottom()), std::fabs(world.Top())));
+      const float away = world.Width() + world.Height() + 1 + 0.01f * reach;
+      std::vector<ElementId> got;
+      const rect far = rect::CreateAtPoint(world.Righttop() + glm::vec2(away, away), 0, 0);
+      index.Query(far, true, &got);
+      EXPECT_EQ(got.size(), c.indexed ? 0u : 1u) << what;
+      wrong = got.size() != (c.indexed ? 0u : 1u);
+      // Near its corners and edges, as the inverse places them, and anywhere on it:
+      // whatever the exact test finds is a candidate.
+      const glm::mat4 placed = glm::inverse(inverse);
+      for (int q = 0; q < 24 && !wrong; ++q) {
+        const glm::vec2 on(shape.Left() + shape.Width() * (q % 3 == 0 ? unit(rng) : q % 2),
+                           shape.Bottom() + shape.Height() * (q % 3 == 1 ? unit(rng) : q / 2 % 2));
+        const glm::vec2 at = glm::vec2(placed * glm::vec4(on, 0, 1)) +
+                             (unit(rng) - 0.5f) * 2e-3f * glm::vec2(world.Width(), world.Height());
+        const float size = q % 4 == 0 ? 0.0f : 1e-3f * world.Width() * unit(rng);
+        const rect region = rect::CreateAtPoint(at, size, size);
+        if (!exact.Intersects(region, inverse)) continue;
+        got.clear();
+        const rect grown = ElementBoundsIndex::Grow(region);  // As the scene asks.
+        index.Query(grown, ElementBoundsIndex::HasClearArea(region, grown), &got);
+        EXPECT_EQ(got, std::vector<ElementId>{id}) << what << " query " << region.ToString();
+        wrong = got != std::vector<ElementId>{id};
+      }
+    }
+  }
+}
+
+TEST(ElementBoundsIndexTest, OnlyRegionsClearlyAboveRoundingHaveAClearArea) {
+  const struct {
+    const char* what;
+    rect region;
+    bool clear;
+  } cases[] = {
+      {"a square", rect::CreateAtPoint({100, 50}, 1, 1), true},
+      {"a small square near the origin", rect::CreateAtPoint({0.5f, 0.5f}, 1e-3f, 1e-3f), true},
+      {"a bare point", rect::CreateAtPoint({100, 50}, 0, 0), false},
+      {"a bare point at the origin", rect::CreateAtPoint({0, 0}, 0, 0), false},
+      {"a segment", rect::CreateAtPoint({100, 50}, 10, 0), false},
+      {"a thin strip", rect::CreateAtPoint({100, 50}, 100, 0.5f), false},
+      {"a square small next to its distance from the origin",
+       rect::CreateAtPoint({1e5f, 1e5f}, 1, 1), false},
+  };
+  for (const auto& c : cases) {
+    // As the scene asks: the world box grown by the rounding margin.
+    EXPECT_EQ(ElementBoundsIndex::HasClearArea(c.region, ElementBoundsIndex::Grow(c.region)),
+              c.clear)
+        << c.what;
+  }
+}
+
 TEST(ElementBoundsIndexTest, BurstsOfChangesBetweenQueriesAnswerAsChangesFiledAtOnce) {
   std::mt19937 rng(20261217);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   auto coord = [&](float range) { return (unit(rng) * 2.0f - 1.0f) * range; };
   auto transform = [&]() {
     glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(coord(200), coord(200), 0));
-    switch (rng() % 3) {
+    switch (rng() % 5) {
       case 0:
         return m;  // Unturned.
       case 1:
         return glm::rotate(m, unit(rng) * 6.3f, glm::vec3(0, 0, 1));  // Turned.
+      case 2:  // Turned and scaled: the inverse's w is often rounded.
+        return glm::scale(glm::rotate(m, unit(rng) * 6.3f, glm::vec3(0, 0, 1)), glm::vec3(7, 7, 1));
+      case 3:  // Skewed more: stretched after a turn.
+        return glm::rotate(glm::scale(m, glm::vec3(1 + 500 * unit(rng), 1, 1)), unit(rng) * 6.3f,
+                           glm::vec3(0, 0, 1));
       default:  // Skewed.
         return glm::scale(glm::rotate(m, unit(rng) * 6.3f, glm::vec3(0, 0, 1)),
                           glm::vec3(0.3f + unit(rng), 0.3f + 2 * unit(rng), 1));

@@ -1,11 +1,14 @@
 // Region queries go through the scene's bounds index; these tests compare every answer
 // with a walk of the whole z-order that asks IsElementInRegion of each element.
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/geometry/mesh/vertex_types.h"
 #include "engine/geometry/spatial/rtree.h"
 #include "engine/scene/graph/element_bounds_index.h"
 #include "engine/scene/graph/scene_graph.h"
@@ -127,9 +130,10 @@ TEST_F(RegionIndexTest, RandomScenesAnswerAsAWalkOfEveryElement) {
     const float v = (unit(rng) * 2.0f - 1.0f) * range;
     return rng() % 2 ? std::round(v) : v;
   };
+  const float scales[] = {0.02f, 0.3f, 7.0f};
   auto transform = [&]() {
     glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(coord(20), coord(20), 0));
-    switch (rng() % 5) {
+    switch (rng() % 9) {
       case 0:
         return m;
       case 1:
@@ -142,6 +146,25 @@ TEST_F(RegionIndexTest, RandomScenesAnswerAsAWalkOfEveryElement) {
         skew[0][2] = 0.5f;
         skew[2][0] = 0.25f;
         return skew;
+      }
+      case 4: {  // Scaled evenly, sometimes turned.
+        const float s = scales[rng() % 3];
+        if (rng() % 2) m = glm::rotate(m, unit(rng) * 6.3f, glm::vec3(0, 0, 1));
+        return glm::scale(m, glm::vec3(s, s, 1));
+      }
+      case 5: {
+        // Packed and unpacked again, as a stored stroke's shape is: the product is
+        // nearly the identity, its w often rounded below 1.
+        const glm::vec2 lo(coord(500), coord(500));
+        const rect bounds(lo, lo + glm::vec2(1 + std::fabs(coord(300)), 1 + std::fabs(coord(300))));
+        const glm::mat4 packing = ComputePackingTransform(bounds, VertFormat::x12y12);
+        return glm::rotate(m, unit(rng) * 6.3f, glm::vec3(0, 0, 1)) * glm::inverse(packing) *
+               packing;
+      }
+      case 6: {  // Stretched after a turn: skewed, a little or a lot.
+        const float stretch[] = {3.0f, 40.0f, 300.0f};
+        return glm::rotate(glm::scale(m, glm::vec3(stretch[rng() % 3], 0.5f + unit(rng), 1)),
+                           unit(rng) * 6.3f, glm::vec3(0, 0, 1));
       }
       default:
         return glm::scale(glm::rotate(m, unit(rng) * 6.3f, glm::vec3(0, 0, 1)),
@@ -272,28 +295,73 @@ TEST_F(RegionIndexTest, RandomScenesAnswerAsAWalkOfEveryElement) {
   ExpectSameAnswers(RegionQuery::Around(glm::vec2(0, 0), 1000), "empty scene");
 }
 
+TEST_F(RegionIndexTest, ABarePointFindsWhatTheTriangleTestFinds) {
+  // One well-shaped triangle, turned an eighth: a bare point inside the triangle's box
+  // but off the triangle is inside every triangle to the exact test (the query's own
+  // triangles have no area), and off the world bounds of the shape.
+  Mesh mesh;
+  for (glm::vec2 p : {glm::vec2(0, 0), glm::vec2(10, 1), glm::vec2(1, 10)}) {
+    vertex v(p);
+    v.color = glm::vec4(1, 1, 1, 1);
+    mesh.verts.push_back(v);
+  }
+  mesh.idx = {0, 1, 2};
+  const OptimizedMesh packed(VertexColored, mesh);
+  auto tree = std::make_shared<spatial::RTree>(packed);
+  ASSERT_TRUE(tree->HitsOnlyOnShape());
+  // Turned and scaled from the tree's packed space, by a matrix that inverts exactly.
+  const glm::mat4 turn = glm::scale(
+      glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(40, 30, 0)), 0.7853982f,
+                  glm::vec3(0, 0, 1)),
+      glm::vec3(0.01f, 0.01f, 1));
+  const ElementId id = Add("e", rect(0, 0, 1, 1), turn);
+  graph_->SetSpatialIndex(id, tree);
+  const glm::vec2 off(turn * glm::inverse(packed.object_matrix) * glm::vec4(9, 9, 0, 1));
+  ASSERT_FALSE(graph_->GetBounds({id}).Contains(off));
+  const RegionQuery point = RegionQuery::Around(off, 0);
+  ASSERT_TRUE(graph_->IsElementInRegion(id, point)) << "the case this test is about";
+  ExpectSameAnswers(point, "a bare point");
+  ExpectSameAnswers(RegionQuery::Around(off, 0.01f), "a small square");
+}
+
 TEST_F(RegionIndexTest, QueriesTouchingAnEdgeExactlyFindTheElement) {
   // Shapes far from the origin, scaled and turned, hit at exactly their corners.
   const glm::mat4 far = glm::translate(glm::mat4(1.0f), glm::vec3(12345.0f, -6789.0f, 0));
   const ElementId a = Add("a", rect(0, 0, 3, 1), far);
   const ElementId b = Add("b", rect(0, 0, 1, 1),
                           glm::rotate(far, 1.5707964f, glm::vec3(0, 0, 1)));
+  // A quarter turn written exactly: its corners land exactly where they belong.
+  glm::mat4 quarter(0.0f);
+  quarter[0][1] = 1.0f;
+  quarter[1][0] = -1.0f;
+  quarter[2][2] = quarter[3][3] = 1.0f;
+  quarter[3][0] = 20000.0f;
+  quarter[3][1] = 5000.0f;
+  const ElementId c = Add("c", rect(0, 0, 1, 1), quarter);
   const struct {
     const char* what;
     glm::vec2 at;
-    std::vector<ElementId> found;
+    std::optional<std::vector<ElementId>> found;  // Unset: what the walk finds.
   } cases[] = {
-      {"a's far corner", {12348.0f, -6788.0f}, {a}},
-      {"a's near corner, shared with b", {12345.0f, -6789.0f}, {a, b}},
-      {"b's turned corner", {12344.0f, -6788.0f}, {}},  // Rounding of the turn: missed.
+      {"a's far corner", {12348.0f, -6788.0f}, {{a}}},
+      {"a's near corner, shared with b", {12345.0f, -6789.0f}, {{a, b}}},
+      // The turn's sine and cosine are rounded, and so is where the corner lands: found
+      // or not, the index answers as the walk.
+      {"b's turned corner", {12344.0f, -6788.0f}, std::nullopt},
+      {"c's turned corner", {19999.0f, 5001.0f}, {{c}}},
   };
-  for (const auto& c : cases) {
+  for (const auto& k : cases) {
     for (float size : {0.0f, 0.01f}) {
-      const RegionQuery query = RegionQuery::Around(c.at, size);
-      ExpectSameAnswers(query, c.what);
+      const RegionQuery query = RegionQuery::Around(k.at, size);
+      ExpectSameAnswers(query, k.what);
       std::vector<ElementId> got;
       graph_->ElementsInRegion(query, &got);
-      if (size == 0) EXPECT_EQ(got, c.found) << c.what;
+      if (size == 0 && k.found) {
+        EXPECT_EQ(got, *k.found) << k.what;
+      } else if (size == 0) {
+        EXPECT_TRUE(got.empty() || got == std::vector<ElementId>{b})
+            << k.what << ": only b is near";
+      }
     }
   }
 }
@@ -306,6 +374,12 @@ TEST(ElementBoundsIndexTest, KeepsPagePlane) {
   glm::mat4 flat(1.0f);
   flat[1][1] = 0.0f;
   flat[2][1] = 1.0f;  // Invertible as a whole, but squashes the plane onto a line.
+  glm::mat4 rounded_w = glm::translate(glm::mat4(1.0f), glm::vec3(3, 4, 0));
+  rounded_w[3][3] = 0.99999994f;  // As an inversion may leave it.
+  glm::mat4 w_of_two(1.0f);
+  w_of_two[3][3] = 2.0f;
+  glm::mat4 not_finite(1.0f);
+  not_finite[2][0] = std::numeric_limits<float>::infinity();
   const struct {
     const char* what;
     glm::mat4 m;
@@ -323,6 +397,13 @@ TEST(ElementBoundsIndexTest, KeepsPagePlane) {
       {"perspective", perspective, false},
       {"y into z", z_out, false},
       {"plane squashed", flat, false},
+      {"w rounded by an inversion", rounded_w, true},
+      {"a stored stroke's unpacking (its w rounded)",
+       glm::translate(glm::mat4(1.0f), glm::vec3(-7.5f, 31.25f, 0)) *
+           glm::inverse(ComputePackingTransform(rect(0, 0, 10, 10), VertFormat::x11a7r6y11g7b6)),
+       true},
+      {"w of 2", w_of_two, false},
+      {"an entry not finite", not_finite, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ElementBoundsIndex::KeepsPagePlane(c.m), c.keeps) << c.what;
