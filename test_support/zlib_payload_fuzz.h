@@ -49,9 +49,28 @@ bool InflateToTheEnd(const uint8_t* payload, size_t size, size_t expected,
 // codec and with inflate. False when the two disagree beyond the differences above.
 bool DecodesAsInflate(const uint8_t* payload, size_t size, size_t expected);
 
-// Reads `data` as the zlib payload of a packed mesh record: its first three bytes give
-// the decoded size the record asks for (little-endian, at most 256 KiB), the rest is the
-// payload; then DecodesAsInflate. The fuzz target and the corpus test share this entry.
+// Which decoder FitChecksum runs on the deflate data.
+enum class RawDecoder { kInflate, kLibdeflate };
+
+// Makes the checksum and size of a zlib `payload` fit what `decoder` makes of its deflate
+// data (read raw after the two header bytes, at most `limit` bytes out): the bytes after
+// the deflate data become the Adler-32 of that output, and `expected` its size. False,
+// leaving both alone, when the deflate data does not decode to 1 to `limit` bytes.
+// Damaged data then reaches the two decoders' handling of the deflate data instead of
+// failing the checksum.
+bool FitChecksum(RawDecoder decoder, size_t limit, std::vector<uint8_t>* payload,
+                 size_t* expected);
+
+// Reads `data` (at least 3 bytes) as the zlib payload of a packed mesh record. The
+// first three bytes (little-endian) hold the decoded size the record asks for in their
+// low 22 bits (modulo 256 KiB + 1); with bit 23 set the payload's checksum and that size
+// are then fitted to what inflate (bit 22 clear) or libdeflate (bit 22 set) makes of its
+// deflate data. The rest is the payload.
+void ReadPayloadInput(const uint8_t* data, size_t size, std::vector<uint8_t>* payload,
+                      size_t* expected);
+
+// ReadPayloadInput, then DecodesAsInflate. The fuzz target and the corpus test share
+// this entry.
 bool PayloadDecodesAsInflate(const uint8_t* data, size_t size);
 
 }  // namespace testing

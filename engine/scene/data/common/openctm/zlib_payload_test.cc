@@ -587,7 +587,9 @@ TEST(ZlibPayloadTest, KnownDifferencesFromInflate) {
 
 TEST(ZlibPayloadTest, DamagedStreamsAgreeWithInflate) {
   // Streams of every block kind (stored, fixed, dynamic with short and long codes),
-  // with bits flipped, bytes dropped, added or replaced, or cut short.
+  // with bits flipped, bytes dropped, added or replaced, or cut short. In two rounds of
+  // three the checksum and size are then fitted to what inflate or libdeflate makes of
+  // the damaged deflate data, so that the two decoders' handling of it is compared.
   const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FIXED, Z_HUFFMAN_ONLY, Z_RLE, Z_FILTERED};
   std::mt19937 random(5);
   int accepted = 0;
@@ -622,12 +624,18 @@ TEST(ZlibPayloadTest, DamagedStreamsAgreeWithInflate) {
       }
     }
     // Now and then the size the stream is read for is off by one.
-    const size_t expected = data.size() + (round % 7 == 0 ? 1 : 0) - (round % 11 == 0 ? 1 : 0);
+    size_t expected = data.size() + (round % 7 == 0 ? 1 : 0) - (round % 11 == 0 ? 1 : 0);
+    if (round % 3 != 0) {
+      testing::FitChecksum(round % 3 == 1 ? testing::RawDecoder::kInflate
+                                          : testing::RawDecoder::kLibdeflate,
+                           4096, &payload, &expected);
+    }
     ASSERT_TRUE(DecodesAsInflate(payload, expected)) << "round " << round;
     Bytes reference;
     if (Inflates(payload, expected, &reference)) ++accepted;
   }
-  // Changes in bits that no code reads, or after the checksum, still decode.
+  // Damaged streams whose checksum was fitted, and changes in bits that no code reads,
+  // still decode.
   EXPECT_GT(accepted, 0);
 }
 
