@@ -23,6 +23,9 @@ find_library(PROTOBUF_LITE_STATIC NAMES libprotobuf-lite.a REQUIRED)
 
 find_library(ZLIB_STATIC NAMES libz.a REQUIRED)
 find_library(LZMA_STATIC NAMES liblzma.a REQUIRED)
+# Whole-buffer zlib decoding of the stored meshes' payloads.
+find_path(LIBDEFLATE_INCLUDE_DIR libdeflate.h REQUIRED)
+find_library(LIBDEFLATE_STATIC NAMES libdeflate.a REQUIRED)
 find_library(GLU_STATIC NAMES libGLU.a REQUIRED)
 # A copy of the GLU archive whose heap calls go to the tessellator's own pool
 # (engine/geometry/tess/glu_memory.h): the sweep allocates and frees every mesh element
@@ -52,9 +55,10 @@ endforeach()
 
 add_library(corvane_deps INTERFACE)
 target_include_directories(corvane_deps SYSTEM INTERFACE
-  ${PROTOBUF_INCLUDE_DIR} ${GLM_INCLUDE_DIR} ${EIGEN_INCLUDE_DIR} ${BOOST_INCLUDE_DIR})
+  ${PROTOBUF_INCLUDE_DIR} ${GLM_INCLUDE_DIR} ${EIGEN_INCLUDE_DIR} ${BOOST_INCLUDE_DIR}
+  ${LIBDEFLATE_INCLUDE_DIR})
 target_link_libraries(corvane_deps INTERFACE
-  ${PROTOBUF_LITE_STATIC} ${ZLIB_STATIC} ${LZMA_STATIC} ${GLU_POOLED_STATIC}
+  ${PROTOBUF_LITE_STATIC} ${ZLIB_STATIC} ${LIBDEFLATE_STATIC} ${LZMA_STATIC} ${GLU_POOLED_STATIC}
   -Wl,--start-group ${_absl_static} -Wl,--end-group
   Threads::Threads ${CMAKE_DL_LIBS})
 target_compile_definitions(corvane_deps INTERFACE GLM_FORCE_CTOR_INIT)

@@ -169,21 +169,13 @@ bool CtmZlibCompress(const uint8_t* input, size_t size, CTMuint level, size_t ca
                      std::vector<uint8_t>* output);
 bool CtmLzmaCompress(const uint8_t* input, size_t size, CTMuint level, size_t capacity,
                      std::vector<uint8_t>* output, uint8_t properties[5]);
-// Decodes a payload that must give exactly `expected` bytes: zlib first, then raw LZMA
-// with the property bytes. The decoding buffer grows with what the payload really
-// decodes to; `output` receives the bytes on success and is emptied on failure.
+// Decodes a payload that must give exactly `expected` bytes: zlib first (libdeflate,
+// whole), then raw LZMA with the property bytes. A zlib payload's buffer is made for
+// `expected` bytes only when its header is a zlib header and its size can decode to
+// that much; the LZMA decoding buffer grows with what the payload really decodes to.
+// `output` receives the bytes on success and is emptied on failure.
 bool CtmDecodePayload(const uint8_t* payload, size_t size, const uint8_t properties[5],
                       size_t expected, std::vector<uint8_t>* output);
-// Decodes a zlib stream into `output`: true exactly when zlib's inflate would end the
-// stream with Z_STREAM_END after `expected` bytes. `output` has room for
-// kCtmInflateSlack bytes past `expected`, whose contents are then undefined.
-constexpr size_t kCtmInflateSlack = 8;
-// Whether `payload` starts with a zlib header inflate takes: check bits right, method 8
-// (deflate), a window of at most 32 KiB and no preset dictionary.
-bool CtmZlibHeaderOk(const uint8_t* payload, size_t size);
-bool CtmInflateZlib(const uint8_t* payload, size_t size, uint8_t* output, size_t expected);
-// The Adler-32 checksum of `size` bytes (what a zlib stream's trailer holds).
-uint32_t CtmAdler32(const uint8_t* bytes, size_t size);
 
 // ---- Bodies ------------------------------------------------------------------------
 

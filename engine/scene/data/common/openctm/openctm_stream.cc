@@ -1,5 +1,6 @@
 // Checked allocation, stream primitives and packed data records of the mesh codec.
 
+#include <libdeflate.h>
 #include <lzma.h>
 #include <zlib.h>
 
@@ -24,7 +25,7 @@ constexpr size_t kReadPiece = 64 * 1024;
 // Decoded payloads start with a buffer of at most this size and grow by doubling.
 constexpr size_t kFirstDecodeBuffer = 64 * 1024;
 // Room a zlib payload may decode into past the expected size: with it the decoder keeps
-// to its fast loop up to the last symbol. Anything written there fails the size check.
+// to its fast loop up to the last symbol. A stream that writes there has the wrong size.
 constexpr size_t kZlibSlack = 320;
 // A thread's scratch buffer that a large record grew past this size is released after
 // the record.
@@ -73,109 +74,86 @@ ScratchBytes& PlaneScratch() {
 
 // Runs `step` (one call of a streaming decoder over [out, out + avail)) until the stream
 // ends, growing the buffer as it fills: doubling (from kFirstDecodeBuffer), never past
-// `limit` (at least `expected`). `*done` is the number of bytes out. True only when the
-// stream ended with exactly `expected` bytes out.
+// `expected`. True only when the stream ended with exactly `expected` bytes out.
 //   step(out, avail, &produced) -> kStepEnd, kStepProgress, kStepStuck or kStepError.
 enum StepResult { kStepEnd, kStepProgress, kStepStuck, kStepError };
 
 template <typename Step>
-bool DecodeLoop(size_t expected, size_t limit, ScratchBytes* output, size_t* done,
-                Step step) {
-  *done = 0;
-  // What the buffer may hold now: what the thread already has, within the limit.
-  size_t size = std::min(std::max(output->capacity(), kFirstDecodeBuffer), limit);
+bool DecodeLoop(size_t expected, ScratchBytes* output, Step step) {
+  size_t done = 0;
+  // What the buffer may hold now: what the thread already has, within the expected size.
+  size_t size = std::min(std::max(output->capacity(), kFirstDecodeBuffer), expected);
   if (!output->Reserve(size, 0)) return false;
   for (;;) {
-    if (*done == size && size < limit) {
-      const size_t next = std::min(std::max(size * 2, kFirstDecodeBuffer), limit);
-      if (!output->Reserve(next, *done)) return false;
+    if (done == size && size < expected) {
+      const size_t next = std::min(std::max(size * 2, kFirstDecodeBuffer), expected);
+      if (!output->Reserve(next, done)) return false;
       size = next;
     }
     size_t produced = 0;
-    const StepResult result = step(output->data() + *done, size - *done, &produced);
-    *done += produced;
-    if (result == kStepEnd) return *done == expected;
+    const StepResult result = step(output->data() + done, size - done, &produced);
+    done += produced;
+    if (result == kStepEnd) return done == expected;
     if (result == kStepError) return false;
     if (result == kStepStuck) {
-      // Only a full buffer below the limit may continue.
-      if (*done != size || size >= limit) return false;
+      // Only a full buffer below the expected size may continue.
+      if (done != size || size >= expected) return false;
     }
   }
 }
 
-// One raw inflate state per thread, reset for each payload.
-class ThreadInflater {
+// One libdeflate decompressor per thread (a decompressor serves one call at a time),
+// made on the thread's first zlib payload and freed when the thread ends.
+class ThreadDecompressor {
  public:
-  ~ThreadInflater() {
-    if (ready_) inflateEnd(&stream_);
+  ThreadDecompressor() = default;
+  ThreadDecompressor(const ThreadDecompressor&) = delete;
+  ThreadDecompressor& operator=(const ThreadDecompressor&) = delete;
+  ~ThreadDecompressor() {
+    if (decompressor_ != nullptr) libdeflate_free_decompressor(decompressor_);
   }
 
-  // The state, reset to the start of a raw deflate stream; null when zlib fails.
-  z_stream* Reset() {
-    if (!ready_) {
-      std::memset(&stream_, 0, sizeof(stream_));
-      if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) return nullptr;
-      ready_ = true;
-    } else if (inflateReset(&stream_) != Z_OK) {
-      return nullptr;
-    }
-    return &stream_;
+  // Null when memory runs out.
+  libdeflate_decompressor* Get() {
+    if (decompressor_ == nullptr) decompressor_ = libdeflate_alloc_decompressor();
+    return decompressor_;
   }
 
  private:
-  z_stream stream_;
-  bool ready_ = false;
+  libdeflate_decompressor* decompressor_ = nullptr;
 };
 
-// A zlib stream (RFC 1950): the two header bytes and the trailing Adler-32 are checked
-// here, the deflate data between them by zlib's raw inflate. A payload passes exactly
-// when zlib's own inflate would end it with Z_STREAM_END: header check bits right,
-// method 8, window at most 32 KiB, no preset dictionary (inflate would ask for one),
-// the checksum of the output following the deflate data. Bytes after the checksum are
-// ignored, as inflate leaves them unread.
-bool ZlibDecode(const uint8_t* payload, size_t size, size_t expected, ScratchBytes* output,
-                size_t* done) {
-  // inflate refuses a call without an output buffer, and an empty one has none.
-  if (size > kMaxUint32 || expected == 0 || !CtmZlibHeaderOk(payload, size)) return false;
-  if (expected <= kFirstDecodeBuffer) {
-    // Small enough for one buffer of the expected size: the codec's own decoder.
-    if (!output->Reserve(expected + kCtmInflateSlack, 0)) return false;
-    *done = expected;
-    return CtmInflateZlib(payload, size, output->data(), expected);
+// Deflate data gives at most 258 bytes for every 2 bits (a length code and a distance
+// code of one bit each), so a zlib stream of n bytes decodes to less than 1032 × n.
+constexpr size_t kMaxDeflateExpansion = 1032;
+
+// A zlib stream (RFC 1950) that must decode to exactly `expected` bytes, decoded whole
+// by libdeflate: header check bits right, method 8, a window of at most 32 KiB, no
+// preset dictionary, the deflate data, then the Adler-32 of the output. Bytes after the
+// checksum are ignored. The output buffer is sized to `expected` only for a payload
+// with a zlib header that can decode to that much.
+bool ZlibDecode(const uint8_t* payload, size_t size, size_t expected, ScratchBytes* output) {
+  if (expected == 0 || size < 2 || expected / kMaxDeflateExpansion > size) return false;
+  const unsigned cmf = payload[0];
+  const unsigned flg = payload[1];
+  if (((cmf << 8) | flg) % 31 != 0 || (cmf & 0x0F) != 8 || (cmf >> 4) > 7 ||
+      (flg & 0x20) != 0) {
+    return false;
   }
-  thread_local ThreadInflater inflater;
-  z_stream* stream = inflater.Reset();
-  if (stream == nullptr) return false;
-  stream->next_in = const_cast<Bytef*>(payload + 2);
-  stream->avail_in = static_cast<uInt>(size - 2);
-  const size_t limit = expected > SIZE_MAX - kZlibSlack ? SIZE_MAX : expected + kZlibSlack;
-  const bool ok = DecodeLoop(expected, limit, output, done, [&](uint8_t* out, size_t avail,
-                                                                 size_t* produced) {
-    stream->next_out = out;
-    stream->avail_out = static_cast<uInt>(std::min<size_t>(avail, kMaxUint32));
-    const uInt before = stream->avail_out;
-    // Z_FINISH spares the window copy when the stream ends in this call; a stream that
-    // needs more room gets Z_BUF_ERROR and goes on after the buffer grows.
-    const int result = inflate(stream, Z_FINISH);
-    *produced = before - stream->avail_out;
-    if (result == Z_STREAM_END) return kStepEnd;
-    if (result == Z_OK) return kStepProgress;
-    if (result == Z_BUF_ERROR) return kStepStuck;
-    return kStepError;
-  });
-  if (!ok || stream->avail_in < 4) return false;
-  // The raw stream ends at a byte boundary with no byte held back, so the checksum
-  // (big-endian) follows at next_in.
-  const uint8_t* trailer = stream->next_in;
-  const uint32_t stored = (static_cast<uint32_t>(trailer[0]) << 24) |
-                          (static_cast<uint32_t>(trailer[1]) << 16) |
-                          (static_cast<uint32_t>(trailer[2]) << 8) |
-                          static_cast<uint32_t>(trailer[3]);
-  return stored == CtmAdler32(output->data(), expected);
+  thread_local ThreadDecompressor decompressor;
+  libdeflate_decompressor* const d = decompressor.Get();
+  if (d == nullptr || expected > SIZE_MAX - kZlibSlack ||
+      !output->Reserve(expected + kZlibSlack, 0)) {
+    return false;
+  }
+  size_t decoded = 0;
+  return libdeflate_zlib_decompress(d, payload, size, output->data(), expected + kZlibSlack,
+                                    &decoded) == LIBDEFLATE_SUCCESS &&
+         decoded == expected;
 }
 
 bool LzmaDecode(const uint8_t* payload, size_t size, const uint8_t properties[5],
-                size_t expected, ScratchBytes* output, size_t* done) {
+                size_t expected, ScratchBytes* output) {
   unsigned code = properties[0];
   if (code >= 9 * 5 * 5) return false;
   lzma_options_lzma options;
@@ -206,8 +184,8 @@ bool LzmaDecode(const uint8_t* payload, size_t size, const uint8_t properties[5]
   if (lzma_raw_decoder(&stream, filters) != LZMA_OK) return false;
   stream.next_in = payload;
   stream.avail_in = size;
-  const bool ok = DecodeLoop(expected, expected, output, done, [&](uint8_t* out, size_t avail,
-                                                                   size_t* produced) {
+  const bool ok = DecodeLoop(expected, output, [&](uint8_t* out, size_t avail,
+                                                   size_t* produced) {
     stream.next_out = out;
     stream.avail_out = avail;
     const lzma_ret result = lzma_code(&stream, LZMA_FINISH);
@@ -225,9 +203,8 @@ bool LzmaDecode(const uint8_t* payload, size_t size, const uint8_t properties[5]
 // then raw LZMA with the property bytes.
 bool DecodePayload(const uint8_t* payload, size_t size, const uint8_t properties[5],
                    size_t expected, ScratchBytes* output) {
-  size_t done = 0;
-  if (ZlibDecode(payload, size, expected, output, &done)) return true;
-  return LzmaDecode(payload, size, properties, expected, output, &done);
+  if (ZlibDecode(payload, size, expected, output)) return true;
+  return LzmaDecode(payload, size, properties, expected, output);
 }
 
 // `size` bytes of the stream into `out`, read in pieces so that the buffer never grows
@@ -576,80 +553,6 @@ bool CtmLzmaCompress(const uint8_t* input, size_t size, CTMuint level, size_t ca
   properties[0] = static_cast<uint8_t>((options.pb * 5 + options.lp) * 9 + options.lc);
   for (int i = 0; i < 4; ++i) properties[1 + i] = static_cast<uint8_t>(options.dict_size >> (8 * i));
   return true;
-}
-
-uint32_t CtmAdler32(const uint8_t* bytes, size_t size) {
-  constexpr uint32_t kBase = 65521;
-#if defined(__SSE2__)
-  // Runs of at most 128 16-byte blocks, so that a byte position's sum over the blocks
-  // stays a positive 16-bit number.
-  constexpr size_t kRun = 128 * 16;
-#else
-  // The largest run whose sums cannot pass 2^32 before they are reduced.
-  constexpr size_t kRun = 5552;
-#endif
-  uint32_t s1 = 1;
-  uint32_t s2 = 0;
-  while (size > 0) {
-    size_t run = std::min(size, kRun);
-    size -= run;
-#if defined(__SSE2__)
-    const size_t blocks = run / 16;
-    if (blocks > 0) {
-      const __m128i zero = _mm_setzero_si128();
-      __m128i sum = zero;       // bytes
-      __m128i previous = zero;  // the byte sums before each block
-      __m128i columnsLow = zero;   // bytes 0-7 of the blocks, by position
-      __m128i columnsHigh = zero;  // bytes 8-15
-      size_t i = 0;
-      for (; i + 2 <= blocks; i += 2) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
-        previous = _mm_add_epi32(previous, sum);
-        sum = _mm_add_epi32(sum, _mm_sad_epu8(a, zero));
-        previous = _mm_add_epi32(previous, sum);
-        sum = _mm_add_epi32(sum, _mm_sad_epu8(b, zero));
-        columnsLow = _mm_add_epi16(
-            columnsLow, _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)));
-        columnsHigh = _mm_add_epi16(
-            columnsHigh, _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)));
-        bytes += 32;
-      }
-      if (i < blocks) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-        previous = _mm_add_epi32(previous, sum);
-        sum = _mm_add_epi32(sum, _mm_sad_epu8(a, zero));
-        columnsLow = _mm_add_epi16(columnsLow, _mm_unpacklo_epi8(a, zero));
-        columnsHigh = _mm_add_epi16(columnsHigh, _mm_unpackhi_epi8(a, zero));
-        bytes += 16;
-      }
-      // Each byte counts once more for every byte after it in its block.
-      const __m128i weighted =
-          _mm_add_epi32(_mm_madd_epi16(columnsLow, _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9)),
-                        _mm_madd_epi16(columnsHigh, _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1)));
-      alignas(16) uint32_t lanes[3][4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), sum);
-      _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), previous);
-      _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), weighted);
-      const uint64_t byteSum = uint64_t{lanes[0][0]} + lanes[0][2];
-      const uint64_t previousSum = uint64_t{lanes[1][0]} + lanes[1][2];
-      const uint64_t weightedSum =
-          uint64_t{lanes[2][0]} + lanes[2][1] + lanes[2][2] + lanes[2][3];
-      s2 = static_cast<uint32_t>((s2 + uint64_t{s1} * 16 * blocks + previousSum * 16 + weightedSum) %
-                                 kBase);
-      s1 = static_cast<uint32_t>((s1 + byteSum) % kBase);
-      run -= blocks * 16;
-    }
-#endif
-    for (size_t i = 0; i < run; ++i) {
-      s1 += bytes[i];
-      s2 += s1;
-    }
-    bytes += run;
-    s1 %= kBase;
-    s2 %= kBase;
-  }
-  return (s2 << 16) | s1;
 }
 
 bool CtmDecodePayload(const uint8_t* payload, size_t size, const uint8_t properties[5],

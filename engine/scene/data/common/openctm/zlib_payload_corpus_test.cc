@@ -1,6 +1,7 @@
 // Replays the fuzz corpus of zlib payloads through the fuzz entry, so the sanitized test
 // build runs it, and sweeps simple damage over two seeds: the codec and zlib's inflate
-// must agree on every one.
+// must agree on every one, apart from the malformed streams listed in
+// test_support/zlib_payload_fuzz.h.
 
 #include <filesystem>
 #include <string>
@@ -29,11 +30,13 @@ bool Agrees(const std::string& seed) {
 
 // Whether the codec takes the seed's payload (no LZMA fallback can take it).
 bool Decodes(const std::string& seed) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(seed.data());
-  const size_t expected = bytes[0] | (size_t{bytes[1]} << 8) | (size_t{bytes[2]} << 16);
+  std::vector<uint8_t> payload;
+  size_t expected = 0;
+  testing::ReadPayloadInput(reinterpret_cast<const uint8_t*>(seed.data()), seed.size(),
+                            &payload, &expected);
   const uint8_t no_lzma[5] = {225, 0, 0, 0, 0};
   std::vector<uint8_t> out;
-  return CtmDecodePayload(bytes + 3, seed.size() - 3, no_lzma, expected, &out);
+  return CtmDecodePayload(payload.data(), payload.size(), no_lzma, expected, &out);
 }
 
 TEST(ZlibPayloadCorpusTest, EverySeedDecodesAsInflate) {
@@ -45,8 +48,21 @@ TEST(ZlibPayloadCorpusTest, EverySeedDecodesAsInflate) {
     ASSERT_GE(seed.size(), 3u) << name;
     any = true;
     EXPECT_TRUE(Agrees(seed)) << name;
-    // Damaged seeds are refused; the others are payloads the codec takes.
+    // Damaged seeds are refused; the others are payloads the codec takes. Lenient seeds
+    // are malformed ones that inflate refuses and the codec takes.
     EXPECT_EQ(Decodes(seed), name.rfind("damaged_", 0) != 0) << name;
+    if (name.rfind("lenient_", 0) == 0) {
+      std::vector<uint8_t> payload;
+      size_t expected = 0;
+      testing::ReadPayloadInput(reinterpret_cast<const uint8_t*>(seed.data()), seed.size(),
+                                &payload, &expected);
+      std::vector<uint8_t> out;
+      std::string message;
+      EXPECT_FALSE(testing::InflateToTheEnd(payload.data(), payload.size(), expected, &out,
+                                            &message))
+          << name;
+      EXPECT_TRUE(testing::LenientRefusal(message)) << name << ": " << message;
+    }
   }
   EXPECT_TRUE(any);
 }

@@ -1,5 +1,6 @@
-// libFuzzer entry for the zlib payloads of packed mesh records: the codec's decoder and
-// zlib's inflate must take the same payloads and give the same bytes. Built by
+// libFuzzer entry for the zlib payloads of packed mesh records: the codec's decoder
+// (libdeflate) and zlib's inflate must take the same payloads and give the same bytes,
+// apart from the malformed streams listed in test_support/zlib_payload_fuzz.h. Built by
 // scripts/fuzz.
 
 #include <cstddef>
