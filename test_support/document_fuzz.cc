@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/public/host/ielement_listener.h"
 #include "engine/public/vengine.h"
 #include "proto/document.pb.h"
 #include "public/document/single_user_document.h"
 #include "public/document/storage/in_memory_storage.h"
 #include "public/mutations/mutations.h"
 #include "test_support/engine_fixture.h"
+#include "test_support/element_balance.h"
 #include "test_support/scene_agreement.h"
 
 namespace corvane {
@@ -31,20 +31,6 @@ bool Broken(const std::string& what) {
   return false;
 }
 
-// Counts the element changes a document announces.
-class Balance : public IElementListener {
- public:
-  void ElementAdded(const proto::ElementBundle&, const std::string&,
-                    const proto::SourceDetails&) override {
-    ++live;
-  }
-  void ElementsMutated(const proto::ElementMutation&, const proto::SourceDetails&) override {}
-  void ElementsRemoved(const proto::ElementIdList& removed,
-                       const proto::SourceDetails&) override {
-    live -= removed.uuids_size();
-  }
-  int live = 0;
-};
 
 class RoundTrip {
  public:
@@ -57,8 +43,7 @@ class RoundTrip {
     document_ = std::make_shared<SingleUserDocument>(std::make_shared<InMemoryStorage>(),
                                                      snapshot);
     fixture_.engine().SetDocument(document_);
-    balance_.live = document_->LiveElementCount();
-    document_->AddElementListener(&balance_);
+    balance_.Attach(document_.get());
   }
 
   // Every live element is one a scene can show, the scene comes to hold exactly the
@@ -107,7 +92,7 @@ class RoundTrip {
  private:
   EngineFixture& fixture_;
   std::shared_ptr<SingleUserDocument> document_;
-  Balance balance_;
+  ElementBalance balance_;
 };
 
 // Applies one packet action as the page's host edits; `next_bundle` walks the packet's

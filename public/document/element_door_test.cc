@@ -19,6 +19,7 @@
 #include "public/document/storage/in_memory_storage.h"
 #include "public/mutations/mutations.h"
 #include "test_support/engine_fixture.h"
+#include "test_support/element_balance.h"
 #include "test_support/log_capture.h"
 #include "test_support/scene_agreement.h"
 
@@ -26,6 +27,7 @@ namespace corvane {
 namespace {
 
 using testing::EngineFixture;
+using testing::ElementBalance;
 using testing::LogCapture;
 using testing::SceneUuids;
 using testing::SquareBundle;
@@ -81,25 +83,6 @@ std::vector<std::string> AliveUuids(Document* document) {
   return out;
 }
 
-// Counts what a document announces to its element listeners (the scene, and through it
-// the page): added minus removed, starting from the live count it was attached with.
-class Balance : public IElementListener {
- public:
-  void Attach(Document* document) {
-    live = document->LiveElementCount();
-    document->AddElementListener(this);
-  }
-  void ElementAdded(const proto::ElementBundle&, const std::string&,
-                    const proto::SourceDetails&) override {
-    ++live;
-  }
-  void ElementsMutated(const proto::ElementMutation&, const proto::SourceDetails&) override {}
-  void ElementsRemoved(const proto::ElementIdList& removed,
-                       const proto::SourceDetails&) override {
-    live -= removed.uuids_size();
-  }
-  int live = 0;
-};
 
 class ElementDoorTest : public ::testing::Test {
  protected:
@@ -127,7 +110,7 @@ class ElementDoorTest : public ::testing::Test {
   }
 
   EngineFixture fixture_;
-  Balance balance_;
+  ElementBalance balance_;
 };
 
 // Through Document::Add (where the page's "addElementToEngine" and the adds of a
