@@ -13,11 +13,12 @@ namespace testing {
 //
 // Every payload inflate takes, the codec takes, with the same bytes. Every payload
 // inflate refuses, the codec refuses too, except for malformed deflate data on which
-// libdeflate is knowingly more lenient. No conforming writer makes any of these, and
-// the payload must still decode to exactly the expected size with the right Adler-32.
+// libdeflate is knowingly more lenient. zlib's deflate writes none of these, and the
+// payload must still decode to exactly the expected size with the right Adler-32.
 // inflate refuses them with one of these messages:
 //  - "too many length or distance symbols": a dynamic block declaring 287 or 288
-//    literal/length or 31 or 32 distance code lengths; libdeflate reads and uses them.
+//    literal/length or 31 or 32 distance code lengths (the format's header allows up to
+//    32 distance lengths); libdeflate reads and uses them.
 //  - "invalid bit length repeat", for a repeat that runs past the declared code
 //    lengths: libdeflate drops the lengths past the end. (A repeat with no previous
 //    length is refused by both.)
@@ -34,7 +35,9 @@ namespace testing {
 // preset dictionary), stored block lengths and their complements, over-subscribed and
 // other incomplete codes, a missing end-of-block code, distances past the start of the
 // output, data that ends early, the Adler-32, bytes after it (ignored by both) and the
-// decoded size.
+// decoded size. (libdeflate also takes a code-length code of a single one-bit codeword,
+// which inflate refuses as "invalid code lengths set", but every length then has the
+// same value and no block made with it can decode.)
 
 // Whether inflate's error `message` is one of the above.
 bool LenientRefusal(const std::string& message);
