@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "engine/public/vengine.h"
-#include "engine/scene/graph/scene_graph.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/script_line.h"
 #include "platform/host/value_tree.h"
@@ -42,16 +41,6 @@ constexpr int kMaxFramesPerLine = 8;
 constexpr int32_t kMaxSide = 256;
 constexpr double kInputInterval = 0.01;
 constexpr std::chrono::milliseconds kWorkerGrace(3000);
-
-// The uuids of the scene's elements, bottom first.
-std::vector<std::string> SceneOrder(const VEngine& engine) {
-  const auto graph = engine.GetService<SceneGraph>();
-  std::vector<ElementId> ids;
-  graph->GetElementIds(kVisibilityAll, &ids);
-  std::vector<std::string> uuids;
-  for (ElementId id : ids) uuids.push_back(graph->ElementIdToUuid(id));
-  return uuids;
-}
 
 bool Broken(const std::string& what) {
   std::fprintf(stderr, "page session broke a promise: %s\n", what.c_str());

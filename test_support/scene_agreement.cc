@@ -20,12 +20,17 @@ std::vector<std::string> ShowableLiveUuids(Document* document, int* live_count) 
   return out;
 }
 
-std::vector<std::string> SceneUuids(const VEngine& engine) {
+std::vector<std::string> SceneOrder(const VEngine& engine) {
   const auto graph = engine.GetService<SceneGraph>();
   std::vector<ElementId> ids;
   graph->GetElementIds(kVisibilityAll, &ids);
   std::vector<std::string> out;
   for (ElementId id : ids) out.push_back(graph->ElementIdToUuid(id));
+  return out;
+}
+
+std::vector<std::string> SceneUuids(const VEngine& engine) {
+  std::vector<std::string> out = SceneOrder(engine);
   std::sort(out.begin(), out.end());
   return out;
 }

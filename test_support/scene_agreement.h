@@ -18,7 +18,9 @@ namespace testing {
 // what a scene can show has exactly that many here.
 std::vector<std::string> ShowableLiveUuids(Document* document, int* live_count = nullptr);
 
-// The uuids, sorted, of the elements in the engine's scene.
+// The uuids of the elements in the engine's scene, bottom first.
+std::vector<std::string> SceneOrder(const VEngine& engine);
+// The same uuids, sorted.
 std::vector<std::string> SceneUuids(const VEngine& engine);
 
 }  // namespace testing

@@ -10,7 +10,6 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "engine/public/vengine.h"
-#include "engine/scene/graph/scene_graph.h"
 #include "orel/base/logseverity.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/input_builders.h"
@@ -19,6 +18,7 @@
 #include "proto/document.pb.h"
 #include "proto/vengine.pb.h"
 #include "public/tolm/orv_tolm.h"
+#include "test_support/scene_agreement.h"
 
 namespace corvane {
 namespace {
@@ -231,11 +231,7 @@ class PageSession {
     std::vector<std::string> uuids;
     auto* instance = static_cast<OrvInstance*>(host_.GetInstance(handle_));
     if (instance == nullptr || instance->engine() == nullptr) return uuids;
-    const auto graph = instance->engine()->vengine()->GetService<SceneGraph>();
-    std::vector<ElementId> ids;
-    graph->GetElementIds(kVisibilityAll, &ids);
-    for (ElementId id : ids) uuids.push_back(graph->ElementIdToUuid(id));
-    return uuids;
+    return testing::SceneOrder(*instance->engine()->vengine());
   }
 
   // Console records at ERROR or above since the session started.
