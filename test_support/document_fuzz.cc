@@ -199,6 +199,20 @@ bool DocumentRoundTripsKeepPromises(const uint8_t* data, size_t size) {
   trip.Load(trip.document()->GetSnapshot(false));
   if (!trip.Agrees("reload after undo and redo")) return false;
 
+  // Loads `base` and applies the packet's actions one by one as host edits, checking
+  // every step.
+  auto replay = [&trip, &base](const proto::MutationPacket& p, const std::string& name) {
+    trip.Load(base);
+    if (!trip.Agrees("before the " + name)) return false;
+    int next_bundle = 0;
+    const int actions = std::min(p.storage_actions_size(), kMaxSteps);
+    for (int i = 0; i < actions; ++i) {
+      ApplyAction(p.storage_actions(i), p, &next_bundle, trip.document());
+      if (!trip.Agrees(name + " action " + std::to_string(i))) return false;
+    }
+    return true;
+  };
+
   // The packet of the bytes as they came, as a page replays what it stored (an older
   // writer may have put elements into it that no scene can show), action by action as
   // host edits onto the same state: the document refuses at its door what it cannot
@@ -207,28 +221,14 @@ bool DocumentRoundTripsKeepPromises(const uint8_t* data, size_t size) {
     proto::MutationPacket incoming;
     if (ExtractMutationPacket(snapshot, &incoming) && incoming.storage_actions_size() > 0 &&
         (!extracted || incoming.SerializeAsString() != packet.SerializeAsString())) {
-      trip.Load(base);
-      if (!trip.Agrees("before the incoming packet")) return false;
-      int next_bundle = 0;
-      const int actions = std::min(incoming.storage_actions_size(), kMaxSteps);
-      for (int i = 0; i < actions; ++i) {
-        ApplyAction(incoming.storage_actions(i), incoming, &next_bundle, trip.document());
-        if (!trip.Agrees("incoming packet action " + std::to_string(i))) return false;
-      }
+      if (!replay(incoming, "incoming packet")) return false;
     }
   }
 
   // The packet, action by action, as host edits onto the document as it was before its
   // actions; every edit is checked, so what the document announces is what it did.
   if (!extracted || packet.storage_actions_size() == 0) return true;
-  trip.Load(base);
-  if (!trip.Agrees("before the packet")) return false;
-  int next_bundle = 0;
-  const int actions = std::min(packet.storage_actions_size(), kMaxSteps);
-  for (int i = 0; i < actions; ++i) {
-    ApplyAction(packet.storage_actions(i), packet, &next_bundle, trip.document());
-    if (!trip.Agrees("packet action " + std::to_string(i))) return false;
-  }
+  if (!replay(packet, "packet")) return false;
 
   // The history those edits made is the document's own: undoing and redoing it keeps
   // the scene and the announcements in step, and it saves and loads unchanged.
