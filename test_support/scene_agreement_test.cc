@@ -15,9 +15,10 @@ namespace testing {
 namespace {
 
 // The rule asks the stored bundles, not the engine's converters: an element whose path
-// the converter refuses is still one the scene must show, so the agreement check sees
-// the scene miss it (as it would see a converter that wrongly refuses a good element).
-TEST(SceneAgreementTest, AnElementWithDataTheSceneMissesIsExpectedAllTheSame) {
+// the converter refuses is still one the scene must hold (without a shape), so a scene
+// that dropped it, or a converter that wrongly refused a good element and let it drop,
+// would be seen to miss it.
+TEST(SceneAgreementTest, AnElementWithDataNoConverterReadsIsExpectedAllTheSame) {
   EngineFixture fixture(64, 48);
   ASSERT_TRUE(fixture.IsValid());
   LogCapture quiet;  // The converter logs its refusal.
@@ -31,9 +32,9 @@ TEST(SceneAgreementTest, AnElementWithDataTheSceneMissesIsExpectedAllTheSame) {
       ShowableLiveUuids(fixture.document().get(), &live);
   EXPECT_EQ(expected, (std::vector<std::string>{"aaaa-0001", "bbbb-0002"}));
   EXPECT_EQ(live, 2);
-  ASSERT_TRUE(fixture.DrawUntilSceneHas(1));
-  EXPECT_EQ(SceneUuids(fixture.engine()), std::vector<std::string>{"aaaa-0001"});
-  EXPECT_NE(SceneUuids(fixture.engine()), expected);
+  ASSERT_TRUE(fixture.DrawUntilSceneHas(2));
+  EXPECT_EQ(SceneUuids(fixture.engine()), expected);
+  EXPECT_EQ(SceneOrder(fixture.engine()), expected);
 }
 
 // A live element without element data or a transform is not one a scene can show; the

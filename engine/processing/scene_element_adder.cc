@@ -4,6 +4,7 @@
 
 #include "engine/scene/graph/scene_graph.h"
 #include "engine/util/dbg/log.h"
+#include "engine/util/proto/serialize.h"
 
 namespace corvane {
 
@@ -43,12 +44,44 @@ void SceneElementAdder::OnPendingElementRemoved(SceneGraph*, ElementId) { dead_ 
 void SceneElementAdder::Execute() {
   if (serialized_element_ == nullptr) return;
   processed_line_ = converter_->Convert(element_id_);
-  if (processed_line_ != nullptr) Serialize(serialized_element_.get(), *processed_line_);
+  if (processed_line_ != nullptr) {
+    Serialize(serialized_element_.get(), *processed_line_);
+    return;
+  }
+  // A stored element that cannot be converted stays the document's all the same: it goes
+  // in without a shape, placed by its stored transform when that is usable, and is
+  // reported as it is stored.
+  std::shared_ptr<const proto::ElementBundle> stored = converter_->StoredBundle();
+  if (stored == nullptr) return;
+  keep_shapeless_ = true;
+  glm::mat4 transform(1.0f);
+  const bool placed = stored->has_transform() &&
+                      util::ReadFromProto(stored->transform(), &transform) &&
+                      IsUsableTransform(transform);
+  if (placed) shapeless_transform_ = transform;
+  if (serialized_element_->flags.any) {
+    auto bundle = std::make_unique<proto::ElementBundle>();
+    bundle->set_uuid(serialized_element_->uuid);
+    *bundle->mutable_element() = stored->element();
+    if (placed) {
+      *bundle->mutable_transform() = stored->transform();
+    } else {
+      util::WriteToProto(bundle->mutable_transform(), shapeless_transform_);
+    }
+    serialized_element_->bundle = std::move(bundle);
+  }
 }
 
 void SceneElementAdder::OnPostExecute() {
   if (dead_) return;
   std::shared_ptr<SceneGraph> graph = scene_graph_.lock();
+  if (processed_line_ == nullptr && keep_shapeless_ && graph != nullptr) {
+    SLOG(kLogError, "element %s cannot be drawn: it is kept without a shape",
+         serialized_element_->uuid.c_str());
+    const ElementId below = graph->LandingBelow(element_id_, below_id_);
+    graph->AddShapeless(element_id_, shapeless_transform_, std::move(serialized_element_), below);
+    return;
+  }
   if (processed_line_ == nullptr) {
     SLOG(kLogError, "Encountered null line: ignoring");
     if (graph != nullptr) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "engine/processing/element_converters/element_converter.h"
 #include "engine/processing/runner/task_runner.h"
 #include "engine/scene/data/common/processed_line.h"
@@ -26,7 +28,9 @@ class SceneGraph;
 // (below `below_id`) and lands in that place, even when the element it was to go below
 // lands later, leaves or comes back meanwhile; an element the engine makes lands on top.
 // When there is no element to add (the conversion failed), the reservation is released
-// again, which also tells a placeholder drawing the element to go.
+// again, which also tells a placeholder drawing the element to go; but a stored element
+// (one whose converter has a stored bundle) that fails to convert goes in all the same,
+// without a shape (SceneGraph::AddShapeless), since its document keeps it.
 class SceneElementAdder : public PendingElementWatcher, public Task {
  public:
   SceneElementAdder(std::unique_ptr<IElementConverter> converter,
@@ -50,6 +54,10 @@ class SceneElementAdder : public PendingElementWatcher, public Task {
   ElementId below_id_;
   std::unique_ptr<SerializedElement> serialized_element_;
   bool dead_ = false;
+  // Set on the worker when a stored element failed to convert: it goes in without a
+  // shape, with this transform.
+  bool keep_shapeless_ = false;
+  glm::mat4 shapeless_transform_{1.0f};
 };
 
 }  // namespace corvane

@@ -9,6 +9,8 @@
 #include "engine/scene/data/common/element_data_test_util.h"
 #include "engine/scene/graph/scene_graph.h"
 #include "test_support/scene_graph_fixture.h"
+#include "engine/util/proto/serialize.h"
+#include "glm/gtc/matrix_transform.hpp"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "test_support/fake_spatial_index.h"
@@ -22,19 +24,24 @@ namespace {
 using ::corvane::testing::LogCapture;
 using Strings = std::vector<std::string>;
 
-// A converter that yields a ribbon, or nothing, and counts its calls.
+// A converter that yields a ribbon, or nothing, and counts its calls; with a stored
+// bundle it stands for a converter of stored data.
 class FakeConverter : public IElementConverter {
  public:
-  FakeConverter(bool yields, int* calls) : yields_(yields), calls_(calls) {}
+  FakeConverter(bool yields, int* calls,
+                std::shared_ptr<const proto::ElementBundle> stored = nullptr)
+      : yields_(yields), calls_(calls), stored_(std::move(stored)) {}
   std::unique_ptr<ProcessedLine> Convert(ElementId id) override {
     ++*calls_;
     if (!yields_) return nullptr;
     return MeshConverter(SolidColored, testing::Ribbon(4), ElementAttributes()).Convert(id);
   }
+  std::shared_ptr<const proto::ElementBundle> StoredBundle() const override { return stored_; }
 
  private:
   bool yields_;
   int* calls_;
+  std::shared_ptr<const proto::ElementBundle> stored_;
 };
 
 class SceneElementAdderTest : public ::testing::Test {
@@ -184,6 +191,70 @@ TEST_F(SceneElementAdderTest, SceneGraphGoneDropsTheElement) {
   graph_->RemoveListener(&recorder_);
   graph_.reset();
   runner_.RunMainHalves();
+  EXPECT_TRUE(element_listener_->added.empty());
+}
+
+
+// A stored element that cannot be converted is still the document's: it lands without a
+// shape, in its place, placed by its stored transform when that is usable, and the page
+// hears of it as it is stored.
+TEST_F(SceneElementAdderTest, AStoredElementThatCannotBeConvertedLandsWithoutAShape) {
+  const glm::mat4 moved = glm::translate(glm::mat4(1.0f), glm::vec3(7, -3, 0));
+  proto::AffineTransform stored_moved;
+  util::WriteToProto(&stored_moved, moved);
+  proto::AffineTransform flat;  // All zero: not invertible.
+  struct Case {
+    const char* name;
+    const proto::AffineTransform* transform;  // Null: none stored.
+    glm::mat4 placed;
+  };
+  const Case kCases[] = {
+      {"stored transform", &stored_moved, moved},
+      {"no transform", nullptr, glm::mat4(1.0f)},
+      {"unusable transform", &flat, glm::mat4(1.0f)},
+  };
+  Push("top");
+  runner_.RunAll();
+  const ElementId top = graph_->UuidToElementId("top");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto stored = std::make_shared<proto::ElementBundle>();
+    stored->set_uuid(c.name);
+    stored->mutable_element()->mutable_stroke()->add_lods()->set_ctm_blob("not a mesh");
+    if (c.transform != nullptr) *stored->mutable_transform() = *c.transform;
+    element_listener_->added.clear();
+    auto adder = std::make_shared<SceneElementAdder>(
+        std::make_unique<FakeConverter>(false, &converts_, stored), graph_,
+        SourceDetails::FromHost(1), c.name, top);
+    runner_.PushTask(adder);
+    LogCapture capture;
+    runner_.RunAll();
+    EXPECT_EQ(capture.Messages(orel::base::kError),
+              Strings{std::string("element ") + c.name +
+                      " cannot be drawn: it is kept without a shape"});
+    const ElementId id = graph_->UuidToElementId(c.name);
+    EXPECT_TRUE(graph_->IsShapeless(id));
+    EXPECT_EQ(Ids()[Ids().size() - 2], id);  // Directly below "top".
+    EXPECT_EQ(graph_->GetElementMetadata(id).transform, c.placed);
+    ASSERT_EQ(element_listener_->added.size(), 1u);
+    const proto::ElementBundle& reported = element_listener_->added[0].bundle;
+    EXPECT_EQ(reported.uuid(), c.name);
+    EXPECT_EQ(reported.element().SerializeAsString(), stored->element().SerializeAsString());
+    glm::mat4 reported_transform(0.0f);
+    ASSERT_TRUE(util::ReadFromProto(reported.transform(), &reported_transform));
+    EXPECT_EQ(reported_transform, c.placed);
+  }
+  // Removed before it lands, it is dropped as any element is.
+  auto stored = std::make_shared<proto::ElementBundle>();
+  stored->mutable_element()->mutable_stroke();
+  auto adder = std::make_shared<SceneElementAdder>(
+      std::make_unique<FakeConverter>(false, &converts_, stored), graph_,
+      SourceDetails::FromHost(1), "gone", ElementId());
+  runner_.PushTask(adder);
+  graph_->RemoveElements(adder->element_id(), SourceDetails::FromHost(1));
+  element_listener_->added.clear();
+  runner_.RunAll();
+  EXPECT_FALSE(graph_->IsKnownId(adder->element_id()));
   EXPECT_TRUE(element_listener_->added.empty());
 }
 

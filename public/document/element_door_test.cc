@@ -1,16 +1,22 @@
 // The single-user document takes elements in at two doors: a page's add (the page's
 // "addElementToEngine", a handleCommand add_element, each add of a mutation packet the
 // page replays: all of them land in Document::Add) and a stored snapshot (the page's
-// "loadFromSnapshot"). An element no scene can show is refused there with an error and
-// changes nothing else; every element the document keeps alive reaches the scene, and
-// what the document announces (to the scene, and through it to the page) balances its
-// live count.
+// "loadFromSnapshot"). An element without the data any scene needs is refused there with
+// an error and changes nothing else; one whose data is there but cannot be read is kept
+// as stored and reaches the scene without a shape. Every element the document keeps
+// alive reaches the scene and the page, and what the document announces (to the scene,
+// and through it to the page) balances its live count.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/processing/element_converters/mesh_converter.h"
+#include "engine/scene/data/common/element_data_test_util.h"
+#include "engine/scene/data/common/serialized_element.h"
+#include "engine/scene/graph/scene_graph.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "proto/document.pb.h"
@@ -70,6 +76,47 @@ const std::vector<Damage>& Damages() {
   return kDamages;
 }
 
+// Data that is there but that no converter can read: the document keeps such an element
+// as it is stored, and the scene holds it without a shape.
+struct Unreadable {
+  const char* name;
+  proto::ElementBundle (*make)();
+};
+
+// A stored stroke of `uuid` whose mesh bytes are cut short.
+proto::ElementBundle CutStroke() {
+  std::unique_ptr<ProcessedLine> line =
+      MeshConverter(SolidColored, testing::Ribbon(4), ElementAttributes())
+          .Convert(ElementId(ElementId::kPoly, 1));
+  CallbackFlags flags;
+  flags.any = flags.flag_1 = true;
+  SerializedElement serialized(kOther, line->id, SourceDetails::FromEngine(), flags);
+  Serialize(&serialized, *line);
+  proto::ElementBundle bundle = *serialized.bundle;
+  proto::LOD* lod = bundle.mutable_element()->mutable_stroke()->mutable_lods(0);
+  lod->set_ctm_blob(lod->ctm_blob().substr(0, lod->ctm_blob().size() / 2));
+  return bundle;
+}
+
+const Unreadable kUnreadables[] = {
+    {"mesh bytes cut short", &CutStroke},
+    {"a path without segments",
+     [] {
+       proto::ElementBundle bundle = SquareBundle(kOther, 20, 0);
+       proto::Path* path = bundle.mutable_element()->mutable_path();
+       path->clear_segment_types();
+       path->clear_segment_counts();
+       path->clear_segment_args();
+       return bundle;
+     }},
+    {"a stroke without levels",
+     [] {
+       proto::ElementBundle bundle = CutStroke();
+       bundle.mutable_element()->mutable_stroke()->clear_lods();
+       return bundle;
+     }},
+};
+
 proto::ElementBundle Spoilt(const Damage& damage) {
   proto::ElementBundle bundle = SquareBundle(kOther, 20, 0);
   damage.spoil(&bundle);
@@ -91,21 +138,22 @@ class ElementDoorTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(fixture_.IsValid()); }
 
   VEngine& engine() { return fixture_.engine(); }
+  std::vector<std::string> SceneOrder() { return testing::SceneOrder(engine()); }
 
-  // Draws until the scene holds `uuids` (sorted), then some frames more, so that an
+  // Draws until the scene holds `uuids` (bottom first), then some frames more, so that an
   // element still converting would have arrived.
   bool SceneSettlesOn(const std::vector<std::string>& uuids) {
-    if (!fixture_.DrawUntil([&] { return SceneUuids(engine()) == uuids; })) return false;
+    if (!fixture_.DrawUntil([&] { return SceneOrder() == uuids; })) return false;
     int frames = 0;
     fixture_.DrawUntil([&] { return ++frames > 10; });
-    return SceneUuids(engine()) == uuids;
+    return SceneOrder() == uuids;
   }
 
   // The document's live elements are `live`, the scene holds them once idle, and what
   // the document announced balances its live count.
   void ExpectAgreement(Document* document, const std::vector<std::string>& live) {
     EXPECT_EQ(AliveUuids(document), live);
-    EXPECT_TRUE(SceneSettlesOn(live)) << ::testing::PrintToString(SceneUuids(engine()));
+    EXPECT_TRUE(SceneSettlesOn(live)) << ::testing::PrintToString(SceneOrder());
     EXPECT_EQ(balance_.live, document->LiveElementCount());
   }
 
@@ -222,6 +270,96 @@ TEST_F(ElementDoorTest, AMutationPacketsAddOfAnElementNoSceneCanShowIsRefused) {
     errors.push_back("Unable to validate proto for add.");
     EXPECT_EQ(log.Messages(orel::base::kError), errors);
     ExpectAgreement(document.get(), {kKept});
+  }
+}
+
+
+// An element whose data cannot be read, added below a square by a page or stored below
+// it in a snapshot (alive, or dead and its removal undone): the document keeps it as it
+// was given, the scene holds it in its place without a shape, and the page hears of it,
+// and later of its removal, as of any element. It adds nothing to the scene's bounds.
+TEST_F(ElementDoorTest, AnElementWhoseDataCannotBeReadIsKeptAndAnnouncedWithoutAShape) {
+  enum Way { kAdd, kCommand, kAliveInSnapshot, kDeadInSnapshot };
+  const std::pair<Way, const char*> kWays[] = {{kAdd, "Document::Add"},
+                                               {kCommand, "handleCommand add_element"},
+                                               {kAliveInSnapshot, "alive in a snapshot"},
+                                               {kDeadInSnapshot, "dead in a snapshot, undone"}};
+  const std::vector<std::string> both = {kOther, kKept};  // Bottom first.
+  // The page asks to hear of its own changes, so that the report itself is seen.
+  CallbackFlags reporting;
+  reporting.any = reporting.flag_1 = true;
+  engine().GetService<SceneGraph>()->GetElementNotifier()->SetCallbackFlags(
+      SourceDetails::FromHost(0), reporting);
+  for (const auto& way : kWays) {
+    for (const Unreadable& unreadable : kUnreadables) {
+      SCOPED_TRACE(std::string(way.second) + ", " + unreadable.name);
+      const proto::ElementBundle bad = unreadable.make();
+      std::shared_ptr<Document> document;
+      LogCapture log;
+      if (way.first == kAdd || way.first == kCommand) {
+        document = EngineFixture::NewDocument();
+        engine().SetDocument(document);
+        balance_.Attach(document.get());
+        document->Add(SquareBundle(kKept, 0, 0), "");
+        if (way.first == kAdd) {
+          document->Add(bad, kKept);
+        } else {
+          proto::Command command;
+          *command.mutable_add_element()->mutable_bundle() = bad;
+          command.mutable_add_element()->set_below_uuid(kKept);
+          engine().HandleCommand(command);
+        }
+      } else {
+        const bool alive = way.first == kAliveInSnapshot;
+        proto::Snapshot snapshot;
+        *(alive ? snapshot.add_alive_elements() : snapshot.add_dead_elements()) = bad;
+        snapshot.add_element_state_index(alive ? proto::Snapshot::ALIVE
+                                               : proto::Snapshot::DEAD);
+        *snapshot.add_alive_elements() = SquareBundle(kKept, 0, 0);
+        snapshot.add_element_state_index(proto::Snapshot::ALIVE);
+        if (!alive) {
+          proto::RemoveAction* remove = snapshot.add_undo_actions()->mutable_remove_action();
+          remove->add_uuids(kOther);
+          remove->add_was_below_uuids(kKept);
+        }
+        document = std::make_shared<SingleUserDocument>(std::make_shared<InMemoryStorage>(),
+                                                        snapshot);
+        engine().SetDocument(document);
+        balance_.Attach(document.get());
+        if (!alive) document->Undo();
+      }
+      ExpectAgreement(document.get(), both);
+      EXPECT_THAT(log.Messages(orel::base::kError),
+                  ::testing::Contains(std::string("element ") + kOther +
+                                      " cannot be drawn: it is kept without a shape"));
+      // Stored as it was given.
+      const proto::Snapshot stored = document->GetSnapshot(false);
+      ASSERT_EQ(stored.alive_elements_size(), 2);
+      EXPECT_EQ(stored.alive_elements(0).SerializeAsString(), bad.SerializeAsString());
+      // The page heard of it as it is stored.
+      EXPECT_THAT(fixture_.host().log(), ::testing::Contains(std::string("ElementAdded ") + kOther));
+      const std::vector<proto::ElementBundle>& added = fixture_.host().added;
+      const auto report = std::find_if(added.rbegin(), added.rend(), [](const auto& b) {
+        return b.uuid() == kOther;
+      });
+      ASSERT_NE(report, added.rend());
+      EXPECT_EQ(report->element().SerializeAsString(), bad.element().SerializeAsString());
+      // Nothing of it is measured: the scene's bounds are the square's.
+      const auto graph = engine().GetService<SceneGraph>();
+      EXPECT_TRUE(graph->IsShapeless(graph->UuidToElementId(kOther)));
+      EXPECT_EQ(graph->GetSceneBounds(),
+                graph->GetBounds({graph->UuidToElementId(kKept)}));
+
+      // The page removes it as any element, and an undo puts it back in its place.
+      fixture_.host().ClearLog();
+      document->Remove({kOther});
+      ExpectAgreement(document.get(), {kKept});
+      EXPECT_THAT(fixture_.host().log(),
+                  ::testing::Contains(std::string("ElementsRemoved ") + kOther));
+      document->Undo();
+      ExpectAgreement(document.get(), both);
+      document->RemoveElementListener(&balance_);
+    }
   }
 }
 

@@ -18,6 +18,9 @@ class BundleProtoConverter : public IElementConverter {
   explicit BundleProtoConverter(std::shared_ptr<const proto::ElementBundle> bundle);
 
   std::unique_ptr<ProcessedLine> Convert(ElementId id) override;
+  std::shared_ptr<const proto::ElementBundle> StoredBundle() const override {
+    return shared_bundle_;
+  }
 
   // A bundle of a path (and no stroke) that carries the identity is given the frame its
   // conversion places the path with, so that the transforms the scene reports once it is

@@ -5,6 +5,7 @@
 
 #include "engine/scene/data/common/processed_line.h"
 #include "engine/util/element_id.h"
+#include "proto/elements.pb.h"
 
 namespace corvane {
 
@@ -16,6 +17,9 @@ class IElementConverter {
   // The element with `id` as its id, or null (with an ERROR record) when the input cannot
   // be converted. Nothing partial is returned.
   virtual std::unique_ptr<ProcessedLine> Convert(ElementId id) = 0;
+  // The element as it is stored, for a converter of stored data; null for an element
+  // the engine makes. Immutable, and read on the worker thread too.
+  virtual std::shared_ptr<const proto::ElementBundle> StoredBundle() const { return nullptr; }
 };
 
 }  // namespace corvane

@@ -11,6 +11,16 @@ namespace corvane {
 
 namespace {
 
+// The index of an element without a shape: no query touches it, and its bounds are
+// never asked for (SceneGraph::GetBounds leaves it out).
+class ShapelessIndex : public spatial::SpatialIndex {
+ public:
+  bool Intersects(const rect&, const glm::mat4&) const override { return false; }
+  rect Bounds(const glm::mat4&) override { return rect(); }
+  Mesh DebugMesh() override { return Mesh(); }
+  bool HitsOnlyOnShape() const override { return true; }
+};
+
 bool AllFinite(const glm::mat4& m) {
   for (int c = 0; c < 4; ++c) {
     for (int r = 0; r < 4; ++r) {
@@ -189,6 +199,25 @@ void SceneGraph::AddStroke(std::unique_ptr<ProcessedLine> line,
     SLOG(kLogError, "bad args to addStroke");
     return;
   }
+  std::shared_ptr<spatial::SpatialIndex> index;
+  // The index is made once the element is known to go in.
+  Insert(std::move(line), std::move(serialized), below, std::move(index));
+}
+
+void SceneGraph::AddShapeless(ElementId id, const glm::mat4& transform,
+                              std::unique_ptr<SerializedElement> serialized, ElementId below) {
+  if (!serialized) {
+    SLOG(kLogError, "bad args to addStroke");
+    return;
+  }
+  auto line = std::make_unique<ProcessedLine>(id);
+  line->transform = transform;
+  Insert(std::move(line), std::move(serialized), below, std::make_shared<ShapelessIndex>());
+}
+
+void SceneGraph::Insert(std::unique_ptr<ProcessedLine> line,
+                        std::unique_ptr<SerializedElement> serialized, ElementId below,
+                        std::shared_ptr<spatial::SpatialIndex> index) {
   const ElementId id = line->id;
   if (!CanAddElement(id, serialized->uuid)) return;
   if (serialized->id != id) {
@@ -209,7 +238,11 @@ void SceneGraph::AddStroke(std::unique_ptr<ProcessedLine> line,
   listeners_->Send(&SceneGraphListener::PreElementAdded, this, line.get(), serialized.get(),
                    element_transforms_.Transform(id));
 
-  std::shared_ptr<spatial::SpatialIndex> index = spatial_index_factory_->CreateIndex(*line);
+  if (index == nullptr) {
+    index = spatial_index_factory_->CreateIndex(*line);
+  } else {
+    shapeless_.insert(id);
+  }
   spatial_indices_[id] = std::move(index);
 
   uuid_to_id_.emplace(serialized->uuid, id);
@@ -277,6 +310,7 @@ void SceneGraph::RemoveElementInternal(ElementId id) {
   if (in_scene) poly_store_.Remove(id);
   spatial_indices_.erase(id);
   colors_.erase(id);
+  shapeless_.erase(id);
   // Ids are never reused: nothing else can read these entries again.
   visibilities_.erase(id);
   attributes_.erase(id);
@@ -456,6 +490,11 @@ bool SceneGraph::RegionTouchesElement(ElementId id, const RegionQuery& query) co
 void SceneGraph::UpdateBoundsIndex(ElementId id) {
   const std::shared_ptr<spatial::SpatialIndex>& index = spatial_indices_.at(id);
   const glm::mat4* inverse = element_transforms_.FindInverse(id);
+  // An element without a shape is in no region.
+  if (IsShapeless(id)) {
+    bounds_index_.Remove(id);
+    return;
+  }
   // Without an index or a transform the element is tested by every query, as every
   // element was before there were bounds to go by.
   if (index == nullptr || inverse == nullptr) {
@@ -587,7 +626,7 @@ rect SceneGraph::GetBounds(const std::vector<ElementId>& ids) const {
   bool first = true;
   for (const ElementId& id : ids) {
     // An element still being converted has no index and perhaps no transform yet.
-    if (!IsElementInScene(id, true)) continue;
+    if (!IsElementInScene(id, true) || IsShapeless(id)) continue;
     const rect b = WorldBounds(id);
     result = first ? b : rect::Join(result, b);
     first = false;

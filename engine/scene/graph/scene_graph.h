@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,13 @@ class SceneGraph {
   // or not in the scene (logged then).
   void AddStroke(std::unique_ptr<ProcessedLine> line,
                  std::unique_ptr<SerializedElement> serialized, ElementId below);
+  // Puts an element without a shape in the scene, as AddStroke puts a line: a stored
+  // element whose data could not be converted. It is announced as any element is, and
+  // keeps its uuid, its place in the z-order and a transform (`transform`, which must be
+  // usable), so that it can be moved, removed and put back; nothing draws it, no region
+  // query finds it, and it adds nothing to any bounds.
+  void AddShapeless(ElementId id, const glm::mat4& transform,
+                    std::unique_ptr<SerializedElement> serialized, ElementId below);
 
   // Removes the known ids among `ids`, pending ones included. The scene-graph listeners
   // hear of every removed id; the element notifier only of the elements that were in
@@ -119,6 +127,8 @@ class SceneGraph {
   void RemoveAllElements(const SourceDetails& source);
 
   bool IsElementInScene(ElementId id, bool log_if_missing = false) const;
+  // True for an element in the scene that AddShapeless put there.
+  bool IsShapeless(ElementId id) const { return shapeless_.count(id) != 0; }
   bool IsKnownId(ElementId id, bool log_if_missing = false) const;
   ElementId UuidToElementId(const std::string& uuid) const;
   std::string ElementIdToUuid(ElementId id) const;
@@ -207,7 +217,8 @@ class SceneGraph {
   float GetCoverage(const Camera& camera, ElementId id) const;
   // The mesh to draw the element with in this view, carrying its transform and colour.
   bool GetMesh(ElementId id, const Camera& camera, OptimizedMesh** out) const;
-  // The world bounds of the elements in the scene among `ids`; the all-zero rect for none.
+  // The world bounds of the elements in the scene among `ids`, shapeless ones left out;
+  // the all-zero rect for none.
   rect GetBounds(const std::vector<ElementId>& ids) const;
   rect GetSceneBounds();
 
@@ -233,6 +244,9 @@ class SceneGraph {
   bool CanAddElement(ElementId id, const std::string& uuid) const;
   void RemoveElementList(const std::vector<ElementId>& ids, const SourceDetails& source);
   void RemoveElementInternal(ElementId id);
+  // AddStroke and AddShapeless once their arguments are checked.
+  void Insert(std::unique_ptr<ProcessedLine> line, std::unique_ptr<SerializedElement> serialized,
+              ElementId below, std::shared_ptr<spatial::SpatialIndex> index);
   void FinishMutation(const std::vector<ElementMutationInfo>& records,
                       const SourceDetails& source);
   void TransformElementList(const std::vector<ElementId>& ids,
@@ -267,6 +281,8 @@ class SceneGraph {
   std::unordered_map<ElementId, ElementVisibility> visibilities_;
   std::unordered_map<ElementId, ElementAttributes> attributes_;
   std::unordered_map<ElementId, ElementColor> colors_;
+  // The elements in the scene without a shape (AddShapeless).
+  std::unordered_set<ElementId> shapeless_;
   UUIDGenerator uuid_generator_;
   std::unordered_map<std::string, ElementId> uuid_to_id_;
   std::unordered_map<ElementId, std::string> id_to_uuid_;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -5,6 +6,7 @@
 #include "engine/scene/graph/scene_graph.h"
 #include "test_support/scene_graph_fixture.h"
 #include "engine/util/random.h"
+#include "glm/gtc/matrix_transform.hpp"
 #include "gtest/gtest.h"
 #include "test_support/death_check.h"
 #include "test_support/log_capture.h"
@@ -301,6 +303,55 @@ TEST_F(SceneGraphStoreDeathTest, OnlyPolyElementsCanBeRemoved) {
   EXPECT_FATAL(graph_->RemoveElements(other_kind, SourceDetails::FromEngine()),
                ::corvane::testing::Literal("Can't handle elements this type! (5) in "
                                            "RemoveElementInternal"));
+}
+
+
+// An element without a shape (stored data that could not be converted) holds its place
+// and its uuid, is announced, moved and removed as any element is, but is drawn by
+// nothing, found by no query and left out of every bounds.
+TEST_F(SceneGraphStoreTest, AShapelessElementKeepsItsPlaceButIsNeverFoundOrMeasured) {
+  const ElementId a = Add("a", rect(0, 0, 1, 1));
+  const ElementId b = Add("b", rect(0, 0, 1, 1), glm::translate(glm::mat4(1.0f), glm::vec3(4, 0, 0)));
+  const ElementId blank = Reserve("blank");
+  const glm::mat4 placed = glm::translate(glm::mat4(1.0f), glm::vec3(-50, -50, 0));
+  log_.clear();
+  graph_->AddShapeless(blank, placed, MakeSerialized("blank", blank), b);
+  EXPECT_EQ(log_, (Strings{"PreElementAdded 3 blank known=1 in_scene=0",
+                           "OnElementAdded 3 in_scene=1 z=1 mesh=0", "ElementAdded blank"}));
+  EXPECT_EQ(Ids(), (std::vector<ElementId>{a, blank, b}));
+  EXPECT_TRUE(graph_->IsShapeless(blank));
+  EXPECT_FALSE(graph_->IsShapeless(a));
+  EXPECT_EQ(graph_->GetElementMetadata(blank).transform, placed);
+
+  // Neither the place it stands (its transform's origin) nor the whole plane finds it.
+  const rect scene(0, 0, 5, 1);
+  EXPECT_EQ(graph_->GetSceneBounds(), scene);
+  EXPECT_EQ(graph_->GetBounds({blank}), rect());
+  for (const RegionQuery& query :
+       {RegionQuery::Around(glm::vec2(-50, -50), 2), RegionQuery::Around(glm::vec2(0, 0), 1e6f)}) {
+    std::vector<ElementId> found;
+    graph_->ElementsInRegion(query, &found);
+    EXPECT_EQ(std::count(found.begin(), found.end(), blank), 0);
+    ElementId top;
+    EXPECT_FALSE(graph_->TopElementInRegion(query, &top) && top == blank);
+  }
+
+  // Moved, it stays out of every bounds; an element can still go below it.
+  graph_->TransformElements(std::vector<ElementId>{blank},
+                            std::vector<glm::mat4>{glm::mat4(1.0f)}, SourceDetails::FromEngine());
+  EXPECT_EQ(graph_->GetElementMetadata(blank).transform, glm::mat4(1.0f));
+  EXPECT_EQ(graph_->GetSceneBounds(), scene);
+  const ElementId under = Add("under", rect(0, 0, 1, 1), glm::mat4(1.0f), blank);
+  EXPECT_EQ(Ids(), (std::vector<ElementId>{a, under, blank, b}));
+
+  log_.clear();
+  graph_->RemoveElements(blank, SourceDetails::FromEngine());
+  EXPECT_EQ(log_, (Strings{"OnElementsRemoved [3]", "ElementsRemoved"}));
+  EXPECT_EQ(element_listener_->removed.back().removed.uuids(0), "blank");
+  EXPECT_FALSE(graph_->IsShapeless(blank));
+  EXPECT_EQ(Ids(), (std::vector<ElementId>{a, under, b}));
+  // Its uuid is free again.
+  EXPECT_EQ(graph_->UuidToElementId("blank"), ElementId());
 }
 
 }  // namespace
