@@ -194,7 +194,6 @@ TEST_F(SceneElementAdderTest, SceneGraphGoneDropsTheElement) {
   EXPECT_TRUE(element_listener_->added.empty());
 }
 
-
 // A stored element that cannot be converted is still the document's: it lands without a
 // shape, in its place, placed by its stored transform when that is usable, and the page
 // hears of it as it is stored.

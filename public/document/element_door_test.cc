@@ -337,7 +337,8 @@ TEST_F(ElementDoorTest, AnElementWhoseDataCannotBeReadIsKeptAndAnnouncedWithoutA
       ASSERT_EQ(stored.alive_elements_size(), 2);
       EXPECT_EQ(stored.alive_elements(0).SerializeAsString(), bad.SerializeAsString());
       // The page heard of it as it is stored.
-      EXPECT_THAT(fixture_.host().log(), ::testing::Contains(std::string("ElementAdded ") + kOther));
+      EXPECT_THAT(fixture_.host().log(),
+                  ::testing::Contains(std::string("ElementAdded ") + kOther));
       const std::vector<proto::ElementBundle>& added = fixture_.host().added;
       const auto report = std::find_if(added.rbegin(), added.rend(), [](const auto& b) {
         return b.uuid() == kOther;

@@ -311,7 +311,8 @@ TEST_F(SceneGraphStoreDeathTest, OnlyPolyElementsCanBeRemoved) {
 // nothing, found by no query and left out of every bounds.
 TEST_F(SceneGraphStoreTest, AShapelessElementKeepsItsPlaceButIsNeverFoundOrMeasured) {
   const ElementId a = Add("a", rect(0, 0, 1, 1));
-  const ElementId b = Add("b", rect(0, 0, 1, 1), glm::translate(glm::mat4(1.0f), glm::vec3(4, 0, 0)));
+  const ElementId b =
+      Add("b", rect(0, 0, 1, 1), glm::translate(glm::mat4(1.0f), glm::vec3(4, 0, 0)));
   const ElementId blank = Reserve("blank");
   const glm::mat4 placed = glm::translate(glm::mat4(1.0f), glm::vec3(-50, -50, 0));
   log_.clear();
