@@ -45,7 +45,8 @@ class ScratchBytes {
   // At least `capacity` bytes, keeping the first `keep`; false when memory runs out.
   bool Reserve(size_t capacity, size_t keep) {
     if (capacity <= capacity_) return true;
-    std::unique_ptr<uint8_t[]> next(new (std::nothrow) uint8_t[capacity]);
+    std::unique_ptr<uint8_t[], Free> next(static_cast<uint8_t*>(
+        ::operator new[](capacity, std::align_val_t{kAlignment}, std::nothrow)));
     if (next == nullptr) return false;
     if (keep > 0) std::memcpy(next.get(), data_.get(), keep);
     data_ = std::move(next);
@@ -62,7 +63,13 @@ class ScratchBytes {
   }
 
  private:
-  std::unique_ptr<uint8_t[]> data_;
+  // Cache-line aligned, so that the checksum and copies over decoded bytes start on
+  // whole vectors whatever the allocator gives.
+  static constexpr size_t kAlignment = 64;
+  struct Free {
+    void operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t{kAlignment}); }
+  };
+  std::unique_ptr<uint8_t[], Free> data_;
   size_t capacity_ = 0;
 };
 
@@ -289,6 +296,19 @@ bool CtmAllocateBytes(CTMcontext* context, uint64_t count, uint64_t elementSize,
 // ---- Stream primitives -------------------------------------------------------------
 
 bool CtmReadBytes(CTMcontext* context, void* buffer, size_t size) {
+  if (context->readData != nullptr) {
+    // Bytes in memory: as a reader that delivers what is left and then nothing.
+    if (size > context->readLeft) {
+      context->readData += context->readLeft;
+      context->readLeft = 0;
+      context->error = CTM_BAD_FORMAT;
+      return false;
+    }
+    if (size > 0) std::memcpy(buffer, context->readData, size);
+    context->readData += size;
+    context->readLeft -= size;
+    return true;
+  }
   uint8_t* out = static_cast<uint8_t*>(buffer);
   while (size > 0) {
     const CTMuint piece = static_cast<CTMuint>(std::min<size_t>(size, kReadPiece));
@@ -329,7 +349,13 @@ bool CtmReadBlock(CTMcontext* context, uint64_t size, std::vector<uint8_t>* out)
 
 bool CtmReadUint(CTMcontext* context, CTMuint* value) {
   uint8_t bytes[4] = {0, 0, 0, 0};
-  if (!CtmReadBytes(context, bytes, 4)) return false;
+  if (context->readData != nullptr && context->readLeft >= 4) {
+    std::memcpy(bytes, context->readData, 4);
+    context->readData += 4;
+    context->readLeft -= 4;
+  } else if (!CtmReadBytes(context, bytes, 4)) {
+    return false;
+  }
   *value = static_cast<CTMuint>(bytes[0]) | (static_cast<CTMuint>(bytes[1]) << 8) |
            (static_cast<CTMuint>(bytes[2]) << 16) | (static_cast<CTMuint>(bytes[3]) << 24);
   return true;
@@ -354,6 +380,18 @@ bool CtmReadString(CTMcontext* context, std::string* text, CTMuint maxLength) {
   if (length == kMaxUint32 || !CtmAllowAllocation(*context, uint64_t{length} + 1)) {
     context->error = CTM_OUT_OF_MEMORY;
     return false;
+  }
+  if (context->readData != nullptr && length <= context->readLeft) {
+    // Bytes in memory that hold the whole string: copied once, straight from there.
+    try {
+      text->assign(reinterpret_cast<const char*>(context->readData), length);
+    } catch (const std::bad_alloc&) {
+      context->error = CTM_OUT_OF_MEMORY;
+      return false;
+    }
+    context->readData += length;
+    context->readLeft -= length;
+    return true;
   }
   std::vector<uint8_t> bytes;
   if (!CtmReadBlock(context, length, &bytes)) return false;
