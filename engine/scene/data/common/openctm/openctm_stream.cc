@@ -381,18 +381,6 @@ bool CtmReadString(CTMcontext* context, std::string* text, CTMuint maxLength) {
     context->error = CTM_OUT_OF_MEMORY;
     return false;
   }
-  if (context->readData != nullptr && length <= context->readLeft) {
-    // Bytes in memory that hold the whole string: copied once, straight from there.
-    try {
-      text->assign(reinterpret_cast<const char*>(context->readData), length);
-    } catch (const std::bad_alloc&) {
-      context->error = CTM_OUT_OF_MEMORY;
-      return false;
-    }
-    context->readData += length;
-    context->readLeft -= length;
-    return true;
-  }
   std::vector<uint8_t> bytes;
   if (!CtmReadBlock(context, length, &bytes)) return false;
   try {
