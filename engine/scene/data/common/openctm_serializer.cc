@@ -30,27 +30,6 @@ using ContextPtr = std::unique_ptr<CTMcontext, ContextDeleter>;
 bool HasColorMap(ShaderType type) { return type == VertexColored || type == Textured; }
 bool HasUVMap(ShaderType type) { return type == Textured; }
 
-// The blob being read; the bytes are not copied.
-struct MemoryStream {
-  const uint8_t* data;
-  size_t size;
-  size_t position;
-};
-
-CTMuint ReadFromStream(void* buffer, CTMuint count, void* user_data) {
-  MemoryStream* stream = static_cast<MemoryStream*>(user_data);
-  const size_t left = stream->size - stream->position;
-  const size_t n = count < left ? count : left;
-  // Most reads are single words: their copy of a known size needs no library call.
-  if (n == 4) {
-    std::memcpy(buffer, stream->data + stream->position, 4);
-  } else if (n > 0) {
-    std::memcpy(buffer, stream->data + stream->position, n);
-  }
-  stream->position += n;
-  return static_cast<CTMuint>(n);
-}
-
 CTMuint AppendToBytes(const void* buffer, CTMuint count, void* user_data) {
   std::string* bytes = static_cast<std::string*>(user_data);
   bytes->reserve(bytes->size() + count);
@@ -193,8 +172,7 @@ bool LoadArrays(CTMcontext* context, const proto::LOD& lod, ShaderType shader_ty
                 LoadedArrays* out) {
   ctmSetLimits(context, OpenCtmReadLimits());
   const std::string& blob = lod.ctm_blob();
-  MemoryStream stream{reinterpret_cast<const uint8_t*>(blob.data()), blob.size(), 0};
-  ctmLoadCustom(context, ReadFromStream, &stream);
+  ctmLoadBytes(context, reinterpret_cast<const uint8_t*>(blob.data()), blob.size());
   if (CodecFailed(context)) return false;
 
   out->positions = ctmGetFloatArray(context, CTM_VERTICES);

@@ -216,6 +216,16 @@ void CtmClearMesh(CTMcontext* context) {
   context->indices = nullptr;
   context->triangleCount = 0;
   context->normals = nullptr;
+  if (context->mode == CTM_IMPORT) {
+    // An import's maps own their values: the first one's storage stays for the next.
+    std::vector<CTMfloatmap>& maps =
+        !context->attribMaps.empty() ? context->attribMaps : context->uvMaps;
+    if (!maps.empty() &&
+        maps.front().owned.capacity() * sizeof(CTMfloat) <= kCtmKeptArrayBytes) {
+      context->spareMapValues.swap(maps.front().owned);
+    }
+    context->spareMapValues.clear();
+  }
   context->uvMaps.clear();
   context->attribMaps.clear();
   context->loadNormals = false;
@@ -441,8 +451,28 @@ void ctmLoadCustom(CTMcontext* context, CTMreadfn readFn, void* userData) {
   }
   context->readFn = readFn;
   context->userData = userData;
+  context->readData = nullptr;
+  context->readLeft = 0;
   CtmClearMesh(context);
   Load(context);
+}
+
+void ctmLoadBytes(CTMcontext* context, const uint8_t* data, size_t size) {
+  if (context == nullptr) return;
+  if (context->mode != CTM_IMPORT) {
+    context->error = CTM_INVALID_OPERATION;
+    return;
+  }
+  static const uint8_t kNoBytes = 0;
+  context->readFn = nullptr;
+  context->userData = nullptr;
+  context->readData = data != nullptr ? data : &kNoBytes;
+  context->readLeft = data != nullptr ? size : 0;
+  CtmClearMesh(context);
+  Load(context);
+  // The bytes are the caller's: nothing keeps pointing at them.
+  context->readData = nullptr;
+  context->readLeft = 0;
 }
 
 void ctmClearLoadedMesh(CTMcontext* context) {

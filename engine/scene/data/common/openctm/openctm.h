@@ -6,6 +6,7 @@
 // packed records hold zlib or raw LZMA payloads). A context is used by one thread at a
 // time; failures are reported only as error codes kept in the context.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace corvane {
@@ -119,6 +120,8 @@ CTMenum ctmAddUVMap(CTMcontext* context, const CTMfloat* uvCoords, const char* n
 CTMenum ctmAddAttribMap(CTMcontext* context, const CTMfloat* attribValues, const char* name);
 
 void ctmLoadCustom(CTMcontext* context, CTMreadfn readFn, void* userData);
+// As ctmLoadCustom with a reader of the `size` bytes at `data`, read in place.
+void ctmLoadBytes(CTMcontext* context, const uint8_t* data, size_t size);
 // Drops what the last load of an import context made, so that a context kept for many
 // loads holds no mesh between them. Storage of a modest size stays for the next load.
 void ctmClearLoadedMesh(CTMcontext* context);

@@ -571,6 +571,7 @@ bool ReadMg2Map(CTMcontext* context, CTMfloatmap* map, CTMuint channels) {
   const ScratchTrim trim(&words);
   if (!CtmReadPacked(context, context->vertexCount, channels, true, &words)) return false;
   std::vector<CTMfloat> values;
+  values.swap(context->spareMapValues);  // storage an earlier load kept, if any
   if (!CtmSizeArray(context, words.size(), &values)) return false;
   CTMuint sum[4] = {0, 0, 0, 0};
   const size_t vertexCount = context->vertexCount;

@@ -44,6 +44,10 @@ struct CTMcontext {
   CTMreadfn readFn = nullptr;
   CTMwritefn writeFn = nullptr;
   void* userData = nullptr;
+  // A load of bytes in memory (ctmLoadBytes) reads them from here, not through readFn;
+  // null otherwise.
+  const uint8_t* readData = nullptr;
+  size_t readLeft = 0;
   CTMlimits limits;
 
   // What the header of the byte string being loaded announced. Map nodes are made as
@@ -56,6 +60,9 @@ struct CTMcontext {
   std::vector<CTMfloat> ownedVertices;
   std::vector<CTMuint> ownedIndices;
   std::vector<CTMfloat> ownedNormals;
+  // The storage of the last load's first packed map, kept (when modest) for the next
+  // load's first packed map.
+  std::vector<CTMfloat> spareMapValues;
 };
 
 // Byte-string tags and method words, as little-endian words.
@@ -72,8 +79,8 @@ constexpr CTMuint kCtmTagMg1 = 0x0031474D;  // "MG1" and a zero byte
 constexpr CTMuint kCtmTagMg2 = 0x0032474D;  // "MG2" and a zero byte
 
 // Drops the mesh (and in import mode the arrays a load made); keeps the comment. The
-// vertex and index arrays of a load keep their storage for the next load unless it is
-// over kCtmKeptArrayBytes.
+// vertex and index arrays of a load, and the values of its first map, keep their
+// storage for the next load unless it is over kCtmKeptArrayBytes.
 constexpr size_t kCtmKeptArrayBytes = 64 * 1024;
 void CtmClearMesh(CTMcontext* context);
 // True when the mesh is complete, every index is below the vertex count and every

@@ -27,6 +27,10 @@ constexpr size_t kFirstDecodeBuffer = 64 * 1024;
 // Room a zlib payload may decode into past the expected size: with it the decoder keeps
 // to its fast loop up to the last symbol. A stream that writes there has the wrong size.
 constexpr size_t kZlibSlack = 320;
+// Zero bytes after a zlib payload, handed to the decoder with it: with them the decoder
+// keeps to its fast loop up to the payload's last bytes instead of reading them one
+// symbol at a time. A stream that reads into them ends past the payload and is refused.
+constexpr size_t kZlibInputPad = 64;
 // A thread's scratch buffer that a large record grew past this size is released after
 // the record.
 constexpr size_t kKeptScratch = 256 * 1024;
@@ -41,7 +45,8 @@ class ScratchBytes {
   // At least `capacity` bytes, keeping the first `keep`; false when memory runs out.
   bool Reserve(size_t capacity, size_t keep) {
     if (capacity <= capacity_) return true;
-    std::unique_ptr<uint8_t[]> next(new (std::nothrow) uint8_t[capacity]);
+    std::unique_ptr<uint8_t[], Free> next(static_cast<uint8_t*>(
+        ::operator new[](capacity, std::align_val_t{kAlignment}, std::nothrow)));
     if (next == nullptr) return false;
     if (keep > 0) std::memcpy(next.get(), data_.get(), keep);
     data_ = std::move(next);
@@ -58,7 +63,13 @@ class ScratchBytes {
   }
 
  private:
-  std::unique_ptr<uint8_t[]> data_;
+  // Cache-line aligned, so that the checksum and copies over decoded bytes start on
+  // whole vectors whatever the allocator gives.
+  static constexpr size_t kAlignment = 64;
+  struct Free {
+    void operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t{kAlignment}); }
+  };
+  std::unique_ptr<uint8_t[], Free> data_;
   size_t capacity_ = 0;
 };
 
@@ -132,6 +143,14 @@ constexpr size_t kMaxDeflateExpansion = 1032;
 // preset dictionary, the deflate data, then the Adler-32 of the output. Bytes after the
 // checksum are ignored. The output buffer is sized to `expected` only for a payload
 // with a zlib header that can decode to that much.
+//
+// `payload` is followed by kZlibInputPad zero bytes, which the decoder is given too; it
+// reports where the stream ended, and only a stream that ends (deflate data and
+// checksum) within the `size` real bytes is taken. The decoder decides each symbol from
+// the bits that symbol uses, so such a stream was decoded from the same bits, to the
+// same bytes, as without the pad; a stream that needs any byte past `size` is refused
+// with the pad and without it. The pad changes how far ahead the decoder may read,
+// never what it takes.
 bool ZlibDecode(const uint8_t* payload, size_t size, size_t expected, ScratchBytes* output) {
   if (expected == 0 || size < 2 || expected / kMaxDeflateExpansion > size) return false;
   const unsigned cmf = payload[0];
@@ -140,16 +159,23 @@ bool ZlibDecode(const uint8_t* payload, size_t size, size_t expected, ScratchByt
       (flg & 0x20) != 0) {
     return false;
   }
-  thread_local ThreadDecompressor decompressor;
-  libdeflate_decompressor* const d = decompressor.Get();
+  // A decompressor keeps the tables of the fixed codes while it decodes only blocks of
+  // them, and builds them again after a block with codes of its own. Records come in
+  // both kinds, so streams that start with a fixed-code block go to a decompressor of
+  // their own. (Which one decodes a stream changes nothing in what it gives.)
+  thread_local ThreadDecompressor decompressors[2];
+  const bool fixedFirst = ((payload[2] >> 1) & 3) == 1;  // within the pad when size is 2
+  libdeflate_decompressor* const d = decompressors[fixedFirst ? 1 : 0].Get();
   if (d == nullptr || expected > SIZE_MAX - kZlibSlack ||
       !output->Reserve(expected + kZlibSlack, 0)) {
     return false;
   }
+  size_t used = 0;
   size_t decoded = 0;
-  return libdeflate_zlib_decompress(d, payload, size, output->data(), expected + kZlibSlack,
-                                    &decoded) == LIBDEFLATE_SUCCESS &&
-         decoded == expected;
+  return libdeflate_zlib_decompress_ex(d, payload, size + kZlibInputPad, output->data(),
+                                       expected + kZlibSlack, &used,
+                                       &decoded) == LIBDEFLATE_SUCCESS &&
+         used <= size && decoded == expected;
 }
 
 bool LzmaDecode(const uint8_t* payload, size_t size, const uint8_t properties[5],
@@ -200,30 +226,38 @@ bool LzmaDecode(const uint8_t* payload, size_t size, const uint8_t properties[5]
 }
 
 // Decodes a payload that must give exactly `expected` bytes into `output`: zlib first,
-// then raw LZMA with the property bytes.
+// then raw LZMA with the property bytes. `payload` is followed by kZlibInputPad zero
+// bytes.
 bool DecodePayload(const uint8_t* payload, size_t size, const uint8_t properties[5],
                    size_t expected, ScratchBytes* output) {
   if (ZlibDecode(payload, size, expected, output)) return true;
   return LzmaDecode(payload, size, properties, expected, output);
 }
 
-// `size` bytes of the stream into `out`, read in pieces so that the buffer never grows
-// past about twice what the stream delivered; the plain allocation form bounds `size`.
-bool ReadBlockInto(CTMcontext* context, uint64_t size, ScratchBytes* out) {
+// `size` bytes of the stream into `out`, then kZlibInputPad zero bytes, read in pieces
+// so that the buffer never grows past about twice what the stream delivered; the plain
+// allocation form bounds `size`.
+bool ReadPaddedBlockInto(CTMcontext* context, uint64_t size, ScratchBytes* out) {
   if (!CtmAllowAllocation(*context, size) || size > SIZE_MAX) {
     context->error = CTM_OUT_OF_MEMORY;
     return false;
   }
   size_t done = 0;
-  while (done < size) {
+  for (;;) {
     const size_t piece = std::min<size_t>(static_cast<size_t>(size) - done, kReadPiece);
-    if (!out->Reserve(done + piece, done)) {
+    const bool last = done + piece == size;
+    // (A block that leaves no room for the pad in memory cannot be read in the first
+    // place.)
+    if ((last && size > SIZE_MAX - kZlibInputPad) ||
+        !out->Reserve(done + piece + (last ? kZlibInputPad : 0), done)) {
       context->error = CTM_OUT_OF_MEMORY;
       return false;
     }
     if (!CtmReadBytes(context, out->data() + done, piece)) return false;
     done += piece;
+    if (last) break;
   }
+  std::memset(out->data() + done, 0, kZlibInputPad);
   return true;
 }
 
@@ -262,6 +296,19 @@ bool CtmAllocateBytes(CTMcontext* context, uint64_t count, uint64_t elementSize,
 // ---- Stream primitives -------------------------------------------------------------
 
 bool CtmReadBytes(CTMcontext* context, void* buffer, size_t size) {
+  if (context->readData != nullptr) {
+    // Bytes in memory: as a reader that delivers what is left and then nothing.
+    if (size > context->readLeft) {
+      context->readData += context->readLeft;
+      context->readLeft = 0;
+      context->error = CTM_BAD_FORMAT;
+      return false;
+    }
+    if (size > 0) std::memcpy(buffer, context->readData, size);
+    context->readData += size;
+    context->readLeft -= size;
+    return true;
+  }
   uint8_t* out = static_cast<uint8_t*>(buffer);
   while (size > 0) {
     const CTMuint piece = static_cast<CTMuint>(std::min<size_t>(size, kReadPiece));
@@ -302,7 +349,13 @@ bool CtmReadBlock(CTMcontext* context, uint64_t size, std::vector<uint8_t>* out)
 
 bool CtmReadUint(CTMcontext* context, CTMuint* value) {
   uint8_t bytes[4] = {0, 0, 0, 0};
-  if (!CtmReadBytes(context, bytes, 4)) return false;
+  if (context->readData != nullptr && context->readLeft >= 4) {
+    std::memcpy(bytes, context->readData, 4);
+    context->readData += 4;
+    context->readLeft -= 4;
+  } else if (!CtmReadBytes(context, bytes, 4)) {
+    return false;
+  }
   *value = static_cast<CTMuint>(bytes[0]) | (static_cast<CTMuint>(bytes[1]) << 8) |
            (static_cast<CTMuint>(bytes[2]) << 16) | (static_cast<CTMuint>(bytes[3]) << 24);
   return true;
@@ -557,8 +610,16 @@ bool CtmLzmaCompress(const uint8_t* input, size_t size, CTMuint level, size_t ca
 
 bool CtmDecodePayload(const uint8_t* payload, size_t size, const uint8_t properties[5],
                       size_t expected, std::vector<uint8_t>* output) {
+  ScratchBytes& padded = PayloadScratch();
   ScratchBytes& scratch = PlaneScratch();
-  const bool ok = DecodePayload(payload, size, properties, expected, &scratch);
+  output->clear();
+  if (size > SIZE_MAX - kZlibInputPad || !padded.Reserve(size + kZlibInputPad, 0)) {
+    return false;
+  }
+  if (size > 0) std::memcpy(padded.data(), payload, size);
+  std::memset(padded.data() + size, 0, kZlibInputPad);
+  const bool ok = DecodePayload(padded.data(), size, properties, expected, &scratch);
+  padded.Trim();
   if (ok) {
     try {
       output->assign(scratch.data(), scratch.data() + expected);
@@ -626,7 +687,7 @@ bool CtmReadPacked(CTMcontext* context, CTMuint count, CTMuint size, bool zigzag
   ScratchBytes& payload = PayloadScratch();
   ScratchBytes& planes = PlaneScratch();
   const bool ok = [&] {
-    if (!ReadBlockInto(context, packedSize, &payload)) return false;
+    if (!ReadPaddedBlockInto(context, packedSize, &payload)) return false;
     // The unpacked array must fit the limits before any of it is made.
     if (!CtmAllowArray(context, count, uint64_t{4} * size)) {
       context->error = CTM_OUT_OF_MEMORY;

@@ -565,6 +565,80 @@ TEST(OpenCtmLoadTest, EveryTruncationOfAValidByteStringIsRefused) {
   }
 }
 
+// Everything a load left in a context.
+struct Loaded {
+  CTMenum error = CTM_NONE;
+  std::string comment;
+  std::vector<float> vertices;
+  std::vector<CTMuint> indices;
+  std::vector<float> normals;
+  std::vector<std::tuple<std::string, std::string, float, std::vector<float>>> maps;
+
+  auto Fields() const { return std::tie(error, comment, vertices, indices, normals, maps); }
+  bool operator==(const Loaded& other) const { return Fields() == other.Fields(); }
+};
+
+Loaded WhatWasLoaded(CTMcontext* context) {
+  Loaded loaded;
+  loaded.error = ctmGetError(context);
+  loaded.comment = context->fileComment;
+  const size_t v = context->vertexCount;
+  const size_t t = context->triangleCount;
+  if (context->vertices != nullptr) {
+    loaded.vertices.assign(context->vertices, context->vertices + v * 3);
+  }
+  if (context->indices != nullptr) loaded.indices.assign(context->indices, context->indices + t * 3);
+  if (context->normals != nullptr) {
+    loaded.normals.assign(context->normals, context->normals + v * 3);
+  }
+  for (const auto* maps : {&context->uvMaps, &context->attribMaps}) {
+    const size_t channels = maps == &context->uvMaps ? 2 : 4;
+    for (const CTMfloatmap& map : *maps) {
+      std::vector<float> values;
+      if (map.values != nullptr) values.assign(map.values, map.values + v * channels);
+      loaded.maps.emplace_back(map.name, map.fileName, map.precision, values);
+    }
+  }
+  return loaded;
+}
+
+// One context loading byte strings one after another in place, and another loading
+// them through a reader, end each load with the same error and the same mesh: meshes
+// of each method and codec, with and without maps, larger and smaller than the one
+// before, and byte strings cut short.
+TEST(OpenCtmLoadTest, LoadingInPlaceReadsWhatAReaderReads) {
+  std::vector<std::vector<uint8_t>> blobs;
+  TestMesh noMaps = Grid(5, false);
+  noMaps.uv.clear();
+  noMaps.attrib.clear();
+  TestMesh onlyColor = Grid(7, true);
+  onlyColor.uv.clear();
+  for (CTMenum method : {CTM_METHOD_RAW, CTM_METHOD_MG1, CTM_METHOD_MG2}) {
+    for (CTMenum codec : {CTM_CODEC_ZLIB, CTM_CODEC_LZMA}) {
+      for (const TestMesh& mesh : {Grid(9, false), Square(), onlyColor, noMaps, Grid(3, true)}) {
+        blobs.push_back(SaveMesh(mesh, method, codec));
+      }
+    }
+  }
+  const std::vector<uint8_t> whole = SaveMesh(Grid(4, false), CTM_METHOD_MG2);
+  for (size_t n = 0; n < whole.size(); n += 7) {
+    blobs.emplace_back(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+    blobs.push_back(blobs[blobs.size() % 30]);
+  }
+  CTMcontext* inPlace = ctmNewContext(CTM_IMPORT);
+  CTMcontext* reader = ctmNewContext(CTM_IMPORT);
+  for (size_t i = 0; i < blobs.size(); ++i) {
+    ctmLoadBytes(inPlace, blobs[i].data(), blobs[i].size());
+    testing::MemorySource source{blobs[i].data(), blobs[i].size()};
+    ctmLoadCustom(reader, testing::ReadFromMemory, &source);
+    const Loaded expected = WhatWasLoaded(reader);
+    EXPECT_TRUE(WhatWasLoaded(inPlace) == expected) << "blob " << i;
+    EXPECT_EQ(expected.error == CTM_NONE, i < 30 || i % 2 == 1) << "blob " << i;
+  }
+  ctmFreeContext(inPlace);
+  ctmFreeContext(reader);
+}
+
 TEST(OpenCtmLoadTest, ALoadReplacesTheMeshAndComment) {
   const std::vector<uint8_t> first =
       BlobBuilder().Header(kMg2, 3, 1, 0, 0, 0, "first").Bytes(Mg2Body()).bytes();

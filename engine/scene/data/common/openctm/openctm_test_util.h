@@ -11,6 +11,7 @@
 
 #include "engine/scene/data/common/openctm/openctm.h"
 #include "engine/scene/data/common/openctm/openctm_internal.h"
+#include "gtest/gtest.h"
 
 namespace corvane {
 namespace testing {
@@ -133,11 +134,23 @@ inline CTMcontext* LoadBytes(const std::vector<uint8_t>& bytes, const CTMlimits*
   return context;
 }
 
-// The error a load of `bytes` leaves.
+// As LoadBytes, with the bytes read in place (ctmLoadBytes) instead of through a reader.
+inline CTMcontext* LoadBytesInPlace(const std::vector<uint8_t>& bytes,
+                                    const CTMlimits* limits = nullptr) {
+  CTMcontext* context = ctmNewContext(CTM_IMPORT);
+  if (limits != nullptr) ctmSetLimits(context, *limits);
+  ctmLoadBytes(context, bytes.data(), bytes.size());
+  return context;
+}
+
+// The error a load of `bytes` leaves; a load of them in place must leave the same.
 inline CTMenum LoadError(const std::vector<uint8_t>& bytes, const CTMlimits* limits = nullptr) {
   CTMcontext* context = LoadBytes(bytes, limits);
   const CTMenum error = ctmGetError(context);
   ctmFreeContext(context);
+  CTMcontext* inPlace = LoadBytesInPlace(bytes, limits);
+  EXPECT_EQ(ctmGetError(inPlace), error) << "in place";
+  ctmFreeContext(inPlace);
   return error;
 }
 

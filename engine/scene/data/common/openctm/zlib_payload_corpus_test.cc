@@ -1,13 +1,15 @@
 // Replays the fuzz corpus of zlib payloads through the fuzz entry, so the sanitized test
 // build runs it, and sweeps simple damage over two seeds: the codec and zlib's inflate
 // must agree on every one, apart from the malformed streams listed in
-// test_support/zlib_payload_fuzz.h.
+// test_support/zlib_payload_fuzz.h, and the codec must take exactly what libdeflate
+// takes of the payload as it is.
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/scene/data/common/openctm/openctm_internal.h"
+#include "engine/scene/data/common/openctm/zlib_payload_as_is.h"
 #include "gtest/gtest.h"
 #include "test_support/source_path.h"
 #include "test_support/zlib_payload_fuzz.h"
@@ -25,7 +27,9 @@ fs::path CorpusDir() {
 using testing::ReadFile;
 
 bool Agrees(const std::string& seed) {
-  return PayloadDecodesAsInflate(reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
+  const uint8_t* data = reinterpret_cast<const uint8_t*>(seed.data());
+  return PayloadDecodesAsInflate(data, seed.size()) &&
+         testing::PayloadDecodesAsLibdeflateAsIs(data, seed.size());
 }
 
 // Whether the codec takes the seed's payload (no LZMA fallback can take it).

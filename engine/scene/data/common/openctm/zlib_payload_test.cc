@@ -1,6 +1,7 @@
 // The zlib payloads of packed records: every stream zlib writes decodes to its bytes,
 // and the codec takes what zlib's inflate takes, apart from the malformed streams listed
-// in test_support/zlib_payload_fuzz.h.
+// in test_support/zlib_payload_fuzz.h. The codec hands libdeflate each payload with
+// zero bytes after it; it takes exactly what libdeflate takes of the payload as it is.
 
 #include <zlib.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/scene/data/common/openctm/openctm_internal.h"
+#include "engine/scene/data/common/openctm/zlib_payload_as_is.h"
 #include "gtest/gtest.h"
 #include "test_support/zlib_payload_fuzz.h"
 
@@ -33,6 +35,10 @@ bool Inflates(const Bytes& payload, size_t expected, Bytes* out, std::string* me
 
 bool DecodesAsInflate(const Bytes& payload, size_t expected) {
   return testing::DecodesAsInflate(payload.data(), payload.size(), expected);
+}
+
+bool DecodesAsIs(const Bytes& payload, size_t expected) {
+  return testing::DecodesAsLibdeflateAsIs(payload.data(), payload.size(), expected);
 }
 
 // ---- Streams zlib writes -------------------------------------------------------------
@@ -508,6 +514,7 @@ TEST(ZlibPayloadTest, AcceptsExactlyWhatInflateAccepts) {
       EXPECT_TRUE(out.empty()) << c.name;
     }
     EXPECT_TRUE(DecodesAsInflate(c.payload, c.expected)) << c.name;
+    EXPECT_TRUE(DecodesAsIs(c.payload, c.expected)) << c.name;
   }
 }
 
@@ -569,6 +576,7 @@ TEST(ZlibPayloadTest, KnownDifferencesFromInflate) {
     EXPECT_TRUE(Decodes(c.payload, c.content.size(), &out)) << c.name;
     EXPECT_EQ(out, c.content) << c.name;
     EXPECT_TRUE(DecodesAsInflate(c.payload, c.content.size())) << c.name;
+    EXPECT_TRUE(DecodesAsIs(c.payload, c.content.size())) << c.name;
     // The size and the checksum still hold.
     EXPECT_FALSE(Decodes(c.payload, c.content.size() + 1, &out)) << c.name;
     Bytes badSum = c.payload;
@@ -631,12 +639,102 @@ TEST(ZlibPayloadTest, DamagedStreamsAgreeWithInflate) {
                            4096, &payload, &expected);
     }
     ASSERT_TRUE(DecodesAsInflate(payload, expected)) << "round " << round;
+    ASSERT_TRUE(DecodesAsIs(payload, expected)) << "round " << round;
     Bytes reference;
     if (Inflates(payload, expected, &reference)) ++accepted;
   }
   // Damaged streams whose checksum was fitted, and changes in bits that no code reads,
   // still decode.
   EXPECT_GT(accepted, 0);
+}
+
+// ---- Streams that end at the payload's end --------------------------------------------
+
+// Plane-like bytes, then bytes that bring both sums of their Adler-32 to zero, then
+// `zeros` zero bytes (which leave it zero): a zlib stream of them ends in four zero
+// bytes, and a stored one in `zeros` + 4.
+Bytes ZeroChecksumData(size_t zeros) {
+  constexpr uint32_t kMod = 65521;
+  for (uint32_t seed = 1;; ++seed) {
+    Bytes data = PlaneLikeData(300, seed);
+    const uLong sum = adler32(adler32(0L, Z_NULL, 0), data.data(), static_cast<uInt>(data.size()));
+    uint32_t a = sum & 0xFFFF;
+    uint32_t b = static_cast<uint32_t>(sum >> 16);
+    // The byte sum to within one byte of the modulus: a in [kMod - 255, kMod - 1].
+    while (a < kMod - 255) {
+      const uint32_t x = std::min<uint32_t>(255, kMod - 1 - a);
+      data.push_back(static_cast<uint8_t>(x));
+      a += x;
+      b = (b + a) % kMod;
+    }
+    // z zero bytes add z × a to b; then y = kMod - a brings a to zero and leaves b.
+    // z = -b / a (mod kMod), by Fermat's inverse.
+    uint64_t inverse = 1;
+    for (uint64_t base = a, e = kMod - 2; e > 0; e >>= 1, base = base * base % kMod) {
+      if (e & 1) inverse = inverse * base % kMod;
+    }
+    const uint64_t z = (kMod - b) % kMod * inverse % kMod;
+    if (z > 2000) continue;  // another seed, for a short record
+    data.insert(data.end(), static_cast<size_t>(z), 0);
+    data.push_back(static_cast<uint8_t>(kMod - a));
+    data.insert(data.end(), zeros, 0);
+    return data;
+  }
+}
+
+// A payload cut short is refused, whatever the bytes that would have followed: also
+// when the bytes cut off are zeros, which a decoder reading past the payload's end
+// would find there again (the checksum's last bytes, the whole checksum, or the end of
+// the deflate data as well). A stream that ends within the payload is taken, with any
+// bytes after it.
+TEST(ZlibPayloadTest, StreamsNeedEveryByteUpToTheirChecksum) {
+  const Bytes zeroSum = ZeroChecksumData(24);
+  ASSERT_EQ(adler32(adler32(0L, Z_NULL, 0), zeroSum.data(), static_cast<uInt>(zeroSum.size())),
+            0u);
+  const Bytes planes = PlaneLikeData(1500, 9);
+  struct Case {
+    const char* name;
+    const Bytes* data;
+    int level;
+    int strategy;
+    size_t zeroTail;  // zero bytes the payload at least ends in
+  };
+  const Case cases[] = {
+      {"stored, zero checksum", &zeroSum, 0, Z_DEFAULT_STRATEGY, 28},
+      {"fixed codes, zero checksum", &zeroSum, 4, Z_FIXED, 4},
+      {"dynamic codes, zero checksum", &zeroSum, 6, Z_DEFAULT_STRATEGY, 4},
+      {"literals only, zero checksum", &zeroSum, 6, Z_HUFFMAN_ONLY, 4},
+      {"stored", &planes, 0, Z_DEFAULT_STRATEGY, 0},
+      {"fixed codes", &planes, 4, Z_FIXED, 0},
+      {"dynamic codes", &planes, 9, Z_DEFAULT_STRATEGY, 0},
+  };
+  for (const Case& c : cases) {
+    DeflateSettings settings;
+    settings.level = c.level;
+    settings.strategy = c.strategy;
+    const Bytes payload = Deflate(*c.data, settings);
+    ASSERT_GE(payload.size(), c.zeroTail + 2) << c.name;
+    EXPECT_TRUE(std::all_of(payload.end() - static_cast<std::ptrdiff_t>(c.zeroTail),
+                            payload.end(), [](uint8_t b) { return b == 0; }))
+        << c.name;
+    const size_t expected = c.data->size();
+    for (size_t cut = 0; cut <= payload.size(); ++cut) {
+      const Bytes part(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(cut));
+      Bytes out;
+      EXPECT_EQ(Decodes(part, expected, &out), cut == payload.size())
+          << c.name << " cut at " << cut;
+      EXPECT_TRUE(DecodesAsIs(part, expected)) << c.name << " cut at " << cut;
+      EXPECT_TRUE(DecodesAsInflate(part, expected)) << c.name << " cut at " << cut;
+    }
+    for (const Bytes& after : {Bytes(1, 0), Bytes(4, 0), Bytes(200, 0), Bytes(3, 0xFF)}) {
+      Bytes longer = payload;
+      longer.insert(longer.end(), after.begin(), after.end());
+      Bytes out;
+      EXPECT_TRUE(Decodes(longer, expected, &out)) << c.name << " + " << after.size();
+      EXPECT_EQ(out, *c.data) << c.name;
+      EXPECT_TRUE(DecodesAsIs(longer, expected)) << c.name << " + " << after.size();
+    }
+  }
 }
 
 }  // namespace
