@@ -108,12 +108,52 @@ void ReadPayloadInput(const uint8_t* data, size_t size, std::vector<uint8_t>* pa
   }
 }
 
-bool PayloadDecodesAsInflate(const uint8_t* data, size_t size) {
+namespace {
+
+// ReadPayloadInput, then `check` on what it read.
+bool CheckPayloadInput(const uint8_t* data, size_t size,
+                       bool (*check)(const uint8_t*, size_t, size_t)) {
   if (size < 3) return true;
   std::vector<uint8_t> payload;
   size_t expected = 0;
   ReadPayloadInput(data, size, &payload, &expected);
-  return DecodesAsInflate(payload.data(), payload.size(), expected);
+  return check(payload.data(), payload.size(), expected);
+}
+
+}  // namespace
+
+bool PayloadDecodesAsInflate(const uint8_t* data, size_t size) {
+  return CheckPayloadInput(data, size, &DecodesAsInflate);
+}
+
+bool LibdeflateTakesAsIs(const uint8_t* payload, size_t size, size_t expected,
+                         std::vector<uint8_t>* out) {
+  out->clear();
+  if (expected == 0) return false;
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  if (d == nullptr) return false;
+  const std::vector<uint8_t> exact(payload, payload + size);
+  out->resize(expected);
+  size_t made = 0;
+  const bool ok = libdeflate_zlib_decompress(d, exact.data(), exact.size(), out->data(),
+                                             out->size(), &made) == LIBDEFLATE_SUCCESS &&
+                  made == expected;
+  libdeflate_free_decompressor(d);
+  if (!ok) out->clear();
+  return ok;
+}
+
+bool DecodesAsLibdeflateAsIs(const uint8_t* payload, size_t size, size_t expected) {
+  const uint8_t noLzma[5] = {225, 0, 0, 0, 0};  // no LZMA decoder takes these
+  std::vector<uint8_t> reference;
+  const bool taken = LibdeflateTakesAsIs(payload, size, expected, &reference);
+  std::vector<uint8_t> decoded;
+  const bool accepted = CtmDecodePayload(payload, size, noLzma, expected, &decoded);
+  return accepted == taken && decoded == reference;
+}
+
+bool PayloadDecodesAsLibdeflateAsIs(const uint8_t* data, size_t size) {
+  return CheckPayloadInput(data, size, &DecodesAsLibdeflateAsIs);
 }
 
 }  // namespace testing

@@ -76,6 +76,23 @@ void ReadPayloadInput(const uint8_t* data, size_t size, std::vector<uint8_t>* pa
 // this entry.
 bool PayloadDecodesAsInflate(const uint8_t* data, size_t size);
 
+// The codec hands libdeflate a zlib payload with zero bytes after it, so that the
+// decoder reads ahead in its fast loop. These hold the codec to libdeflate's own verdict
+// on the payload as it is, with nothing readable after its last byte.
+
+// libdeflate's whole-buffer zlib decoder on a copy of exactly `size` bytes, with an
+// output buffer of exactly `expected` bytes: true when it decodes to that many. Records
+// of no bytes are refused, as the codec refuses them.
+bool LibdeflateTakesAsIs(const uint8_t* payload, size_t size, size_t expected,
+                         std::vector<uint8_t>* out);
+
+// Whether the codec takes `payload` exactly when libdeflate takes it as it is, giving
+// the same bytes.
+bool DecodesAsLibdeflateAsIs(const uint8_t* payload, size_t size, size_t expected);
+
+// ReadPayloadInput, then DecodesAsLibdeflateAsIs.
+bool PayloadDecodesAsLibdeflateAsIs(const uint8_t* data, size_t size);
+
 }  // namespace testing
 }  // namespace corvane
 

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "engine/scene/data/common/openctm/zlib_payload_as_is.h"
 #include "test_support/zlib_payload_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

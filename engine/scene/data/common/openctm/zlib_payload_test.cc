@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "engine/scene/data/common/openctm/openctm_internal.h"
-#include "engine/scene/data/common/openctm/zlib_payload_as_is.h"
 #include "gtest/gtest.h"
 #include "test_support/zlib_payload_fuzz.h"
 
