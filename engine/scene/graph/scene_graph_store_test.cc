@@ -305,7 +305,6 @@ TEST_F(SceneGraphStoreDeathTest, OnlyPolyElementsCanBeRemoved) {
                                            "RemoveElementInternal"));
 }
 
-
 // An element without a shape (stored data that could not be converted) holds its place
 // and its uuid, is announced, moved and removed as any element is, but is drawn by
 // nothing, found by no query and left out of every bounds.
