@@ -443,7 +443,12 @@ CTMenum ctmAddAttribMap(CTMcontext* context, const CTMfloat* attribValues, const
                 1.0f / 256.0f);
 }
 
-void ctmLoadCustom(CTMcontext* context, CTMreadfn readFn, void* userData) {
+namespace {
+
+// A load through `readFn`, or of the `readLeft` bytes at `readData` in place when that
+// is not null.
+void LoadFrom(CTMcontext* context, CTMreadfn readFn, void* userData, const uint8_t* readData,
+              size_t readLeft) {
   if (context == nullptr) return;
   if (context->mode != CTM_IMPORT) {
     context->error = CTM_INVALID_OPERATION;
@@ -451,28 +456,25 @@ void ctmLoadCustom(CTMcontext* context, CTMreadfn readFn, void* userData) {
   }
   context->readFn = readFn;
   context->userData = userData;
-  context->readData = nullptr;
-  context->readLeft = 0;
+  context->readData = readData;
+  context->readLeft = readLeft;
   CtmClearMesh(context);
   Load(context);
+  // Bytes in place are the caller's: nothing keeps pointing at them.
+  context->readData = nullptr;
+  context->readLeft = 0;
+}
+
+}  // namespace
+
+void ctmLoadCustom(CTMcontext* context, CTMreadfn readFn, void* userData) {
+  LoadFrom(context, readFn, userData, nullptr, 0);
 }
 
 void ctmLoadBytes(CTMcontext* context, const uint8_t* data, size_t size) {
-  if (context == nullptr) return;
-  if (context->mode != CTM_IMPORT) {
-    context->error = CTM_INVALID_OPERATION;
-    return;
-  }
   static const uint8_t kNoBytes = 0;
-  context->readFn = nullptr;
-  context->userData = nullptr;
-  context->readData = data != nullptr ? data : &kNoBytes;
-  context->readLeft = data != nullptr ? size : 0;
-  CtmClearMesh(context);
-  Load(context);
-  // The bytes are the caller's: nothing keeps pointing at them.
-  context->readData = nullptr;
-  context->readLeft = 0;
+  LoadFrom(context, nullptr, nullptr, data != nullptr ? data : &kNoBytes,
+           data != nullptr ? size : 0);
 }
 
 void ctmClearLoadedMesh(CTMcontext* context) {
