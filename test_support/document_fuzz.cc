@@ -15,6 +15,7 @@
 #include "test_support/engine_fixture.h"
 #include "test_support/element_balance.h"
 #include "test_support/scene_agreement.h"
+#include "test_support/scene_replica.h"
 
 namespace corvane {
 namespace testing {
@@ -38,44 +39,57 @@ class RoundTrip {
 
   // Attaches a document loaded from `snapshot`, as loadFromSnapshot does.
   void Load(const proto::Snapshot& snapshot) {
-    if (document_) document_->RemoveElementListener(&balance_);
+    if (document_) {
+      document_->RemoveElementListener(&balance_);
+      document_->RemoveElementListener(&relayed_);
+    }
     fixture_.engine().Clear();
     document_ = std::make_shared<SingleUserDocument>(std::make_shared<InMemoryStorage>(),
                                                      snapshot);
     fixture_.engine().SetDocument(document_);
     balance_.Attach(document_.get());
+    // What the document announces from here on, played onto its live elements as the
+    // engine received them.
+    relayed_.order = LiveOrder(document_.get());
+    relayed_.transforms.clear();
+    relayed_.errors.clear();
+    document_->AddElementListener(&relayed_);
   }
 
-  // Every live element is one a scene can show, the scene comes to hold exactly the
-  // live elements, and the announced changes balance the live count.
+  // Once idle, the scene holds every live element, in the document's order, drawn or
+  // without a shape; what the document announced places them in that order too, and
+  // balances its live count.
   bool Agrees(const std::string& step) {
-    int live_count = 0;
-    const std::vector<std::string> live = ShowableLiveUuids(document_.get(), &live_count);
-    if (live_count != document_->LiveElementCount()) {
+    const std::vector<std::string> live = LiveOrder(document_.get());
+    if (static_cast<int>(live.size()) != document_->LiveElementCount()) {
       return Broken(step + ": live element count");
-    }
-    if (static_cast<int>(live.size()) != live_count) {
-      return Broken(step + ": " + std::to_string(live_count - static_cast<int>(live.size())) +
-                    " live elements without element data or a transform");
     }
     if (balance_.live != document_->LiveElementCount()) {
       return Broken(step + ": added - removed is " + std::to_string(balance_.live) +
                     ", live count " + std::to_string(document_->LiveElementCount()));
     }
+    if (!relayed_.errors.empty()) return Broken(step + ": " + relayed_.errors.front());
+    if (relayed_.order != live) {
+      return Broken(step + ": the announced order is not the document's live order");
+    }
     VEngine& engine = fixture_.engine();
     const auto deadline = std::chrono::steady_clock::now() + kMaxTimePerStep;
     fixture_.DrawUntil(
-        [&] { return SceneUuids(engine) == live || std::chrono::steady_clock::now() > deadline; },
+        [&] { return SceneOrder(engine) == live || std::chrono::steady_clock::now() > deadline; },
         1 << 20);
-    if (SceneUuids(engine) != live) {
-      return Broken(step + ": the scene holds " + std::to_string(SceneUuids(engine).size()) +
-                    " elements, the document " + std::to_string(live.size()) +
-                    " it can show");
+    const std::vector<std::string> shown = SceneOrder(engine);
+    if (shown != live) {
+      if (shown.size() == live.size()) return Broken(step + ": the scene's order is not the document's");
+      return Broken(step + ": the scene holds " + std::to_string(shown.size()) +
+                    " elements, the document " + std::to_string(live.size()));
     }
     return true;
   }
 
-  // The document's own answers agree with each other.
+  // The document's own answers agree with each other. A history that does not fit the
+  // elements (only a damaged snapshot has one) may announce what nothing can apply, such
+  // as an element twice; as long as it has not, every element that came back was
+  // announced where the document holds it.
   bool Whole(const std::string& step) {
     const proto::Snapshot live = document_->GetSnapshot(true);
     if (document_->IsEmpty() != (live.alive_elements_size() == 0)) {
@@ -83,6 +97,9 @@ class RoundTrip {
     }
     if (document_->LiveElementCount() != live.alive_elements_size()) {
       return Broken(step + ": live element count");
+    }
+    if (relayed_.errors.empty() && relayed_.order != LiveOrder(document_.get())) {
+      return Broken(step + ": the announced order is not the document's live order");
     }
     return true;
   }
@@ -93,6 +110,7 @@ class RoundTrip {
   EngineFixture& fixture_;
   std::shared_ptr<SingleUserDocument> document_;
   ElementBalance balance_;
+  SceneReplica relayed_;
 };
 
 // Applies one packet action as the page's host edits; `next_bundle` walks the packet's
@@ -213,10 +231,9 @@ bool DocumentRoundTripsKeepPromises(const uint8_t* data, size_t size) {
     return true;
   };
 
-  // The packet of the bytes as they came, as a page replays what it stored (an older
-  // writer may have put elements into it that no scene can show), action by action as
-  // host edits onto the same state: the document refuses at its door what it cannot
-  // show, and keeps the scene and its announcements in step.
+  // The packet of the bytes as they came, as a page replays what it stored (another
+  // writer may have put anything into it), action by action as host edits onto the same
+  // state: the document keeps the scene and its announcements in step.
   {
     proto::MutationPacket incoming;
     if (ExtractMutationPacket(snapshot, &incoming) && incoming.storage_actions_size() > 0 &&

@@ -180,37 +180,29 @@ class Session {
     }
   }
 
-  // Once the loop is idle, the scene holds the live elements of the document that it
-  // can show.
+  // Once the loop is idle, the scene holds every live element of the document, in the
+  // document's order, drawn or without a shape.
   bool SceneAgrees(const std::string& when) {
     // The page's "clear" empties the scene and leaves the document as it is.
     if (instance_ == 0 || !idle_ || scene_cleared_) return true;
     auto* instance = static_cast<OrvInstance*>(host_.GetInstance(instance_));
     if (instance == nullptr || instance->engine() == nullptr) return true;
     VEngine* engine = instance->engine()->vengine();
-    const std::vector<std::string> expected = ShowableLiveUuids(engine->document().get());
-    std::vector<std::string> shown = SceneUuids(*engine);
+    const std::vector<std::string> expected = LiveOrder(engine->document().get());
+    std::vector<std::string> shown = SceneOrder(*engine);
     // Work the engine's worker threads finish wakes the loop: give it time (a loaded
     // machine or an emulator may be slow).
     const auto deadline = std::chrono::steady_clock::now() + kWorkerGrace;
     while (expected != shown && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       host_.RunUntilIdle();
-      shown = SceneUuids(*engine);
+      shown = SceneOrder(*engine);
+    }
+    if (expected.size() != shown.size()) {
+      return Broken(when + ": the scene holds " + std::to_string(shown.size()) +
+                    " elements, the document " + std::to_string(expected.size()));
     }
     if (expected != shown) {
-      return Broken(when + ": the scene shows " + std::to_string(shown.size()) +
-                    " elements, the document holds " + std::to_string(expected.size()) +
-                    " it can show");
-    }
-    // In the document's order.
-    const std::set<std::string> shown_set(shown.begin(), shown.end());
-    std::vector<std::string> alive;
-    const proto::Snapshot snapshot = engine->document()->GetSnapshot(true);
-    for (const proto::ElementBundle& bundle : snapshot.alive_elements()) {
-      if (shown_set.count(bundle.uuid()) != 0) alive.push_back(bundle.uuid());
-    }
-    if (SceneOrder(*engine) != alive) {
       return Broken(when + ": the scene's order of its elements is not the document's");
     }
     return true;

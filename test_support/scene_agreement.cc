@@ -8,15 +8,11 @@
 namespace corvane {
 namespace testing {
 
-std::vector<std::string> ShowableLiveUuids(Document* document, int* live_count) {
+std::vector<std::string> LiveOrder(Document* document) {
   const proto::Snapshot live = document->GetSnapshot(true);
-  if (live_count != nullptr) *live_count = live.alive_elements_size();
   std::vector<std::string> out;
-  for (const proto::ElementBundle& bundle : live.alive_elements()) {
-    const bool has_data = bundle.element().has_stroke() || bundle.element().has_path();
-    if (has_data && bundle.has_transform()) out.push_back(bundle.uuid());
-  }
-  std::sort(out.begin(), out.end());
+  out.reserve(static_cast<size_t>(live.alive_elements_size()));
+  for (const proto::ElementBundle& bundle : live.alive_elements()) out.push_back(bundle.uuid());
   return out;
 }
 

@@ -10,13 +10,12 @@
 namespace corvane {
 namespace testing {
 
-// The uuids, sorted, of the document's live elements that a scene must show once the
-// engine is idle: those with element data (a stroke or a path) and a transform. The
-// rule reads only the stored bundles, never the engine's converters, so an element
-// that the engine wrongly fails to show is missing from the scene and not from this
-// list. `live_count` receives the number of live elements: a document that keeps only
-// what a scene can show has exactly that many here.
-std::vector<std::string> ShowableLiveUuids(Document* document, int* live_count = nullptr);
+// The uuids of the document's live elements, bottom first: once the engine is idle, its
+// scene holds exactly these, in this order, each drawn or without a shape. The rule
+// reads only the document's snapshot, never the engine's converters or checks, so an
+// element that the engine wrongly leaves out is missing from the scene and not from
+// this list.
+std::vector<std::string> LiveOrder(Document* document);
 
 // The uuids of the elements in the engine's scene, bottom first.
 std::vector<std::string> SceneOrder(const VEngine& engine);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,16 +61,35 @@ bool LoadSnapshotAndReplayKeepsPromises(const uint8_t* data, size_t size) {
   auto document = std::make_shared<SingleUserDocument>(std::make_shared<InMemoryStorage>(),
                                                        snapshot);
   const proto::Snapshot loaded = document->GetSnapshot(false);
-  // Every stored element has a transform, element data (a stroke or a path) and a valid
-  // uuid: the scene needs them to show it, and an element it cannot show would be one
-  // that only the document holds, alive now or after an undo.
-  for (const auto* list : {&loaded.alive_elements(), &loaded.dead_elements()}) {
-    for (const proto::ElementBundle& b : *list) {
-      if (!b.has_transform()) return Broken("a stored element has no transform");
-      if (!b.element().has_stroke() && !b.element().has_path()) {
-        return Broken("a stored element has no element data");
+  // What the snapshot stores, the document keeps: every element its state index names,
+  // in that order and state, as it was stored, but for those the storage cannot hold (an
+  // empty uuid, a uuid named before). What an element holds is no reason to drop it.
+  {
+    proto::Snapshot kept;
+    std::set<std::string> seen;
+    auto keep = [&](const proto::ElementBundle& b, bool alive) {
+      if (b.uuid().empty() || !seen.insert(b.uuid()).second) return;
+      *(alive ? kept.add_alive_elements() : kept.add_dead_elements()) = b;
+      kept.add_element_state_index(alive ? proto::Snapshot::ALIVE : proto::Snapshot::DEAD);
+    };
+    if (snapshot.element_state_index_size() == 0) {
+      for (const proto::ElementBundle& b : snapshot.alive_elements()) keep(b, true);
+    } else {
+      int alive = 0, dead = 0;
+      for (int entry : snapshot.element_state_index()) {
+        if (entry == proto::Snapshot::ALIVE && alive < snapshot.alive_elements_size()) {
+          keep(snapshot.alive_elements(alive++), true);
+        } else if (entry != proto::Snapshot::ALIVE && dead < snapshot.dead_elements_size()) {
+          keep(snapshot.dead_elements(dead++), false);
+        }
       }
-      if (!IsValidUuid(b.uuid())) return Broken("a stored element has an invalid uuid");
+    }
+    proto::Snapshot written;
+    *written.mutable_alive_elements() = loaded.alive_elements();
+    *written.mutable_dead_elements() = loaded.dead_elements();
+    *written.mutable_element_state_index() = loaded.element_state_index();
+    if (written.SerializeAsString() != kept.SerializeAsString()) {
+      return Broken("the document does not keep every element the snapshot stores");
     }
   }
   const std::string saved = loaded.SerializeAsString();

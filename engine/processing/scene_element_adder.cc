@@ -49,25 +49,22 @@ void SceneElementAdder::Execute() {
     return;
   }
   // A stored element that cannot be converted stays the document's all the same: it goes
-  // in without a shape, placed by its stored transform when that is usable, and is
-  // reported as it is stored.
+  // in without a shape, placed by its stored transform when that is usable (at the
+  // identity otherwise), and is reported as it is stored, whatever its transform.
   std::shared_ptr<const proto::ElementBundle> stored = converter_->StoredBundle();
   if (stored == nullptr) return;
   keep_shapeless_ = true;
   glm::mat4 transform(1.0f);
-  const bool placed = stored->has_transform() &&
-                      util::ReadFromProto(stored->transform(), &transform) &&
-                      IsUsableTransform(transform);
-  if (placed) shapeless_transform_ = transform;
+  if (stored->has_transform() && util::ReadUsableTransform(stored->transform(), &transform)) {
+    shapeless_transform_ = transform;
+  }
   if (serialized_element_->flags.any) {
     auto bundle = std::make_unique<proto::ElementBundle>();
     bundle->set_uuid(serialized_element_->uuid);
+    // Both parts are set, as every announcement has them; an absent one is announced
+    // with the same bytes as the stored one, none.
     *bundle->mutable_element() = stored->element();
-    if (placed) {
-      *bundle->mutable_transform() = stored->transform();
-    } else {
-      util::WriteToProto(bundle->mutable_transform(), shapeless_transform_);
-    }
+    *bundle->mutable_transform() = stored->transform();
     serialized_element_->bundle = std::move(bundle);
   }
 }

@@ -201,7 +201,12 @@ TEST_F(SceneElementAdderTest, AStoredElementThatCannotBeConvertedLandsWithoutASh
   const glm::mat4 moved = glm::translate(glm::mat4(1.0f), glm::vec3(7, -3, 0));
   proto::AffineTransform stored_moved;
   util::WriteToProto(&stored_moved, moved);
-  proto::AffineTransform flat;  // All zero: not invertible.
+  proto::AffineTransform flat;  // Zero scales: not invertible.
+  flat.set_scale_x(0);
+  flat.set_scale_y(0);
+  proto::AffineTransform huge;  // Finite scales without a finite determinant.
+  huge.set_scale_x(2e19f);
+  huge.set_scale_y(2e19f);
   struct Case {
     const char* name;
     const proto::AffineTransform* transform;  // Null: none stored.
@@ -210,7 +215,8 @@ TEST_F(SceneElementAdderTest, AStoredElementThatCannotBeConvertedLandsWithoutASh
   const Case kCases[] = {
       {"stored transform", &stored_moved, moved},
       {"no transform", nullptr, glm::mat4(1.0f)},
-      {"unusable transform", &flat, glm::mat4(1.0f)},
+      {"transform not invertible", &flat, glm::mat4(1.0f)},
+      {"transform without a finite determinant", &huge, glm::mat4(1.0f)},
   };
   Push("top");
   runner_.RunAll();
@@ -228,9 +234,11 @@ TEST_F(SceneElementAdderTest, AStoredElementThatCannotBeConvertedLandsWithoutASh
     runner_.PushTask(adder);
     LogCapture capture;
     runner_.RunAll();
-    EXPECT_EQ(capture.Messages(orel::base::kError),
-              Strings{std::string("element ") + c.name +
-                      " cannot be drawn: it is kept without a shape"});
+    // After the transform reader's own refusal, if any.
+    const Strings errors = capture.Messages(orel::base::kError);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(),
+              std::string("element ") + c.name + " cannot be drawn: it is kept without a shape");
     const ElementId id = graph_->UuidToElementId(c.name);
     EXPECT_TRUE(graph_->IsShapeless(id));
     EXPECT_EQ(Ids()[Ids().size() - 2], id);  // Directly below "top".
@@ -238,10 +246,9 @@ TEST_F(SceneElementAdderTest, AStoredElementThatCannotBeConvertedLandsWithoutASh
     ASSERT_EQ(element_listener_->added.size(), 1u);
     const proto::ElementBundle& reported = element_listener_->added[0].bundle;
     EXPECT_EQ(reported.uuid(), c.name);
+    // Reported as it is stored, whatever the scene places it with.
     EXPECT_EQ(reported.element().SerializeAsString(), stored->element().SerializeAsString());
-    glm::mat4 reported_transform(0.0f);
-    ASSERT_TRUE(util::ReadFromProto(reported.transform(), &reported_transform));
-    EXPECT_EQ(reported_transform, c.placed);
+    EXPECT_EQ(reported.transform().SerializeAsString(), stored->transform().SerializeAsString());
   }
   // Removed before it lands, it is dropped as any element is.
   auto stored = std::make_shared<proto::ElementBundle>();

@@ -10,37 +10,22 @@ namespace corvane {
 
 namespace {
 
-bool ValidateUuid(const proto::ElementBundle& bundle) {
+// Which uuids a check takes: those of the uuid rule, or any the document holds.
+enum class UuidRule { kValid, kHeld };
+
+bool UuidPasses(const std::string& uuid, UuidRule rule) {
+  return rule == UuidRule::kHeld ? !uuid.empty() : IsValidUuid(uuid);
+}
+
+bool CheckBundle(const proto::ElementBundle& bundle, UuidRule rule) {
   if (!bundle.has_uuid()) {
     SLOG(kLogError, "missing uuid");
     return false;
   }
-  if (!IsValidUuid(bundle.uuid())) {
+  if (!UuidPasses(bundle.uuid(), rule)) {
     SLOG(kLogError, "invalid uuid");
     return false;
   }
-  return true;
-}
-
-// An element without a stroke or a path has nothing the scene could convert: stored
-// alive, it would stay in the document while neither the scene nor the page ever heard
-// of it.
-bool ValidateElementData(const proto::ElementBundle& bundle) {
-  if (!bundle.has_element()) {
-    SLOG(kLogError, "missing element");
-    return false;
-  }
-  if (!bundle.element().has_stroke() && !bundle.element().has_path()) {
-    SLOG(kLogError, "element holds neither a stroke nor a path");
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool ValidateElementBundle(const proto::ElementBundle& bundle) {
-  if (!ValidateUuid(bundle)) return false;
   if (!bundle.has_transform()) {
     SLOG(kLogError, "missing transform");
     return false;
@@ -48,15 +33,7 @@ bool ValidateElementBundle(const proto::ElementBundle& bundle) {
   return true;
 }
 
-bool ValidateAdd(const proto::ElementBundle& bundle) {
-  return ValidateElementBundle(bundle) && ValidateElementData(bundle);
-}
-
-bool ValidateStoredElement(const proto::ElementBundle& bundle) {
-  return ValidateUuid(bundle) && ValidateElementData(bundle);
-}
-
-bool ValidateElementMutation(const proto::ElementMutation& mutation) {
+bool CheckMutation(const proto::ElementMutation& mutation, UuidRule rule) {
   const int n = mutation.uuids_size();
   if (n == 0) {
     SLOG(kLogError, "Got bad ElementMutation, invalid size");
@@ -68,7 +45,7 @@ bool ValidateElementMutation(const proto::ElementMutation& mutation) {
   }
   std::unordered_set<std::string> seen;
   for (int i = 0; i < n; ++i) {
-    if (!IsValidUuid(mutation.uuids(i))) {
+    if (!UuidPasses(mutation.uuids(i), rule)) {
       SLOG(kLogError, "Invalid uuid in mutation at index %d", i);
       return false;
     }
@@ -80,6 +57,33 @@ bool ValidateElementMutation(const proto::ElementMutation& mutation) {
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool ValidateElementBundle(const proto::ElementBundle& bundle) {
+  return CheckBundle(bundle, UuidRule::kValid);
+}
+
+bool ValidateAdd(const proto::ElementBundle& bundle) {
+  if (!ValidateElementBundle(bundle)) return false;
+  if (!bundle.has_element()) {
+    SLOG(kLogError, "missing element");
+    return false;
+  }
+  return true;
+}
+
+bool ValidateElementMutation(const proto::ElementMutation& mutation) {
+  return CheckMutation(mutation, UuidRule::kValid);
+}
+
+bool ValidateHeldElementBundle(const proto::ElementBundle& bundle) {
+  return CheckBundle(bundle, UuidRule::kHeld);
+}
+
+bool ValidateHeldElementMutation(const proto::ElementMutation& mutation) {
+  return CheckMutation(mutation, UuidRule::kHeld);
 }
 
 }  // namespace corvane

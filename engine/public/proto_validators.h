@@ -10,16 +10,17 @@ namespace corvane {
 
 // A uuid that is present and valid, and a transform.
 bool ValidateElementBundle(const proto::ElementBundle& bundle);
-// ValidateElementBundle, and an element with data a scene draws: a stroke or a path.
-// Every element a document takes in passes it, so that the scene and through it the
-// page hear of every live element.
+// ValidateElementBundle, and an element.
 bool ValidateAdd(const proto::ElementBundle& bundle);
-// What a stored snapshot element needs besides its transform (an element without one
-// stands where its own coordinates put it): a uuid that is present and valid, and an
-// element with a stroke or a path.
-bool ValidateStoredElement(const proto::ElementBundle& bundle);
 // At least one uuid, one transform per uuid, every uuid valid and named once.
 bool ValidateElementMutation(const proto::ElementMutation& mutation);
+
+// The same checks for elements a document already holds, as it relays them to the
+// engine or the engine reports changes of them back: any uuid but the empty one. A
+// stored element keeps the uuid it was stored under, valid or not, and is shown and
+// edited under it.
+bool ValidateHeldElementBundle(const proto::ElementBundle& bundle);
+bool ValidateHeldElementMutation(const proto::ElementMutation& mutation);
 
 }  // namespace corvane
 

@@ -42,54 +42,34 @@ TEST(ProtoValidatorsTest, BundleAndAddTable) {
     bool add_ok;
     std::vector<std::string> warnings;  // from the uuid's range check
     std::vector<std::string> errors;    // of ValidateAdd
+    bool held_ok;                       // ValidateHeldElementBundle: any uuid but ""
   } kCases[] = {
-      {Bundle(nullptr, false, false), false, false, {}, {"missing uuid"}},
-      {Bundle("09aF-c", true, false), true, false, {}, {"missing element"}},
-      {Bundle("09aF-c", true, true), true, true, {}, {}},
+      {Bundle(nullptr, false, false), false, false, {}, {"missing uuid"}, false},
+      {Bundle("09aF-c", true, false), true, false, {}, {"missing element"}, true},
+      {Bundle("09aF-c", true, true), true, true, {}, {}, true},
       {Bundle(long_uuid.c_str(), true, true), false, false, {"41 not in (0, 40]"},
-       {"invalid uuid"}},
-      {Bundle("", true, true), false, false, {"0 not in (0, 40]"}, {"invalid uuid"}},
-      {Bundle("abg", true, true), false, false, {}, {"invalid uuid"}},
-      {Bundle("ab c", true, true), false, false, {}, {"invalid uuid"}},
-      {Bundle("abc", false, true), false, false, {}, {"missing transform"}},
-      // The element must hold what a scene draws: without it the element would be
-      // stored and never shown.
-      {WithData("abc", true, false, false), true, false, {},
-       {"element holds neither a stroke nor a path"}},
-      {WithData("abc", true, true, false), true, true, {}, {}},
-      {WithData("abc", true, false, true), true, true, {}, {}},
-      {WithData("abc", true, true, true), true, true, {}, {}},
-      {WithData("abc", false, false, false), false, false, {}, {"missing transform"}},
+       {"invalid uuid"}, true},
+      {Bundle("", true, true), false, false, {"0 not in (0, 40]"}, {"invalid uuid"}, false},
+      {Bundle("abg", true, true), false, false, {}, {"invalid uuid"}, true},
+      {Bundle("ab c", true, true), false, false, {}, {"invalid uuid"}, true},
+      {Bundle("abc", false, true), false, false, {}, {"missing transform"}, false},
+      {Bundle("not-hex-X", false, true), false, false, {}, {"invalid uuid"}, false},
+      // What the element holds is not looked into: one that holds only what is kept
+      // and passed on is an element like any other.
+      {WithData("abc", true, false, false), true, true, {}, {}, true},
+      {WithData("abc", true, true, false), true, true, {}, {}, true},
+      {WithData("abc", true, false, true), true, true, {}, {}, true},
+      {WithData("abc", true, true, true), true, true, {}, {}, true},
+      {WithData("abc", false, false, false), false, false, {}, {"missing transform"}, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.bundle.ShortDebugString());
-    EXPECT_EQ(ValidateElementBundle(c.bundle), c.bundle_ok);
     testing::LogCapture log;
+    EXPECT_EQ(ValidateElementBundle(c.bundle), c.bundle_ok);
+    EXPECT_EQ(ValidateHeldElementBundle(c.bundle), c.held_ok);
+    log.Clear();
     EXPECT_EQ(ValidateAdd(c.bundle), c.add_ok);
     EXPECT_EQ(log.Messages(orel::base::kWarning), c.warnings);
-    EXPECT_EQ(log.Messages(orel::base::kError), c.errors);
-  }
-}
-
-// A stored element needs no transform (it is given the identity); the rest is as for
-// an add.
-TEST(ProtoValidatorsTest, StoredElementTable) {
-  const struct {
-    proto::ElementBundle bundle;
-    std::vector<std::string> errors;
-  } kCases[] = {
-      {Bundle("09aF-c", false, true), {}},
-      {Bundle("09aF-c", true, true), {}},
-      {Bundle(nullptr, false, true), {"missing uuid"}},
-      {Bundle("abg", false, true), {"invalid uuid"}},
-      {Bundle("abc", false, false), {"missing element"}},
-      {WithData("abc", false, false, false), {"element holds neither a stroke nor a path"}},
-      {WithData("abc", false, true, false), {}},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.bundle.ShortDebugString());
-    testing::LogCapture log;
-    EXPECT_EQ(ValidateStoredElement(c.bundle), c.errors.empty());
     EXPECT_EQ(log.Messages(orel::base::kError), c.errors);
   }
 }
@@ -106,23 +86,37 @@ TEST(ProtoValidatorsTest, MutationTable) {
     proto::ElementMutation mutation;
     bool ok;
     std::vector<std::string> errors;
+    // ValidateHeldElementMutation: the same, but any uuid but "" (its error, if any).
+    std::vector<std::string> held_errors;
   } kCases[] = {
-      {Mutation({}, 0), false, {"Got bad ElementMutation, invalid size"}},
-      {Mutation({}, 1), false, {"Got bad ElementMutation, invalid size"}},
+      {Mutation({}, 0), false, {"Got bad ElementMutation, invalid size"},
+       {"Got bad ElementMutation, invalid size"}},
+      {Mutation({}, 1), false, {"Got bad ElementMutation, invalid size"},
+       {"Got bad ElementMutation, invalid size"}},
       // The count test comes before the uuid test.
-      {Mutation({"a", "x!"}, 3), false, {"Got bad ElementMutation, mismatched size"}},
-      {Mutation({"a", "b"}, 1), false, {"Got bad ElementMutation, mismatched size"}},
-      {Mutation({"a", "b", "c!"}, 3), false, {"Invalid uuid in mutation at index 2"}},
-      {Mutation({"a", "b", "c"}, 3), true, {}},
+      {Mutation({"a", "x!"}, 3), false, {"Got bad ElementMutation, mismatched size"},
+       {"Got bad ElementMutation, mismatched size"}},
+      {Mutation({"a", "b"}, 1), false, {"Got bad ElementMutation, mismatched size"},
+       {"Got bad ElementMutation, mismatched size"}},
+      {Mutation({"a", "b", "c!"}, 3), false, {"Invalid uuid in mutation at index 2"}, {}},
+      {Mutation({"a", "", "c"}, 3), false, {"Invalid uuid in mutation at index 1"},
+       {"Invalid uuid in mutation at index 1"}},
+      {Mutation({"a", "b", "c"}, 3), true, {}, {}},
       // One uuid twice: refused, so storage and scene cannot keep different transforms.
-      {Mutation({"a", "b", "a"}, 3), false, {"Duplicate uuid in mutation at index 2"}},
-      {Mutation({"A-1"}, 1), true, {}},
+      {Mutation({"a", "b", "a"}, 3), false, {"Duplicate uuid in mutation at index 2"},
+       {"Duplicate uuid in mutation at index 2"}},
+      {Mutation({"not-hex-X", "not-hex-X"}, 2), false, {"Invalid uuid in mutation at index 0"},
+       {"Duplicate uuid in mutation at index 1"}},
+      {Mutation({"A-1"}, 1), true, {}, {}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.mutation.ShortDebugString());
     testing::LogCapture log;
     EXPECT_EQ(ValidateElementMutation(c.mutation), c.ok);
     EXPECT_EQ(log.Messages(orel::base::kError), c.errors);
+    log.Clear();
+    EXPECT_EQ(ValidateHeldElementMutation(c.mutation), c.held_errors.empty());
+    EXPECT_EQ(log.Messages(orel::base::kError), c.held_errors);
   }
 }
 

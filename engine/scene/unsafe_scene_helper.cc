@@ -44,24 +44,17 @@ bool ReadSource(const proto::SourceDetails& proto_source, SourceDetails* source)
   return false;
 }
 
-// Whether an added element goes to the scene, and with which source.
+// Whether an added element goes to the scene, and with which source. The document has
+// taken the element in already: the scene shows every element it holds, under the uuid
+// it was stored with.
 bool ReadAddition(const proto::ElementBundle& bundle, const proto::SourceDetails& source_details,
                   SourceDetails* source) {
   if (IsFromEngine(source_details)) return false;
-  if (!ValidateElementBundle(bundle)) {
+  if (!ValidateHeldElementBundle(bundle)) {
     SLOG(kLogError, "Unable to validate proto.");
     return false;
   }
   return ReadSource(source_details, source);
-}
-
-bool IsFinite(const glm::mat4& m) {
-  for (int c = 0; c < 4; ++c) {
-    for (int r = 0; r < 4; ++r) {
-      if (!std::isfinite(m[c][r])) return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -76,9 +69,9 @@ bool ReadElementTransform(const proto::AffineTransform& transform, glm::mat4* ma
     }
   }
   if (!util::ReadFromProto(transform, matrix)) return false;
-  // Large finite values can still overflow into the matrix or its inverse, which hit
-  // tests and bounds need.
-  if (!IsFinite(*matrix) || !IsFinite(glm::inverse(*matrix))) {
+  // Large finite values can still overflow into the matrix, its determinant or its
+  // inverse, which hit tests and bounds need.
+  if (!IsUsableTransform(*matrix)) {
     SLOG(kLogError, "Rejecting transform with a value that is not finite.");
     *matrix = glm::mat4(1.0f);
     return false;
@@ -114,7 +107,7 @@ void UnsafeSceneHelper::ElementAdded(std::shared_ptr<const proto::ElementBundle>
 void UnsafeSceneHelper::ElementsMutated(const proto::ElementMutation& mutation,
                                         const proto::SourceDetails& source_details) {
   if (IsFromEngine(source_details)) return;
-  if (!ValidateElementMutation(mutation)) {
+  if (!ValidateHeldElementMutation(mutation)) {
     SLOG(kLogError, "Unable to validate proto.");
     return;
   }

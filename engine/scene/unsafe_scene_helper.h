@@ -20,8 +20,9 @@ class AffineTransform;
 class ElementBundle;
 }  // namespace proto
 
-// Reads an element transform that the page sent: every field finite and the matrix
-// invertible, else false (with the reader's log) and `matrix` untouched or identity.
+// Reads an element transform that the page sent: every field finite and the matrix one
+// that places an element (IsUsableTransform), else false (with the reader's log) and
+// `matrix` untouched or identity.
 bool ReadElementTransform(const proto::AffineTransform& transform, glm::mat4* matrix);
 
 // Page bounds that the camera can use: either no area (the page has no bounds) or a

@@ -81,7 +81,9 @@ void Document::ElementsMutated(const proto::ElementMutation& mutation,
                                const proto::SourceDetails& source) {
   thread_checker_.CheckCalledOnValidThread();
   if (IsFromHost(source)) return;
-  if (!ValidateElementMutation(mutation)) {
+  // The engine moves only elements it holds, which came from this document or from the
+  // engine itself: a stored uuid of any form is taken.
+  if (!ValidateHeldElementMutation(mutation)) {
     SLOG(kLogError, "Unable to validate mutation proto from engine!");
     return;
   }

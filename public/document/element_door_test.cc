@@ -1,11 +1,12 @@
 // The single-user document takes elements in at two doors: a page's add (the page's
 // "addElementToEngine", a handleCommand add_element, each add of a mutation packet the
 // page replays: all of them land in Document::Add) and a stored snapshot (the page's
-// "loadFromSnapshot"). An element without the data any scene needs is refused there with
-// an error and changes nothing else; one whose data is there but cannot be read is kept
-// as stored and reaches the scene without a shape. Every element the document keeps
-// alive reaches the scene and the page, and what the document announces (to the scene,
-// and through it to the page) balances its live count.
+// "loadFromSnapshot"). A page's add is refused only for what its validators refuse (no
+// element, no transform, an invalid uuid) and then changes nothing; a snapshot's element
+// is kept as it is stored, whatever it holds. Every element the document keeps alive
+// reaches the scene, drawn or, when it cannot be drawn, without a shape, and the page;
+// what the document announces (to the scene, and through it to the page) balances its
+// live count.
 
 #include <algorithm>
 #include <functional>
@@ -35,56 +36,45 @@ namespace {
 using testing::EngineFixture;
 using testing::ElementBalance;
 using testing::LogCapture;
-using testing::SceneUuids;
 using testing::SquareBundle;
 
 constexpr char kKept[] = "aaaa-0001";
 constexpr char kOther[] = "bbbb-0002";
 
-// A square that any scene shows, spoilt in one way.
+// A square that any scene shows, spoilt in one way that a page's add is refused for.
 struct Damage {
   const char* name;
   std::function<void(proto::ElementBundle*)> spoil;
   // What the validator logs when a page adds it.
   std::vector<std::string> add_errors;
-  // What the snapshot reader logs when a snapshot holds it: empty when it is kept.
-  std::vector<std::string> load_errors;
+  // Whether the scene draws it when a snapshot holds it; else it holds it without a shape.
+  bool drawn;
 };
 
 const std::vector<Damage>& Damages() {
   static const std::vector<Damage> kDamages = {
       {"no element (no compressed data)", [](proto::ElementBundle* b) { b->clear_element(); },
-       {"missing element"},
-       {"missing element", "Failed to add element from snapshot."}},
-      {"an element without stroke or path",
-       [](proto::ElementBundle* b) {
-         b->clear_element();
-         b->mutable_element()->set_opaque_text("kept and passed on");
-         b->mutable_element()->mutable_attributes()->set_erasable(true);
-       },
-       {"element holds neither a stroke nor a path"},
-       {"element holds neither a stroke nor a path", "Failed to add element from snapshot."}},
-      {"an invalid uuid", [](proto::ElementBundle* b) { b->set_uuid("not a uuid"); },
-       {"invalid uuid"},
-       {"invalid uuid", "Failed to add element from snapshot."}},
-      // A page's add must place its element; a stored element without a transform
-      // stands where its own coordinates put it and is kept.
+       {"missing element"}, false},
+      // Stored under it, the square is a square all the same.
+      {"an invalid uuid", [](proto::ElementBundle* b) { b->set_uuid("not-hex-X"); },
+       {"invalid uuid"}, true},
+      // A stored element without a transform stands where its own coordinates put it.
       {"no transform", [](proto::ElementBundle* b) { b->clear_transform(); },
-       {"missing transform"},
-       {}},
+       {"missing transform"}, true},
   };
   return kDamages;
 }
 
-// Data that is there but that no converter can read: the document keeps such an element
-// as it is stored, and the scene holds it without a shape.
+// Data that is there but that no converter can read, or a transform that cannot place
+// it: the document keeps such an element as it is given, and the scene holds it without
+// a shape.
 struct Unreadable {
   const char* name;
   proto::ElementBundle (*make)();
 };
 
-// A stored stroke of `uuid` whose mesh bytes are cut short.
-proto::ElementBundle CutStroke() {
+// A stored stroke of kOther.
+proto::ElementBundle StoredStroke() {
   std::unique_ptr<ProcessedLine> line =
       MeshConverter(SolidColored, testing::Ribbon(4), ElementAttributes())
           .Convert(ElementId(ElementId::kPoly, 1));
@@ -92,7 +82,12 @@ proto::ElementBundle CutStroke() {
   flags.any = flags.flag_1 = true;
   SerializedElement serialized(kOther, line->id, SourceDetails::FromEngine(), flags);
   Serialize(&serialized, *line);
-  proto::ElementBundle bundle = *serialized.bundle;
+  return *serialized.bundle;
+}
+
+// A stored stroke of kOther whose mesh bytes are cut short.
+proto::ElementBundle CutStroke() {
+  proto::ElementBundle bundle = StoredStroke();
   proto::LOD* lod = bundle.mutable_element()->mutable_stroke()->mutable_lods(0);
   lod->set_ctm_blob(lod->ctm_blob().substr(0, lod->ctm_blob().size() / 2));
   return bundle;
@@ -113,6 +108,22 @@ const Unreadable kUnreadables[] = {
      [] {
        proto::ElementBundle bundle = CutStroke();
        bundle.mutable_element()->mutable_stroke()->clear_lods();
+       return bundle;
+     }},
+    {"only what is kept and passed on",
+     [] {
+       proto::ElementBundle bundle = SquareBundle(kOther, 20, 0);
+       bundle.clear_element();
+       bundle.mutable_element()->set_opaque_text("kept and passed on");
+       bundle.mutable_element()->set_format_version(1);
+       return bundle;
+     }},
+    // Finite fields whose matrix has no finite determinant: nothing can place it.
+    {"a stroke under scales of 2e19",
+     [] {
+       proto::ElementBundle bundle = StoredStroke();
+       bundle.mutable_transform()->set_scale_x(2e19f);
+       bundle.mutable_transform()->set_scale_y(2e19f);
        return bundle;
      }},
 };
@@ -163,7 +174,7 @@ class ElementDoorTest : public ::testing::Test {
 
 // Through Document::Add (where the page's "addElementToEngine" and the adds of a
 // replayed mutation packet land) and through a handleCommand add_element.
-TEST_F(ElementDoorTest, APageAddOfAnElementNoSceneCanShowIsRefusedWhole) {
+TEST_F(ElementDoorTest, APageAddIsRefusedWholeOnlyForWhatTheValidatorsRefuse) {
   const std::vector<std::pair<const char*, std::function<void(const proto::ElementBundle&)>>>
       kEntries = {
           {"Document::Add",
@@ -200,24 +211,25 @@ TEST_F(ElementDoorTest, APageAddOfAnElementNoSceneCanShowIsRefusedWhole) {
   ExpectAgreement(document, {kKept, kOther});
 }
 
-// A snapshot holding such an element, alive or dead (an undo of its removal would bring
-// it back), loads without it: the rest of the stored document is kept.
-TEST_F(ElementDoorTest, ASnapshotElementNoSceneCanShowIsLeftOutAndTheRestLoads) {
+// A snapshot holding such an element, alive or dead (an undo of its removal brings it
+// back), keeps it as it is stored, and the scene holds it: the square under an invalid
+// uuid or without a transform is drawn, the element without one is held without a shape.
+TEST_F(ElementDoorTest, ASnapshotKeepsEveryElementAndTheSceneHoldsIt) {
   for (bool alive : {true, false}) {
     for (const Damage& damage : Damages()) {
       SCOPED_TRACE(std::string(alive ? "alive, " : "dead and its removal undone, ") +
                    damage.name);
+      const proto::ElementBundle spoilt = Spoilt(damage);
       proto::Snapshot snapshot;
       *snapshot.add_alive_elements() = SquareBundle(kKept, 0, 0);
       snapshot.add_element_state_index(proto::Snapshot::ALIVE);
-      *(alive ? snapshot.add_alive_elements() : snapshot.add_dead_elements()) = Spoilt(damage);
+      *(alive ? snapshot.add_alive_elements() : snapshot.add_dead_elements()) = spoilt;
       snapshot.add_element_state_index(alive ? proto::Snapshot::ALIVE : proto::Snapshot::DEAD);
       if (!alive) {
         proto::RemoveAction* remove = snapshot.add_undo_actions()->mutable_remove_action();
-        remove->add_uuids(kOther);
+        remove->add_uuids(spoilt.uuid());
         remove->add_was_below_uuids("");
       }
-      const bool kept = damage.load_errors.empty();
 
       fixture_.host().ClearLog();
       LogCapture log;
@@ -225,28 +237,33 @@ TEST_F(ElementDoorTest, ASnapshotElementNoSceneCanShowIsLeftOutAndTheRestLoads) 
                                                            snapshot);
       engine().SetDocument(document);
       balance_.Attach(document.get());
-      EXPECT_EQ(log.Messages(orel::base::kError), damage.load_errors);
       const proto::Snapshot loaded = document->GetSnapshot(false);
-      EXPECT_EQ(loaded.alive_elements_size() + loaded.dead_elements_size(), kept ? 2 : 1);
+      ASSERT_EQ(loaded.alive_elements_size() + loaded.dead_elements_size(), 2);
+      EXPECT_EQ((alive ? loaded.alive_elements(1) : loaded.dead_elements(0)).SerializeAsString(),
+                spoilt.SerializeAsString());
+      const std::vector<std::string> both{kKept, spoilt.uuid()};
       if (alive) {
-        ExpectAgreement(document.get(),
-                        kept ? std::vector<std::string>{kKept, kOther}
-                             : std::vector<std::string>{kKept});
+        ExpectAgreement(document.get(), both);
       } else {
         ExpectAgreement(document.get(), {kKept});
         document->Undo();
-        ExpectAgreement(document.get(),
-                        kept ? std::vector<std::string>{kKept, kOther}
-                             : std::vector<std::string>{kKept});
+        ExpectAgreement(document.get(), both);
+      }
+      const auto graph = engine().GetService<SceneGraph>();
+      EXPECT_EQ(graph->IsShapeless(graph->UuidToElementId(spoilt.uuid())), !damage.drawn);
+      // The scene refused nothing.
+      for (const std::string& error : log.Messages(orel::base::kError)) {
+        EXPECT_THAT(error, ::testing::Not(::testing::HasSubstr("refus")));
+        EXPECT_THAT(error, ::testing::Not(::testing::HasSubstr("Unable to validate")));
       }
     }
   }
 }
 
-// A mutation packet that a page extracted from a snapshot holding such an element (as
-// one saved before this door existed could): replayed as host adds onto a new document,
-// its add of that element is refused and the others go in.
-TEST_F(ElementDoorTest, AMutationPacketsAddOfAnElementNoSceneCanShowIsRefused) {
+// A mutation packet that a page extracted from a snapshot holding such an element:
+// replayed as host adds onto a new document, its add of that element is refused as the
+// page's own would be, and the others go in.
+TEST_F(ElementDoorTest, AMutationPacketsAddIsRefusedAsAPagesAddIs) {
   for (const Damage& damage : Damages()) {
     SCOPED_TRACE(damage.name);
     proto::Snapshot stored;
@@ -272,7 +289,6 @@ TEST_F(ElementDoorTest, AMutationPacketsAddOfAnElementNoSceneCanShowIsRefused) {
     ExpectAgreement(document.get(), {kKept});
   }
 }
-
 
 // An element whose data cannot be read, added below a square by a page or stored below
 // it in a snapshot (alive, or dead and its removal undone): the document keeps it as it
@@ -336,7 +352,7 @@ TEST_F(ElementDoorTest, AnElementWhoseDataCannotBeReadIsKeptAndAnnouncedWithoutA
       const proto::Snapshot stored = document->GetSnapshot(false);
       ASSERT_EQ(stored.alive_elements_size(), 2);
       EXPECT_EQ(stored.alive_elements(0).SerializeAsString(), bad.SerializeAsString());
-      // The page heard of it as it is stored.
+      // The page heard of it as it is stored, its transform too.
       EXPECT_THAT(fixture_.host().log(),
                   ::testing::Contains(std::string("ElementAdded ") + kOther));
       const std::vector<proto::ElementBundle>& added = fixture_.host().added;
@@ -345,6 +361,7 @@ TEST_F(ElementDoorTest, AnElementWhoseDataCannotBeReadIsKeptAndAnnouncedWithoutA
       });
       ASSERT_NE(report, added.rend());
       EXPECT_EQ(report->element().SerializeAsString(), bad.element().SerializeAsString());
+      EXPECT_EQ(report->transform().SerializeAsString(), bad.transform().SerializeAsString());
       // Nothing of it is measured: the scene's bounds are the square's.
       const auto graph = engine().GetService<SceneGraph>();
       EXPECT_TRUE(graph->IsShapeless(graph->UuidToElementId(kOther)));

@@ -403,6 +403,34 @@ TEST_F(SingleUserDocumentTest, SnapshotEntriesWithoutActionAreSkipped) {
   EXPECT_FALSE(copy.CanUndo());
 }
 
+// A history written elsewhere (another writer, a damaged file) whose redo brings an
+// element back on top, while the storage holds it between two others: the listeners hear
+// of it where the storage holds it, so that their order stays the document's.
+TEST_F(SingleUserDocumentTest, ARedoAnnouncesAnElementWhereTheDocumentHoldsIt) {
+  proto::Snapshot snapshot;
+  *snapshot.add_alive_elements() = MakeBundle("bbbb-000a");
+  *snapshot.add_dead_elements() = MakeBundle("d");
+  *snapshot.add_alive_elements() = MakeBundle("b");
+  for (auto e : {proto::Snapshot::ALIVE, proto::Snapshot::DEAD, proto::Snapshot::ALIVE}) {
+    snapshot.add_element_state_index(e);
+  }
+  proto::ReplaceAction* replace = snapshot.add_redo_actions()->mutable_replace_action();
+  replace->add_uuids_to_add("d");
+  replace->set_below_uuid("");
+  Attach(std::make_shared<SingleUserDocument>(NewStorage(), snapshot));
+  testing::SceneReplica scene;
+  scene.order = AliveUuids(document_->GetSnapshot(true));
+  document_->AddElementListener(&scene);
+
+  ASSERT_TRUE(document_->CanRedo());
+  document_->Redo();
+  EXPECT_THAT(AliveUuids(document_->GetSnapshot(true)), ElementsAre("bbbb-000a", "d", "b"));
+  EXPECT_EQ(scene.order, AliveUuids(document_->GetSnapshot(true)));
+  EXPECT_THAT(scene.errors, ::testing::IsEmpty());
+  ASSERT_EQ(elements_.added.size(), 1u);
+  EXPECT_EQ(elements_.added[0].below_uuid, "b");
+}
+
 // Listeners run after the document's lock is released: one that reads the document while
 // an undo is relayed (here the page properties, during the undo of a page-bounds change)
 // sees the new state instead of blocking on the lock.

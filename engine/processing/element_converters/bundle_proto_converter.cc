@@ -1,13 +1,10 @@
 #include "engine/processing/element_converters/bundle_proto_converter.h"
 
-#include <cmath>
-
 #include <glm/glm.hpp>
 
 #include "engine/processing/element_converters/bezier_path_converter.h"
 #include "engine/scene/data/common/stroke.h"
 #include "engine/scene/types/element_attributes.h"
-#include "engine/scene/types/element_bundle.h"
 #include "engine/util/dbg/log.h"
 #include "engine/util/proto/serialize.h"
 
@@ -19,17 +16,6 @@ void ReadAttributes(const proto::ElementAttributes& message, ElementAttributes* 
   out->erasable = message.erasable();
   out->pushable_a = message.pushable_a();
   out->pushable_b = message.pushable_b();
-}
-
-// Finite and invertible, so the element can be drawn and hit-tested.
-bool IsUsablePlacement(const glm::mat4& m) {
-  const glm::dmat4 inverse = glm::inverse(glm::dmat4(m));
-  for (int c = 0; c < 4; ++c) {
-    for (int r = 0; r < 4; ++r) {
-      if (!std::isfinite(m[c][r]) || !std::isfinite(inverse[c][r])) return false;
-    }
-  }
-  return glm::determinant(glm::dmat4(m)) != 0;
 }
 
 }  // namespace
@@ -53,8 +39,10 @@ BundleProtoConverter::BundleProtoConverter(std::shared_ptr<const proto::ElementB
     : shared_bundle_(std::move(bundle)), bundle_(*shared_bundle_) {}
 
 std::unique_ptr<ProcessedLine> BundleProtoConverter::Convert(ElementId id) {
-  // The bundle is checked and read in place: nothing of it is copied.
-  if (!ElementBundle::IsReadable(bundle_)) {
+  // The bundle is checked and read in place: nothing of it is copied. Its uuid is the
+  // document's, taken in at its own door: an element stored under any uuid is drawn.
+  if (!bundle_.has_element() || !bundle_.has_transform()) {
+    SLOG(kLogError, "tried to read proto that was missing fields");
     SLOG(kLogError, "Failed to deserialize bundle");
     return nullptr;
   }
@@ -77,8 +65,8 @@ std::unique_ptr<ProcessedLine> BundleProtoConverter::Convert(ElementId id) {
     // A path is stored with the identity while it sits where its coordinates say; once
     // it has been moved, its transform is its whole placement, as for a stroke.
     glm::mat4 placement(1.0f);
-    const bool placed = util::ReadFromProto(bundle_.transform(), &placement) &&
-                        IsUsablePlacement(placement) && placement != glm::mat4(1.0f);
+    const bool placed = util::ReadUsableTransform(bundle_.transform(), &placement) &&
+                        placement != glm::mat4(1.0f);
     std::unique_ptr<ProcessedLine> line =
         placed ? BezierPathConverter(element.path(), placement).Convert(id)
                : BezierPathConverter(element.path()).Convert(id);

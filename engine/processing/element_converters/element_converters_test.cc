@@ -424,8 +424,19 @@ TEST(BundleProtoConverterTest, StrokeFirstThenPath) {
   proto::ElementBundle bad_stroke = good;
   bad_stroke.mutable_element()->mutable_stroke()->mutable_lods(0)->set_ctm_blob("junk");
 
-  proto::ElementBundle bad_uuid = good;
-  bad_uuid.set_uuid("not a uuid");
+  // The uuid is the document's to check: a stored element converts under any.
+  proto::ElementBundle odd_uuid = good;
+  odd_uuid.set_uuid("not a uuid");
+
+  proto::ElementBundle no_transform = good;
+  no_transform.clear_transform();
+
+  // Finite fields whose matrix has no finite determinant: nothing can place the stroke.
+  proto::ElementBundle unusable = good;
+  unusable.mutable_transform()->set_scale_x(2e19f);
+  unusable.mutable_transform()->set_scale_y(2e19f);
+  proto::ElementBundle unusable_with_path = good_with_path;
+  *unusable_with_path.mutable_transform() = unusable.transform();
 
   proto::ElementBundle rejected_path = bad_stroke;
   *rejected_path.mutable_element()->mutable_path() = MakePath({}, {}, {1, 2, 3});
@@ -450,7 +461,19 @@ TEST(BundleProtoConverterTest, StrokeFirstThenPath) {
        false,
        false,
        {"couldn't deserialize mesh 0", "Failed to deserialize bundle"}},
-      {"bad uuid", bad_uuid, false, false, {"Failed to deserialize bundle"}},
+      {"odd uuid", odd_uuid, true, false, {}},
+      {"no transform",
+       no_transform,
+       false,
+       false,
+       {"tried to read proto that was missing fields", "Failed to deserialize bundle"}},
+      {"unusable transform",
+       unusable,
+       false,
+       false,
+       {"Transform from bundle cannot be read or is invalid.", "Failed to deserialize bundle"}},
+      {"unusable transform with a path", unusable_with_path, true, true,
+       {"Transform from bundle cannot be read or is invalid."}},
       {"rejected path",
        rejected_path,
        false,
@@ -492,6 +515,8 @@ TEST(BundleProtoConverterTest, APathIsPlacedByItsStoredTransformOnceItHasOne) {
     std::string name;
     glm::mat4 stored;
     glm::mat4 expected;
+    // When not 0, both stored scales: fields no matrix writes, whose product has no float.
+    float scales = 0.0f;
   };
   const std::vector<Case> cases = {
       {"identity: where the coordinates say", glm::mat4(1.0f), own_frame},
@@ -499,6 +524,7 @@ TEST(BundleProtoConverterTest, APathIsPlacedByItsStoredTransformOnceItHasOne) {
       {"moved", moved, moved},
       {"not invertible: where the coordinates say",
        glm::scale(glm::mat4(1.0f), glm::vec3(0, 1, 1)), own_frame},
+      {"no finite determinant: where the coordinates say", glm::mat4(1.0f), own_frame, 2e19f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -506,6 +532,10 @@ TEST(BundleProtoConverterTest, APathIsPlacedByItsStoredTransformOnceItHasOne) {
     bundle.set_uuid(kUuid);
     *bundle.mutable_element()->mutable_path() = path;
     util::WriteToProto(bundle.mutable_transform(), c.stored);
+    if (c.scales != 0.0f) {
+      bundle.mutable_transform()->set_scale_x(c.scales);
+      bundle.mutable_transform()->set_scale_y(c.scales);
+    }
     std::unique_ptr<ProcessedLine> line = BundleProtoConverter(bundle).Convert(kId);
     ASSERT_NE(line, nullptr);
     ASSERT_EQ(line->meshes.size(), 1u);

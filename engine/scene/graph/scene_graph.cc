@@ -21,37 +21,14 @@ class ShapelessIndex : public spatial::SpatialIndex {
   bool HitsOnlyOnShape() const override { return true; }
 };
 
-bool AllFinite(const glm::mat4& m) {
-  for (int c = 0; c < 4; ++c) {
-    for (int r = 0; r < 4; ++r) {
-      if (!std::isfinite(m[c][r])) return false;
-    }
-  }
-  return true;
-}
-
-// True when `m` is usable (see IsUsableTransform); `inverse` then holds its inverse.
-bool InvertUsable(const glm::mat4& m, glm::mat4* inverse) {
-  if (!AllFinite(m)) return false;
-  const float det = glm::determinant(m);
-  if (!std::isfinite(det) || det == 0.0f) return false;
-  *inverse = glm::inverse(m);
-  return AllFinite(*inverse);
-}
-
 }  // namespace
-
-bool IsUsableTransform(const glm::mat4& m) {
-  glm::mat4 inverse;
-  return InvertUsable(m, &inverse);
-}
 
 // ---------------------------------------------------------------------------------------
 // ElementTransforms
 
 bool ElementTransforms::Set(ElementId id, const glm::mat4& m) {
   glm::mat4 inverse;
-  if (!InvertUsable(m, &inverse)) {
+  if (!InvertUsableTransform(m, &inverse)) {
     SLOG(kLogError, "refusing transform of id %s: the matrix is not finite and invertible",
          id.ToString().c_str());
     return false;
@@ -207,7 +184,7 @@ void SceneGraph::AddStroke(std::unique_ptr<ProcessedLine> line,
 void SceneGraph::AddShapeless(ElementId id, const glm::mat4& transform,
                               std::unique_ptr<SerializedElement> serialized, ElementId below) {
   if (!serialized) {
-    SLOG(kLogError, "bad args to addStroke");
+    SLOG(kLogError, "bad args to addShapeless");
     return;
   }
   auto line = std::make_unique<ProcessedLine>(id);
@@ -228,11 +205,20 @@ void SceneGraph::Insert(std::unique_ptr<ProcessedLine> line,
   SLOG(kLogInfo, "Adding line to scene graph, id: %s, uuid %s, belowId: %s",
        id.ToString().c_str(), serialized->uuid.c_str(), below.ToString().c_str());
 
-  // A transform set while the element was pending wins over the line's.
-  if (!element_transforms_.Contains(id) && !element_transforms_.Set(id, line->transform)) {
-    // Without a usable transform the element could be neither hit nor drawn.
-    SLOG(kLogError, "refusing to add id %s without a usable transform", id.ToString().c_str());
-    return;
+  // A transform set while the element was pending wins over the line's. A line that
+  // its own transform cannot place could be neither drawn nor hit: the element goes in
+  // without a shape at the identity, as a stored element that cannot be converted does,
+  // so that it is still announced, placed in the z-order, moved and removed.
+  if (!element_transforms_.Contains(id)) {
+    if (!IsUsableTransform(line->transform)) {
+      SLOG(kLogError, "element %s cannot be placed: it is kept without a shape",
+           serialized->uuid.c_str());
+      auto shapeless = std::make_unique<ProcessedLine>(id);
+      shapeless->attributes = line->attributes;
+      line = std::move(shapeless);
+      index = std::make_shared<ShapelessIndex>();
+    }
+    element_transforms_.Set(id, line->transform);
   }
 
   listeners_->Send(&SceneGraphListener::PreElementAdded, this, line.get(), serialized.get(),

@@ -32,6 +32,7 @@
 #include "engine/scene/types/source_details.h"
 #include "engine/util/dbg/log.h"
 #include "engine/util/element_id.h"
+#include "engine/util/proto/serialize.h"
 #include "engine/util/uuid_generator.h"
 #include "glm/glm.hpp"
 
@@ -39,11 +40,9 @@ namespace corvane {
 
 class GLResourceManager;
 
-// True when every entry of `m` is finite and `m` can be inverted with a finite result.
-bool IsUsableTransform(const glm::mat4& m);
-
 // Each element's transform (element to world) and its inverse; both maps hold the same
-// ids. Matrices that cannot be inverted are refused, so an inverse is always usable.
+// ids. Matrices that are not usable (IsUsableTransform) are refused, so an inverse is
+// always usable.
 class ElementTransforms {
  public:
   // Stores `m` and its inverse. A non-finite or non-invertible matrix is refused with an

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -141,17 +142,41 @@ TEST_F(SceneGraphMutationTest, RefusedTransformsKeepTheOldOne) {
   EXPECT_FALSE(transforms.Contains(b));
 }
 
-TEST_F(SceneGraphMutationTest, AnElementWithoutAUsableTransformIsNotAdded) {
-  const ElementId flat = Reserve("flat");
-  log_.clear();
-  LogCapture log;
-  AddReserved(flat, "flat", rect(0, 0, 1, 1), glm::scale(glm::mat4(1.0f), glm::vec3(1, 0, 1)));
-  EXPECT_EQ(log.Messages(orel::base::kError),
-            (Strings{"refusing transform of id 1: the matrix is not finite and invertible",
-                     "refusing to add id 1 without a usable transform"}));
-  EXPECT_TRUE(log_.empty());
-  EXPECT_FALSE(graph_->IsElementInScene(flat));
-  EXPECT_TRUE(graph_->IsKnownId(flat));
+// A line whose own transform cannot place it could be neither drawn nor hit: the element
+// goes in all the same, without a shape, at the identity and in the place it was given
+// while pending, and is announced; nothing of it stays pending.
+TEST_F(SceneGraphMutationTest, AnElementItsTransformCannotPlaceGoesInWithoutAShape) {
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kHuge = 2e19f;  // Finite, but the determinant is not.
+  const struct {
+    const char* name;
+    glm::mat4 m;
+  } kCases[] = {
+      {"flat", glm::scale(glm::mat4(1.0f), glm::vec3(1, 0, 1))},
+      {"not a number", glm::translate(glm::mat4(1.0f), glm::vec3(kNaN, 0, 0))},
+      {"no finite determinant", glm::scale(glm::mat4(1.0f), glm::vec3(kHuge, kHuge, 1))},
+  };
+  const ElementId top = Add("top");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ElementId id = Reserve(c.name);
+    ASSERT_TRUE(graph_->PlacePending(id, top));
+    log_.clear();
+    LogCapture log;
+    AddReserved(id, c.name, rect(0, 0, 1, 1), c.m, graph_->LandingBelow(id, ElementId()));
+    EXPECT_EQ(log.Messages(orel::base::kError),
+              Strings{"element " + std::string(c.name) +
+                      " cannot be placed: it is kept without a shape"});
+    EXPECT_EQ(log_.back(), "ElementAdded " + std::string(c.name));
+    EXPECT_TRUE(graph_->IsShapeless(id));
+    EXPECT_FALSE(graph_->pending_additions()->IsPlaced(id));
+    EXPECT_EQ(graph_->GetElementMetadata(id).transform, glm::mat4(1.0f));
+    std::vector<ElementId> found;
+    graph_->ElementsInRegion(RegionQuery::Around(glm::vec2(0, 0), 1e6f), &found);
+    EXPECT_EQ(std::count(found.begin(), found.end(), id), 0);
+    EXPECT_EQ(Ids().back(), top);
+    EXPECT_EQ(Ids()[Ids().size() - 2], id);
+  }
 }
 
 TEST_F(SceneGraphMutationTest, RangesOfDifferentLengthsAreRefused) {

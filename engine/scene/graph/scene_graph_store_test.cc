@@ -86,6 +86,11 @@ TEST_F(SceneGraphStoreTest, RefusedAdditions) {
     EXPECT_EQ(log.Messages(orel::base::kError), Strings{c.error});
     EXPECT_TRUE(log_.empty());
   }
+  {
+    LogCapture log;
+    graph_->AddShapeless(pending, glm::mat4(1.0f), nullptr, ElementId());
+    EXPECT_EQ(log.Messages(orel::base::kError), Strings{"bad args to addShapeless"});
+  }
   // The reservations survive the refusals.
   EXPECT_TRUE(graph_->IsKnownId(pending));
   EXPECT_TRUE(graph_->IsKnownId(empty_uuid));

@@ -22,18 +22,6 @@ bool ElementBundle::ReadFromProto(const proto::ElementBundle& message, ElementBu
   return true;
 }
 
-bool ElementBundle::IsReadable(const proto::ElementBundle& message) {
-  if (!message.has_element() || !message.has_transform()) {
-    SLOG(kLogError, "tried to read proto that was missing fields");
-    return false;
-  }
-  if (!IsValidUuid(message.uuid())) {
-    SLOG(kLogError, "uuid cannot be read or is invalid.");
-    return false;
-  }
-  return true;
-}
-
 void ElementBundle::WriteToProto(proto::ElementBundle* message, const std::string& uuid,
                                  const proto::Element& element,
                                  const proto::AffineTransform& transform) {

@@ -20,8 +20,6 @@ class ElementBundle {
   // Resets `out`, then needs an element and a transform (else false, `out` default) and
   // a valid uuid (else false, `out` holds the messages and no uuid).
   static bool ReadFromProto(const proto::ElementBundle& message, ElementBundle* out);
-  // The checks of ReadFromProto, logged the same way, without copying the messages.
-  static bool IsReadable(const proto::ElementBundle& message);
   // Replaces fields 1 to 3 of `message`; field 4 stays.
   static void WriteToProto(proto::ElementBundle* message, const std::string& uuid,
                            const proto::Element& element,

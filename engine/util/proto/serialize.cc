@@ -29,6 +29,15 @@ bool IsInvertible(const glm::mat4& m) {
   return det != 0.0f && !std::isnan(det);
 }
 
+bool AllFinite(const glm::mat4& m) {
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) {
+      if (!std::isfinite(m[c][r])) return false;
+    }
+  }
+  return true;
+}
+
 bool NearIdentityValue(float value, float identity) {
   return static_cast<double>(std::fabs(value - identity)) < 0.0001;
 }
@@ -46,6 +55,19 @@ bool IsValidElementTransform(const glm::mat4& m) {
   if (!IsInvertible(m)) return false;
   const float dot = m[0][0] * m[1][0] + m[0][1] * m[1][1];
   return static_cast<double>(std::fabs(dot)) < 0.0001;
+}
+
+bool InvertUsableTransform(const glm::mat4& m, glm::mat4* inverse) {
+  if (!AllFinite(m)) return false;
+  const float det = Determinant(m);
+  if (!std::isfinite(det) || det == 0.0f) return false;
+  *inverse = glm::inverse(m);
+  return AllFinite(*inverse);
+}
+
+bool IsUsableTransform(const glm::mat4& m) {
+  glm::mat4 inverse;
+  return InvertUsableTransform(m, &inverse);
 }
 
 namespace util {
@@ -70,6 +92,13 @@ bool ReadFromProto(const proto::AffineTransform& proto, glm::mat4* matrix) {
   }
   *matrix = m;
   return true;
+}
+
+bool ReadUsableTransform(const proto::AffineTransform& proto, glm::mat4* matrix) {
+  if (!ReadFromProto(proto, matrix)) return false;
+  if (IsUsableTransform(*matrix)) return true;
+  *matrix = glm::mat4(1.0f);
+  return false;
 }
 
 void WriteToProto(proto::AffineTransform* proto, const glm::mat4& m) {

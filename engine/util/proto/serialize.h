@@ -12,12 +12,25 @@ namespace corvane {
 // included) that leaves z and w alone.
 bool IsValidElementTransform(const glm::mat4& m);
 
+// Whether an element can be placed with `m`: every entry is finite, and so is the
+// single-precision determinant, which is not zero, and every entry of the inverse that
+// hit tests and bounds use. The one rule of every reader, converter and scene that
+// places an element; a matrix that fails it places nothing.
+bool IsUsableTransform(const glm::mat4& m);
+// The same; `inverse` receives the inverse of a usable `m`.
+bool InvertUsableTransform(const glm::mat4& m, glm::mat4* inverse);
+
 namespace util {
 
 // Builds translation x rotation x scale; absent fields read as their defaults. A matrix
 // that is not invertible (a zero scale, NaN) is logged and refused: `matrix` is then
 // the identity and the result false.
 bool ReadFromProto(const proto::AffineTransform& proto, glm::mat4* matrix);
+
+// ReadFromProto, then IsUsableTransform: false, and the identity in `matrix`, for a
+// transform that cannot place an element (ReadFromProto's own refusal is logged; the
+// caller says what it does with the other).
+bool ReadUsableTransform(const proto::AffineTransform& proto, glm::mat4* matrix);
 
 // Always writes all five fields. Shear and any z or w part are dropped. A mirrored
 // matrix (negative determinant) is written with a negative x scale, so that reading it

@@ -1,5 +1,6 @@
 #include "public/document/storage/document_storage.h"
 
+#include <unordered_map>
 #include <utility>
 
 namespace corvane {
@@ -41,6 +42,30 @@ std::string DocumentStorage::FindUuidAboveSkipping(const std::string& uuid,
     }
   }
   return std::string();
+}
+
+std::vector<std::string> DocumentStorage::FindUuidsAboveOthers(
+    const std::vector<const std::string*>& uuids) {
+  std::vector<std::string> out(uuids.size());
+  std::unordered_map<std::string, std::string> above;
+  for (const std::string* uuid : uuids) above.emplace(*uuid, std::string());
+  std::vector<proto::ElementBundle> alive;
+  if (!GetBundles(BundlePartFlags::UuidOnly(), ElementStateFilter::kAlive, &alive)) {
+    SLOG(kLogError, "Couldn't get bundles!");
+    return out;
+  }
+  // Top down, remembering the nearest alive element that is not listed.
+  const std::string* nearest = nullptr;
+  for (auto it = alive.rbegin(); it != alive.rend(); ++it) {
+    auto listed = above.find(it->uuid());
+    if (listed == above.end()) {
+      nearest = &it->uuid();
+    } else if (nearest != nullptr) {
+      listed->second = *nearest;
+    }
+  }
+  for (size_t i = 0; i < uuids.size(); ++i) out[i] = above[*uuids[i]];
+  return out;
 }
 
 }  // namespace corvane

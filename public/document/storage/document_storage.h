@@ -101,6 +101,15 @@ class DocumentStorage {
   virtual std::string FindUuidAboveSkipping(const std::string& uuid, ElementStateFilter filter,
                                             const std::unordered_set<std::string>& skip);
 
+  // For each alive element of `uuids`, the uuid of the nearest alive element above it
+  // that is not one of `uuids`: where it stands among the others. Empty for an element
+  // with none above it, and for a uuid that is not alive. When elements come back to
+  // life, this places each of them, announced bottom first, among those already shown.
+  // This version lists every alive element; a storage that can walk its z-order directly
+  // does better.
+  virtual std::vector<std::string> FindUuidsAboveOthers(
+      const std::vector<const std::string*>& uuids);
+
   // Range forms: any sequence of bundles, uuid strings or transforms.
 
   // Checked: the uuids must be distinct and `below_id` none of them.

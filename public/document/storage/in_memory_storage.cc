@@ -5,7 +5,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "engine/public/proto_validators.h"
 #include "public/fingerprint/fingerprint.h"
 
 namespace corvane {
@@ -257,6 +256,7 @@ bool InMemoryStorage::SetTransforms(const std::vector<const std::string*>& uuids
     // reads it.
     if (stored.use_count() > 1) stored = std::make_shared<proto::ElementBundle>(*stored);
     *stored->mutable_transform() = *transforms[i];
+    record->identity_given = false;
   }
   return true;
 }
@@ -291,17 +291,48 @@ std::string InMemoryStorage::FindUuidAboveSkipping(const std::string& uuid,
   return std::string();
 }
 
+std::vector<std::string> InMemoryStorage::FindUuidsAboveOthers(
+    const std::vector<const std::string*>& uuids) {
+  std::vector<std::string> out(uuids.size());
+  // The alive listed records, top first; each walk ends at the next listed record above,
+  // whose answer is known by then, or at an alive record that is not listed.
+  std::unordered_map<const Record*, size_t> listed;
+  std::vector<std::pair<const Record*, size_t>> walks;
+  Ordered();  // Positions are current from here on.
+  for (size_t i = 0; i < uuids.size(); ++i) {
+    const Record* record = Find(*uuids[i]);
+    if (record == nullptr || record->state != ElementState::kAlive) continue;
+    listed.emplace(record, i);
+    walks.emplace_back(record, i);
+  }
+  std::sort(walks.begin(), walks.end(), [](const auto& a, const auto& b) {
+    return a.first->position > b.first->position;
+  });
+  for (const auto& walk : walks) {
+    for (const Record* above = walk.first->above; above != nullptr; above = above->above) {
+      auto it = listed.find(above);
+      if (it != listed.end()) {
+        out[walk.second] = out[it->second];
+        break;
+      }
+      if (above->state == ElementState::kAlive) {
+        out[walk.second] = *above->uuid;
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 namespace {
 
-// The uuid and every present part of a stored bundle.
+// A stored bundle as it was stored, fields this program does not know included; not the
+// identity a load gave an element without a transform.
 void CopyStoredBundle(const std::string& uuid, const proto::ElementBundle& stored,
-                      proto::ElementBundle* out) {
+                      bool identity_given, proto::ElementBundle* out) {
+  *out = stored;
   out->set_uuid(uuid);
-  if (stored.has_transform()) *out->mutable_transform() = stored.transform();
-  if (stored.has_element()) *out->mutable_element() = stored.element();
-  if (stored.has_uncompressed_element()) {
-    *out->mutable_uncompressed_element() = stored.uncompressed_element();
-  }
+  if (identity_given) out->clear_transform();
 }
 
 }  // namespace
@@ -324,10 +355,10 @@ void InMemoryStorage::WriteToSnapshot(proto::Snapshot* snapshot, bool without_un
     if (record->state == ElementState::kAlive) {
       proto::ElementBundle* bundle = snapshot->add_alive_elements();
       snapshot->add_element_state_index(proto::Snapshot::ALIVE);
-      CopyStoredBundle(uuid, stored, bundle);
+      CopyStoredBundle(uuid, stored, record->identity_given, bundle);
       fingerprinter.Add(*bundle);
     } else if (!without_undo) {
-      CopyStoredBundle(uuid, stored, snapshot->add_dead_elements());
+      CopyStoredBundle(uuid, stored, record->identity_given, snapshot->add_dead_elements());
       snapshot->add_element_state_index(proto::Snapshot::DEAD);
     }
   }
@@ -360,7 +391,8 @@ void InMemoryStorage::Read(const proto::Snapshot& snapshot, proto::Snapshot* mov
   // identity, as its fingerprint counts it. Every element the page or the engine adds
   // carries one, and the scene, the undo of a removal and a move all need one; a snapshot
   // element without it is given the identity (an empty transform message) when it is
-  // read, so that it is shown, relayed and moved like any other.
+  // read, so that it is shown, relayed and moved like any other, and is written without
+  // it again until it is moved.
   //
   // Stores `bundle`, moved out of `from` when that is not null (`from` is then `bundle`
   // itself); false, storing nothing, when the uuid is already stored.
@@ -368,26 +400,21 @@ void InMemoryStorage::Read(const proto::Snapshot& snapshot, proto::Snapshot* mov
                       ElementState state) {
     Record* record = Insert(bundle.uuid(), nullptr, state);
     if (record == nullptr) return false;
+    record->identity_given = !bundle.has_transform();
     record->bundle = from != nullptr ? std::make_shared<proto::ElementBundle>(std::move(*from))
                                      : std::make_shared<proto::ElementBundle>(bundle);
     record->bundle->mutable_transform();
     return true;
   };
   // Refuses what Add of the one bundle on top refuses, with the same messages: an empty
-  // uuid (it names the place "on top") and a uuid already stored. Refuses, too, what a
-  // document refuses at its door: an element that no scene can show (an invalid uuid, no
-  // element data). Kept alive, the page would never hear of it; kept dead, an undo could
-  // bring it back the same way. The element alone is left out, the rest of the snapshot
-  // is loaded.
+  // uuid (it names the place "on top") and a uuid already stored. Whatever else the
+  // element holds is stored as it is: the scene shows it, or holds it without a shape
+  // when it cannot be drawn. The element alone is left out, the rest is loaded.
   auto add_alive = [this, &snapshot, movable, &store](int i) {
     const proto::ElementBundle& bundle = snapshot.alive_elements(i);
     SLOG(kLogStorage, "Adding live element %s", bundle.uuid().c_str());
     if (bundle.uuid().empty()) {
       SLOG(kLogError, "cannot add, below_id cannot refer to an element in bundles");
-      SLOG(kLogError, "Failed to add element from snapshot.");
-      return;
-    }
-    if (!ValidateStoredElement(bundle)) {
       SLOG(kLogError, "Failed to add element from snapshot.");
       return;
     }
@@ -427,9 +454,8 @@ void InMemoryStorage::Read(const proto::Snapshot& snapshot, proto::Snapshot* mov
       const int i = dead_taken++;
       const proto::ElementBundle& bundle = snapshot.dead_elements(i);
       SLOG(kLogStorage, "Adding dead element %s", bundle.uuid().c_str());
-      // A uuid named twice, or none, or an element no scene can show is skipped like a
-      // refused alive element.
-      if (bundle.uuid().empty() || !ValidateStoredElement(bundle) ||
+      // A uuid named twice, or none, is skipped like a refused alive element.
+      if (bundle.uuid().empty() ||
           !store(bundle, movable != nullptr ? movable->mutable_dead_elements(i) : nullptr,
                  ElementState::kDead)) {
         SLOG(kLogError, "Failed to add element from snapshot.");

@@ -34,10 +34,12 @@ class InMemoryStorage : public DocumentStorage {
   // Shares the stored bundles: one that is shared is replaced when its transform is set,
   // never changed in place.
   std::vector<std::shared_ptr<const proto::ElementBundle>> GetAliveElements() override;
-  // An element without a transform is stored with the identity (an empty transform
-  // message), which is what its fingerprint counts. An element that no scene could show
-  // (an invalid uuid, no stroke or path) is left out with an error, alive or dead, and
-  // the rest is loaded.
+  // Every element is kept as it is stored, alive or dead, in its order; only what the
+  // storage cannot hold is left out, with an error: an empty uuid, a uuid stored already,
+  // a state index entry without its element. An element without a transform is given
+  // the identity (an empty transform message), which is what its fingerprint counts, so
+  // that it is shown, relayed and moved like any other; until it is moved, it is written
+  // as it was read, without one.
   void ReadFromSnapshot(const proto::Snapshot& snapshot) override;
   // Takes the element bundles out of `snapshot` instead of copying them.
   void ReadFromSnapshot(proto::Snapshot&& snapshot) override;
@@ -59,6 +61,10 @@ class InMemoryStorage : public DocumentStorage {
   // caches are current.
   std::string FindUuidAboveSkipping(const std::string& uuid, ElementStateFilter filter,
                                     const std::unordered_set<std::string>& skip) override;
+  // Walks the z-order upwards from each listed element, top first, stopping at the next
+  // listed one: proportional to the span of the listed elements.
+  std::vector<std::string> FindUuidsAboveOthers(
+      const std::vector<const std::string*>& uuids) override;
 
  private:
   // One stored element. The records are linked in z-order; `order_` caches that order as
@@ -68,6 +74,9 @@ class InMemoryStorage : public DocumentStorage {
     // thread.
     std::shared_ptr<proto::ElementBundle> bundle;
     ElementState state = ElementState::kAlive;
+    // Set when the load gave the element the identity for a transform it did not have,
+    // and cleared when a transform is set: the element is written without one meanwhile.
+    bool identity_given = false;
     const std::string* uuid = nullptr;  // The record's key in `records_`.
     Record* below = nullptr;
     Record* above = nullptr;

@@ -225,6 +225,38 @@ TEST(InMemoryStorageTest, FindUuidAboveSkipsDeadElements) {
   EXPECT_EQ(s.FindUuidAboveSkipping("a", ElementStateFilter::kAlive, {"e", "f"}), "d");
 }
 
+// Where each of a list of elements stands among the others: the nearest alive element
+// above it that is not listed. The walk over the z-order answers as the generic version
+// over the alive list, for lists in any order, with dead, unknown and repeated uuids.
+TEST(InMemoryStorageTest, FindUuidsAboveOthersPassesOverListedAndDeadElements) {
+  InMemoryStorage s;
+  ASSERT_TRUE(s.Add(MakeBundles({"a", "b", "c", "d", "e", "f", "g"}), ""));
+  ASSERT_TRUE(s.Add(MakeBundles({"x", "y"}), "c"));  // a, b, x, y, c, d, e, f, g
+  ASSERT_TRUE(s.SetLiveness(std::vector<std::string>{"c", "f"}, ElementState::kDead));
+  const struct {
+    std::vector<std::string> uuids;
+    std::vector<std::string> above;
+  } kCases[] = {
+      {{}, {}},
+      {{"a"}, {"b"}},
+      {{"g"}, {""}},
+      {{"y"}, {"d"}},  // over the dead c
+      {{"a", "b", "x", "y"}, {"d", "d", "d", "d"}},
+      {{"y", "x", "b", "a"}, {"d", "d", "d", "d"}},
+      {{"e", "g"}, {"", ""}},  // over the dead f, then a listed one to the top
+      {{"b", "e"}, {"x", "g"}},
+      {{"a", "b", "x", "y", "d", "e", "g"}, {"", "", "", "", "", "", ""}},
+      {{"c", "zz", "a", "a"}, {"", "", "b", "b"}},  // dead, unknown, repeated
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.uuids));
+    std::vector<const std::string*> list;
+    for (const std::string& uuid : c.uuids) list.push_back(&uuid);
+    EXPECT_EQ(s.FindUuidsAboveOthers(list), c.above);
+    EXPECT_EQ(s.DocumentStorage::FindUuidsAboveOthers(list), c.above);
+  }
+}
+
 TEST(InMemoryStorageTest, RemoveDeadElementsExcept) {
   InMemoryStorage s;
   ASSERT_TRUE(s.Add(MakeBundles({"a", "b", "c", "d"}), ""));
@@ -386,6 +418,17 @@ TEST(InMemoryStorageTest, SnapshotElementsWithoutTransformGetTheIdentity) {
   proto::Snapshot written;
   s.WriteToSnapshot(&written, false);
   EXPECT_EQ(written.fingerprint(), GetFingerprint(snapshot));
+  // Written as they were read, without a transform, until they are moved.
+  EXPECT_EQ(written.alive_elements(1).SerializeAsString(),
+            snapshot.alive_elements(1).SerializeAsString());
+  EXPECT_EQ(written.dead_elements(0).SerializeAsString(),
+            snapshot.dead_elements(0).SerializeAsString());
+  ASSERT_TRUE(s.SetTransforms(std::vector<std::string>{"b"},
+                              std::vector<proto::AffineTransform>{proto::AffineTransform()}));
+  proto::Snapshot moved;
+  s.WriteToSnapshot(&moved, false);
+  EXPECT_TRUE(moved.alive_elements(1).has_transform());
+  EXPECT_FALSE(moved.dead_elements(0).has_transform());
 }
 
 TEST(InMemoryStorageTest, CorruptSnapshotsLoadWhatTheyCan) {
@@ -451,47 +494,52 @@ TEST(InMemoryStorageTest, CorruptSnapshotsLoadWhatTheyCan) {
   }
 }
 
-// An element that no scene could show is left out, alive or dead (an undo could revive
-// a dead one), with the validator's reason; the elements around it load in their order.
-// A missing transform is no reason: the element stands where its coordinates put it.
-TEST(InMemoryStorageTest, SnapshotElementsNoSceneCanShowAreLeftOut) {
+// What the element holds is no reason to leave it out: each element is kept, alive or
+// dead, in its place, and written back as it was stored, byte for byte, fields this
+// program does not know included; an undo of a dead one's removal brings it back.
+TEST(InMemoryStorageTest, EverySnapshotElementIsKeptAsItIsStored) {
   const struct {
     const char* name;
     std::function<void(proto::ElementBundle*)> spoil;
-    std::vector<std::string> errors;  // empty: the element is kept
   } kCases[] = {
-      {"no element", [](proto::ElementBundle* b) { b->clear_element(); }, {"missing element"}},
+      {"whole", [](proto::ElementBundle*) {}},
+      {"no element", [](proto::ElementBundle* b) { b->clear_element(); }},
       {"neither stroke nor path",
-       [](proto::ElementBundle* b) { b->mutable_element()->clear_path(); },
-       {"element holds neither a stroke nor a path"}},
-      {"invalid uuid", [](proto::ElementBundle* b) { b->set_uuid("0x"); }, {"invalid uuid"}},
+       [](proto::ElementBundle* b) { b->mutable_element()->clear_path(); }},
+      {"an invalid uuid", [](proto::ElementBundle* b) { b->set_uuid("not-hex-X"); }},
       {"a stroke, no path",
        [](proto::ElementBundle* b) {
          b->mutable_element()->clear_path();
          b->mutable_element()->mutable_stroke();
-       },
-       {}},
-      {"no transform", [](proto::ElementBundle* b) { b->clear_transform(); }, {}},
-      {"no uncompressed element", [](proto::ElementBundle* b) {
-         b->clear_uncompressed_element(); }, {}},
+       }},
+      {"no transform", [](proto::ElementBundle* b) { b->clear_transform(); }},
+      {"a transform no scene can use",
+       [](proto::ElementBundle* b) {
+         b->mutable_transform()->set_scale_x(2e19f);
+         b->mutable_transform()->set_scale_y(2e19f);
+       }},
+      {"no uncompressed element",
+       [](proto::ElementBundle* b) { b->clear_uncompressed_element(); }},
+      {"a field this program does not know",
+       [](proto::ElementBundle* b) {
+         // Field 15, length-delimited, three bytes.
+         b->ParseFromString(b->SerializeAsString() + std::string("\x7a\x03abc", 5));
+       }},
   };
   for (const auto& c : kCases) {
     for (auto state : {proto::Snapshot::ALIVE, proto::Snapshot::DEAD}) {
       SCOPED_TRACE(std::string(c.name) + (state == proto::Snapshot::ALIVE ? ", alive" : ", dead"));
       proto::Snapshot snapshot;
       *snapshot.add_alive_elements() = MakeBundle("a");
-      proto::ElementBundle spoilt = MakeBundle("b");
-      spoilt.mutable_uncompressed_element();
-      c.spoil(&spoilt);
+      proto::ElementBundle kept = MakeBundle("b");
+      kept.mutable_uncompressed_element();
+      c.spoil(&kept);
       *(state == proto::Snapshot::ALIVE ? snapshot.add_alive_elements()
-                                        : snapshot.add_dead_elements()) = spoilt;
+                                        : snapshot.add_dead_elements()) = kept;
       *snapshot.add_alive_elements() = MakeBundle("c");
       for (auto e : {proto::Snapshot::ALIVE, state, proto::Snapshot::ALIVE}) {
         snapshot.add_element_state_index(e);
       }
-      const bool kept = c.errors.empty();
-      std::vector<std::string> errors = c.errors;
-      if (!kept) errors.push_back("Failed to add element from snapshot.");
       for (bool given_up : {false, true}) {
         InMemoryStorage s;
         testing::LogCapture log;
@@ -501,14 +549,27 @@ TEST(InMemoryStorageTest, SnapshotElementsNoSceneCanShowAreLeftOut) {
         } else {
           s.ReadFromSnapshot(snapshot);
         }
-        EXPECT_EQ(log.Messages(orel::base::kError), errors);
-        const std::vector<std::string> with{"a", spoilt.uuid(), "c"};
-        const std::vector<std::string> without{"a", "c"};
-        EXPECT_EQ(All(&s), kept ? with : without);
-        EXPECT_EQ(Alive(&s), kept && state == proto::Snapshot::ALIVE ? with : without);
-        // An undo of its removal cannot bring back what was never stored.
-        s.SetLiveness(std::vector<std::string>{spoilt.uuid()}, ElementState::kAlive);
-        EXPECT_EQ(s.IsAlive(spoilt.uuid()), kept);
+        EXPECT_THAT(log.Messages(orel::base::kError), IsEmpty());
+        const std::vector<std::string> all{"a", kept.uuid(), "c"};
+        EXPECT_EQ(All(&s), all);
+        proto::Snapshot written;
+        s.WriteToSnapshot(&written, false);
+        EXPECT_EQ(written.element_state_index().size(), 3);
+        EXPECT_EQ(written.alive_elements().size(), snapshot.alive_elements().size());
+        for (int i = 0; i < written.alive_elements_size(); ++i) {
+          EXPECT_EQ(written.alive_elements(i).SerializeAsString(),
+                    snapshot.alive_elements(i).SerializeAsString());
+        }
+        for (int i = 0; i < written.dead_elements_size(); ++i) {
+          EXPECT_EQ(written.dead_elements(i).SerializeAsString(),
+                    snapshot.dead_elements(i).SerializeAsString());
+        }
+        for (int i = 0; i < 3; ++i) {
+          EXPECT_EQ(written.element_state_index(i), snapshot.element_state_index(i));
+        }
+        // An undo of its removal brings it back.
+        s.SetLiveness(std::vector<std::string>{kept.uuid()}, ElementState::kAlive);
+        EXPECT_EQ(Alive(&s), all);
       }
     }
   }
@@ -571,7 +632,7 @@ TEST(InMemoryStorageTest, GivenUpSnapshotLoadsTheSame) {
   proto::Snapshot snapshot;
   source.WriteToSnapshot(&snapshot, false);
   // Refused entries: a repeated alive uuid, a dead one repeating an alive one, an empty
-  // uuid, an element without data; and an element without a transform.
+  // uuid; and kept, an element without data and one without a transform.
   *snapshot.add_alive_elements() = MakeBundle("a");
   *snapshot.add_dead_elements() = MakeBundle("c");
   *snapshot.add_alive_elements() = MakeBundle("");
@@ -589,7 +650,7 @@ TEST(InMemoryStorageTest, GivenUpSnapshotLoadsTheSame) {
   testing::LogCapture copied_log;
   copied.ReadFromSnapshot(snapshot);
   const std::vector<std::string> copied_messages = copied_log.Messages();
-  EXPECT_EQ(copied_messages.size(), 7u);
+  EXPECT_EQ(copied_messages.size(), 5u);
 
   proto::Snapshot given_up = snapshot;
   InMemoryStorage moved;
@@ -601,10 +662,11 @@ TEST(InMemoryStorageTest, GivenUpSnapshotLoadsTheSame) {
   copied.WriteToSnapshot(&copied_out, false);
   moved.WriteToSnapshot(&moved_out, false);
   EXPECT_EQ(moved_out.SerializeAsString(), copied_out.SerializeAsString());
-  EXPECT_THAT(All(&moved), ElementsAre("a", "b", "c", "d", "e", "f"));
-  EXPECT_THAT(Alive(&moved), ElementsAre("a", "c", "e", "f"));
-  // The given-up element without data was refused, not taken.
-  EXPECT_TRUE(given_up.alive_elements(snapshot.alive_elements_size() - 2).has_uuid());
+  EXPECT_THAT(All(&moved), ElementsAre("a", "b", "c", "d", "e", "0d", "f"));
+  EXPECT_THAT(Alive(&moved), ElementsAre("a", "c", "e", "0d", "f"));
+  // The given-up repeated uuid was refused, not taken; the element without data was taken.
+  EXPECT_EQ(given_up.alive_elements(snapshot.alive_elements_size() - 4).uuid(), "a");
+  EXPECT_FALSE(given_up.alive_elements(snapshot.alive_elements_size() - 2).has_uuid());
   EXPECT_FALSE(moved.IsEmpty());
 
   // What the storage does not store stays in the given-up snapshot.

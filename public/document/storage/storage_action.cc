@@ -77,46 +77,50 @@ void StorageAction::RestoreFromProto(const proto::StorageAction& proto, State st
   state_ = state;
 }
 
-void StorageAction::NotifyHostAdd(
-    const std::unordered_map<std::string, std::string>& below_uuids) {
-  std::vector<std::string> uuids;
-  uuids.reserve(below_uuids.size());
-  for (const auto& entry : below_uuids) uuids.push_back(entry.first);
+void StorageAction::NotifyHostAdd(const std::vector<std::string>& uuids) {
+  // Each element once, whatever the history lists.
+  std::vector<std::string> listed;
+  listed.reserve(uuids.size());
+  {
+    std::unordered_set<std::string> seen;
+    for (const std::string& uuid : uuids) {
+      if (seen.insert(uuid).second) listed.push_back(uuid);
+    }
+  }
   std::vector<proto::ElementBundle> bundles;
-  if (!storage_->GetBundlesForUuids(uuids, BundlePartFlags::TransformAndCompressed(),
+  if (!storage_->GetBundlesForUuids(listed, BundlePartFlags::TransformAndCompressed(),
                                     ElementStateFilter::kAlive, &bundles)) {
     return;
   }
-  if (!element_listeners_) return;
-  // The listeners know only live elements. A recorded below uuid that is not live now
-  // (an element added below a dead one, then undone and redone), or that is announced
-  // later in this pass, cannot place the element: it then goes below the nearest live
-  // element above it that the listeners already hold, which is its place in the storage.
-  std::unordered_set<std::string> pending;
-  for (const proto::ElementBundle& bundle : bundles) pending.insert(bundle.uuid());
-  std::vector<proto::ElementBundle> alive;
-  bool alive_read = false;
-  for (const proto::ElementBundle& bundle : bundles) {
-    pending.erase(bundle.uuid());
-    std::string below = below_uuids.at(bundle.uuid());
-    if (!below.empty() && (pending.count(below) != 0 || !storage_->IsAlive(below))) {
-      if (!alive_read) {
-        storage_->GetBundles(BundlePartFlags::UuidOnly(), ElementStateFilter::kAlive, &alive);
-        alive_read = true;
-      }
-      below.clear();
-      bool above = false;
-      for (const proto::ElementBundle& live : alive) {
-        if (live.uuid() == bundle.uuid()) {
-          above = true;
-        } else if (above && pending.count(live.uuid()) == 0) {
-          below = live.uuid();
-          break;
-        }
-      }
+  // An element stored without element data (only a snapshot written elsewhere holds
+  // one) is left out of that query; it is announced all the same, as it is stored.
+  size_t alive = 0;
+  for (const std::string& uuid : listed) alive += storage_->IsAlive(uuid) ? 1 : 0;
+  if (bundles.size() < alive) {
+    std::unordered_map<std::string, proto::ElementBundle> whole;
+    for (proto::ElementBundle& bundle : bundles) whole[bundle.uuid()] = std::move(bundle);
+    if (!storage_->GetBundlesForUuids(listed, BundlePartFlags::TransformOnly(),
+                                      ElementStateFilter::kAlive, &bundles)) {
+      return;
     }
+    for (proto::ElementBundle& bundle : bundles) {
+      auto it = whole.find(bundle.uuid());
+      if (it != whole.end()) bundle = std::move(it->second);
+    }
+  }
+  if (!element_listeners_) return;
+  // Each goes where the storage holds it: below the nearest alive element above it that
+  // the listeners hold already, which is every alive element but those announced here
+  // after it (the listeners know only live elements, and these come bottom first).
+  // In a history the document wrote itself that is the place it recorded; a recorded
+  // place is not trusted, since a snapshot written elsewhere can name any.
+  std::vector<const std::string*> announced;
+  announced.reserve(bundles.size());
+  for (const proto::ElementBundle& bundle : bundles) announced.push_back(&bundle.uuid());
+  const std::vector<std::string> below = storage_->FindUuidsAboveOthers(announced);
+  for (size_t i = 0; i < bundles.size(); ++i) {
     const proto::SourceDetails source = HostSourceDetails();
-    element_listeners_->Send(&IElementListener::ElementAdded, bundle, below, source);
+    element_listeners_->Send(&IElementListener::ElementAdded, bundles[i], below[i], source);
   }
 }
 
@@ -164,7 +168,7 @@ bool AddAction::RedoImpl() {
   if (!storage_->SetLiveness(std::vector<std::string>{uuid_}, ElementState::kAlive)) {
     return false;
   }
-  NotifyHostAdd({{uuid_, below_uuid_}});
+  NotifyHostAdd({uuid_});
   return true;
 }
 
@@ -222,10 +226,9 @@ std::vector<std::string> RemoveAction::AffectedUuids() const {
 }
 
 bool RemoveAction::UndoImpl() {
-  std::unordered_map<std::string, std::string> below_uuids;
-  for (const auto& entry : removed_) below_uuids.emplace(entry.first, entry.second);
-  if (!storage_->SetLiveness(AffectedUuids(), ElementState::kAlive)) return false;
-  NotifyHostAdd(below_uuids);
+  const std::vector<std::string> uuids = AffectedUuids();
+  if (!storage_->SetLiveness(uuids, ElementState::kAlive)) return false;
+  NotifyHostAdd(uuids);
   return true;
 }
 
@@ -284,9 +287,7 @@ bool ClearAction::Apply() {
 
 bool ClearAction::UndoImpl() {
   if (!storage_->SetLiveness(uuids_, ElementState::kAlive)) return false;
-  std::unordered_map<std::string, std::string> below_uuids;
-  for (const std::string& uuid : uuids_) below_uuids.emplace(uuid, std::string());
-  NotifyHostAdd(below_uuids);
+  NotifyHostAdd(uuids_);
   return true;
 }
 
@@ -397,7 +398,7 @@ bool ReplaceAction::UndoImpl() {
                                ElementState::kAlive)) {
       return false;
     }
-    NotifyHostAdd({{removed_uuids_[i], removed_below_uuids_[i]}});
+    NotifyHostAdd({removed_uuids_[i]});
   }
   return true;
 }
@@ -405,7 +406,7 @@ bool ReplaceAction::UndoImpl() {
 bool ReplaceAction::RedoImpl() {
   if (added_uuids_.empty() && removed_uuids_.empty()) return true;
   if (!storage_->SetLiveness(added_uuids_, ElementState::kAlive)) return false;
-  for (const std::string& uuid : added_uuids_) NotifyHostAdd({{uuid, below_uuid_}});
+  NotifyHostAdd(added_uuids_);
   if (!storage_->SetLiveness(removed_uuids_, ElementState::kDead)) return false;
   NotifyHostRemove(removed_uuids_);
   return true;

@@ -56,8 +56,9 @@ class StorageAction {
   virtual void SaveToProtoImpl(proto::StorageAction* proto) const = 0;
   virtual void RestoreFromProtoImpl(const proto::StorageAction& proto) = 0;
 
-  // Announces elements that are live again, each below the uuid it maps to, bottom first.
-  void NotifyHostAdd(const std::unordered_map<std::string, std::string>& below_uuids);
+  // Announces elements that are live again, bottom first, each where the storage holds
+  // it among the live elements already announced.
+  void NotifyHostAdd(const std::vector<std::string>& uuids);
   // Announces elements that are dead now, in one message.
   void NotifyHostRemove(const std::vector<std::string>& uuids);
   // Announces new transforms, in one message; the lists must have equal length.

@@ -601,5 +601,81 @@ TEST_F(ActionTest, RedoOfAddBelowDeadElementNamesLiveNeighbour) {
   EXPECT_EQ(saved.add_action().below_uuid(), "f");
 }
 
+// Histories written elsewhere can record any place. Whatever they record, every element
+// that comes back is announced where the storage holds it: below the nearest live element
+// above it that the listeners already hold.
+TEST_F(ActionTest, ElementsComingBackAreAnnouncedWhereTheStorageHoldsThem) {
+  auto replace_adding = [](std::vector<std::string> added, const std::string& below) {
+    proto::StorageAction saved;
+    proto::ReplaceAction* replace = saved.mutable_replace_action();
+    for (const std::string& uuid : added) replace->add_uuids_to_add(uuid);
+    replace->set_below_uuid(below);
+    return saved;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> stored;  // Bottom first; those in `dead` are dead.
+    std::vector<std::string> dead;
+    proto::StorageAction saved;
+    bool redo;  // Else undo.
+    std::vector<std::string> order;
+    std::vector<std::string> below;  // What each announcement named.
+  } kCases[] = {
+      {"redo of a replace recorded on top", {"a", "d", "b"}, {"d"}, replace_adding({"d"}, ""),
+       true, {"a", "d", "b"}, {"b"}},
+      {"redo of a replace recorded below the wrong element",
+       {"a", "d", "e", "b", "c"}, {"d", "e"}, replace_adding({"d", "e"}, "c"), true,
+       {"a", "d", "e", "b", "c"}, {"b", "b"}},
+      {"redo of an add recorded below the wrong element", {"a", "d", "b"}, {"d"},
+       [] {
+         proto::StorageAction saved;
+         saved.mutable_add_action()->set_uuid("d");
+         saved.mutable_add_action()->set_below_uuid("a");
+         return saved;
+       }(),
+       true, {"a", "d", "b"}, {"b"}},
+      {"undo of a removal recorded on top", {"a", "d", "b"}, {"d"},
+       [] {
+         proto::StorageAction saved;
+         saved.mutable_remove_action()->add_uuids("d");
+         saved.mutable_remove_action()->add_was_below_uuids("");
+         return saved;
+       }(),
+       false, {"a", "d", "b"}, {"b"}},
+      {"undo of a replace's removal recorded below the wrong element", {"a", "d", "b", "n"},
+       {"d"},
+       [] {
+         proto::StorageAction saved;
+         proto::ReplaceAction* replace = saved.mutable_replace_action();
+         replace->add_uuids_to_add("n");
+         replace->add_uuids_to_remove("d");
+         replace->add_was_below_uuids("a");
+         return saved;
+       }(),
+       false, {"a", "d", "b"}, {"b"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    storage_ = std::make_shared<InMemoryStorage>();
+    scene_.order.clear();
+    scene_.errors.clear();
+    Fill(c.stored);
+    ASSERT_TRUE(storage_->SetLiveness(c.dead, ElementState::kDead));
+    scene_.order = AliveOrder();
+    std::unique_ptr<StorageAction> action;
+    if (c.saved.has_add_action()) action = Make<AddAction>();
+    if (c.saved.has_remove_action()) action = Make<RemoveAction>();
+    if (c.saved.has_replace_action()) action = Make<ReplaceAction>();
+    action->RestoreFromProto(c.saved, c.redo ? StorageAction::kUndone : StorageAction::kApplied);
+    recorder_.added.clear();
+    ASSERT_TRUE(c.redo ? action->Redo() : action->Undo());
+    EXPECT_EQ(AliveOrder(), c.order);
+    ExpectSceneAgrees();
+    std::vector<std::string> below;
+    for (const auto& added : recorder_.added) below.push_back(added.below_uuid);
+    EXPECT_EQ(below, c.below);
+  }
+}
+
 }  // namespace
 }  // namespace corvane

@@ -53,7 +53,7 @@ bool Stroke::Check(const proto::Element& element, const proto::AffineTransform& 
     return false;
   }
   glm::mat4 m(1.0f);
-  if (!util::ReadFromProto(transform, &m)) {
+  if (!util::ReadUsableTransform(transform, &m)) {
     SLOG(kLogError, "Transform from bundle cannot be read or is invalid.");
     return false;
   }
