@@ -4,6 +4,8 @@
 // The codec's own parts: the context record, checked allocation, stream primitives,
 // packed records and the body coders. Only the codec and its tests include this.
 
+#include <lzma.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -166,7 +168,9 @@ void CtmFromBytePlanes(const uint8_t* planes, size_t count, size_t size, CTMuint
 bool CtmWritePacked(CTMcontext* context, const CTMuint* words, CTMuint count, CTMuint size,
                     bool zigzag);
 // Reads one packed record of count × size words into `words` (sized here, reusing its
-// storage).
+// storage). A payload that does not decode to count × size words leaves
+// CTM_LZMA_ERROR; one whose decoding runs out of memory (the zlib decompressor, the LZMA
+// decoder or the decoded bytes cannot be made) leaves CTM_OUT_OF_MEMORY.
 bool CtmReadPacked(CTMcontext* context, CTMuint count, CTMuint size, bool zigzag,
                    std::vector<CTMuint>* words);
 
@@ -183,6 +187,9 @@ bool CtmLzmaCompress(const uint8_t* input, size_t size, CTMuint level, size_t ca
 // `output` receives the bytes on success and is emptied on failure.
 bool CtmDecodePayload(const uint8_t* payload, size_t size, const uint8_t properties[5],
                       size_t expected, std::vector<uint8_t>* output);
+// The allocator liblzma decodes payloads with; null (the default) is liblzma's own. For
+// tests that make its allocations fail; set it only while no load runs.
+void CtmSetLzmaDecodeAllocatorForTesting(const lzma_allocator* allocator);
 
 // ---- Bodies ------------------------------------------------------------------------
 

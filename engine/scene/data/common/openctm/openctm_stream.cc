@@ -83,32 +83,39 @@ ScratchBytes& PlaneScratch() {
   return scratch;
 }
 
+// How decoding a payload ended: with exactly the expected bytes, refused as a stream that
+// does not decode to them, or stopped because memory ran out (which says nothing about
+// the stream).
+enum class Decoded { kBytes, kBadStream, kOutOfMemory };
+
 // Runs `step` (one call of a streaming decoder over [out, out + avail)) until the stream
 // ends, growing the buffer as it fills: doubling (from kFirstDecodeBuffer), never past
-// `expected`. True only when the stream ended with exactly `expected` bytes out.
-//   step(out, avail, &produced) -> kStepEnd, kStepProgress, kStepStuck or kStepError.
-enum StepResult { kStepEnd, kStepProgress, kStepStuck, kStepError };
+// `expected`. kBytes only when the stream ended with exactly `expected` bytes out.
+//   step(out, avail, &produced) -> kStepEnd, kStepProgress, kStepStuck, kStepError or
+//   kStepOutOfMemory.
+enum StepResult { kStepEnd, kStepProgress, kStepStuck, kStepError, kStepOutOfMemory };
 
 template <typename Step>
-bool DecodeLoop(size_t expected, ScratchBytes* output, Step step) {
+Decoded DecodeLoop(size_t expected, ScratchBytes* output, Step step) {
   size_t done = 0;
   // What the buffer may hold now: what the thread already has, within the expected size.
   size_t size = std::min(std::max(output->capacity(), kFirstDecodeBuffer), expected);
-  if (!output->Reserve(size, 0)) return false;
+  if (!output->Reserve(size, 0)) return Decoded::kOutOfMemory;
   for (;;) {
     if (done == size && size < expected) {
       const size_t next = std::min(std::max(size * 2, kFirstDecodeBuffer), expected);
-      if (!output->Reserve(next, done)) return false;
+      if (!output->Reserve(next, done)) return Decoded::kOutOfMemory;
       size = next;
     }
     size_t produced = 0;
     const StepResult result = step(output->data() + done, size - done, &produced);
     done += produced;
-    if (result == kStepEnd) return done == expected;
-    if (result == kStepError) return false;
+    if (result == kStepEnd) return done == expected ? Decoded::kBytes : Decoded::kBadStream;
+    if (result == kStepError) return Decoded::kBadStream;
+    if (result == kStepOutOfMemory) return Decoded::kOutOfMemory;
     if (result == kStepStuck) {
       // Only a full buffer below the expected size may continue.
-      if (done != size || size >= expected) return false;
+      if (done != size || size >= expected) return Decoded::kBadStream;
     }
   }
 }
@@ -151,13 +158,19 @@ constexpr size_t kMaxDeflateExpansion = 1032;
 // same bytes, as without the pad; a stream that needs any byte past `size` is refused
 // with the pad and without it. The pad changes how far ahead the decoder may read,
 // never what it takes.
-bool ZlibDecode(const uint8_t* payload, size_t size, size_t expected, ScratchBytes* output) {
-  if (expected == 0 || size < 2 || expected / kMaxDeflateExpansion > size) return false;
+//
+// kOutOfMemory when the thread's decompressor or the output buffer (expected bytes and
+// the slack) cannot be made; a payload without a zlib header, or one that cannot decode
+// to `expected` bytes, is kBadStream before anything is made.
+Decoded ZlibDecode(const uint8_t* payload, size_t size, size_t expected, ScratchBytes* output) {
+  if (expected == 0 || size < 2 || expected / kMaxDeflateExpansion > size) {
+    return Decoded::kBadStream;
+  }
   const unsigned cmf = payload[0];
   const unsigned flg = payload[1];
   if (((cmf << 8) | flg) % 31 != 0 || (cmf & 0x0F) != 8 || (cmf >> 4) > 7 ||
       (flg & 0x20) != 0) {
-    return false;
+    return Decoded::kBadStream;
   }
   // A decompressor keeps the tables of the fixed codes while it decodes only blocks of
   // them, and builds them again after a block with codes of its own. Records come in
@@ -166,29 +179,35 @@ bool ZlibDecode(const uint8_t* payload, size_t size, size_t expected, ScratchByt
   thread_local ThreadDecompressor decompressors[2];
   const bool fixedFirst = ((payload[2] >> 1) & 3) == 1;  // within the pad when size is 2
   libdeflate_decompressor* const d = decompressors[fixedFirst ? 1 : 0].Get();
+  // (A buffer that leaves no room for the slack in memory cannot be made either.)
   if (d == nullptr || expected > SIZE_MAX - kZlibSlack ||
       !output->Reserve(expected + kZlibSlack, 0)) {
-    return false;
+    return Decoded::kOutOfMemory;
   }
   size_t used = 0;
   size_t decoded = 0;
-  return libdeflate_zlib_decompress_ex(d, payload, size + kZlibInputPad, output->data(),
-                                       expected + kZlibSlack, &used,
-                                       &decoded) == LIBDEFLATE_SUCCESS &&
-         used <= size && decoded == expected;
+  const bool whole = libdeflate_zlib_decompress_ex(d, payload, size + kZlibInputPad,
+                                                   output->data(), expected + kZlibSlack,
+                                                   &used, &decoded) == LIBDEFLATE_SUCCESS &&
+                     used <= size && decoded == expected;
+  return whole ? Decoded::kBytes : Decoded::kBadStream;
 }
 
-bool LzmaDecode(const uint8_t* payload, size_t size, const uint8_t properties[5],
-                size_t expected, ScratchBytes* output) {
+// Null: liblzma's own allocator. See CtmSetLzmaDecodeAllocatorForTesting.
+const lzma_allocator* lzmaDecodeAllocator = nullptr;
+
+// kOutOfMemory when liblzma cannot make its decoder or the output buffer cannot grow.
+Decoded LzmaDecode(const uint8_t* payload, size_t size, const uint8_t properties[5],
+                   size_t expected, ScratchBytes* output) {
   unsigned code = properties[0];
-  if (code >= 9 * 5 * 5) return false;
+  if (code >= 9 * 5 * 5) return Decoded::kBadStream;
   lzma_options_lzma options;
   std::memset(&options, 0, sizeof(options));
   options.lc = code % 9;
   code /= 9;
   options.lp = code % 5;
   options.pb = code / 5;
-  if (options.lc + options.lp > LZMA_LCLP_MAX) return false;
+  if (options.lc + options.lp > LZMA_LCLP_MAX) return Decoded::kBadStream;
   uint32_t dictionary = static_cast<uint32_t>(properties[1]) |
                         (static_cast<uint32_t>(properties[2]) << 8) |
                         (static_cast<uint32_t>(properties[3]) << 16) |
@@ -207,11 +226,15 @@ bool LzmaDecode(const uint8_t* payload, size_t size, const uint8_t properties[5]
   filters[1].id = LZMA_VLI_UNKNOWN;
   filters[1].options = nullptr;
   lzma_stream stream = LZMA_STREAM_INIT;
-  if (lzma_raw_decoder(&stream, filters) != LZMA_OK) return false;
+  stream.allocator = lzmaDecodeAllocator;
+  const lzma_ret made = lzma_raw_decoder(&stream, filters);
+  if (made != LZMA_OK) {
+    return made == LZMA_MEM_ERROR ? Decoded::kOutOfMemory : Decoded::kBadStream;
+  }
   stream.next_in = payload;
   stream.avail_in = size;
-  const bool ok = DecodeLoop(expected, output, [&](uint8_t* out, size_t avail,
-                                                   size_t* produced) {
+  const Decoded decoded = DecodeLoop(expected, output, [&](uint8_t* out, size_t avail,
+                                                          size_t* produced) {
     stream.next_out = out;
     stream.avail_out = avail;
     const lzma_ret result = lzma_code(&stream, LZMA_FINISH);
@@ -219,18 +242,22 @@ bool LzmaDecode(const uint8_t* payload, size_t size, const uint8_t properties[5]
     if (result == LZMA_STREAM_END) return kStepEnd;
     if (result == LZMA_OK) return kStepProgress;
     if (result == LZMA_BUF_ERROR) return kStepStuck;
+    if (result == LZMA_MEM_ERROR) return kStepOutOfMemory;
     return kStepError;
   });
   lzma_end(&stream);
-  return ok;
+  return decoded;
 }
 
 // Decodes a payload that must give exactly `expected` bytes into `output`: zlib first,
 // then raw LZMA with the property bytes. `payload` is followed by kZlibInputPad zero
-// bytes.
-bool DecodePayload(const uint8_t* payload, size_t size, const uint8_t properties[5],
-                   size_t expected, ScratchBytes* output) {
-  if (ZlibDecode(payload, size, expected, output)) return true;
+// bytes. A payload with a zlib header that memory ran out for is not tried as LZMA: its
+// first byte (method 8 in the low bits) is not the zero byte every LZMA stream starts
+// with, so LZMA could only refuse it.
+Decoded DecodePayload(const uint8_t* payload, size_t size, const uint8_t properties[5],
+                      size_t expected, ScratchBytes* output) {
+  const Decoded zlib = ZlibDecode(payload, size, expected, output);
+  if (zlib != Decoded::kBadStream) return zlib;
   return LzmaDecode(payload, size, properties, expected, output);
 }
 
@@ -608,6 +635,10 @@ bool CtmLzmaCompress(const uint8_t* input, size_t size, CTMuint level, size_t ca
   return true;
 }
 
+void CtmSetLzmaDecodeAllocatorForTesting(const lzma_allocator* allocator) {
+  lzmaDecodeAllocator = allocator;
+}
+
 bool CtmDecodePayload(const uint8_t* payload, size_t size, const uint8_t properties[5],
                       size_t expected, std::vector<uint8_t>* output) {
   ScratchBytes& padded = PayloadScratch();
@@ -618,7 +649,8 @@ bool CtmDecodePayload(const uint8_t* payload, size_t size, const uint8_t propert
   }
   if (size > 0) std::memcpy(padded.data(), payload, size);
   std::memset(padded.data() + size, 0, kZlibInputPad);
-  const bool ok = DecodePayload(padded.data(), size, properties, expected, &scratch);
+  const bool ok =
+      DecodePayload(padded.data(), size, properties, expected, &scratch) == Decoded::kBytes;
   padded.Trim();
   if (ok) {
     try {
@@ -694,8 +726,9 @@ bool CtmReadPacked(CTMcontext* context, CTMuint count, CTMuint size, bool zigzag
       return false;
     }
     const size_t n = size_t{count} * size;
-    if (!DecodePayload(payload.data(), packedSize, properties, n * 4, &planes)) {
-      context->error = CTM_LZMA_ERROR;
+    const Decoded decoded = DecodePayload(payload.data(), packedSize, properties, n * 4, &planes);
+    if (decoded != Decoded::kBytes) {
+      context->error = decoded == Decoded::kOutOfMemory ? CTM_OUT_OF_MEMORY : CTM_LZMA_ERROR;
       return false;
     }
     payload.Trim();

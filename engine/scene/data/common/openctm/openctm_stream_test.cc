@@ -1,12 +1,37 @@
+#include <libdeflate.h>
+#include <lzma.h>
+
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/scene/data/common/openctm/openctm_internal.h"
 #include "engine/scene/data/common/openctm/openctm_test_util.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+
+namespace {
+
+// Aligned array allocations (the decoding buffers are made that way) of at least this
+// many bytes fail on this thread; SIZE_MAX: none fail.
+thread_local size_t failAlignedArraysFrom = SIZE_MAX;
+
+}  // namespace
+
+void* operator new[](std::size_t size, std::align_val_t alignment,
+                     const std::nothrow_t&) noexcept {
+  if (size >= failAlignedArraysFrom) return nullptr;
+  try {
+    return ::operator new[](size, alignment);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
 namespace corvane {
 namespace {
@@ -254,6 +279,125 @@ TEST_F(StreamTest, PackedSizeOverMaxBytesIsOutOfMemory) {
   std::vector<CTMuint> back;
   EXPECT_FALSE(CtmReadPacked(context_, 4, 1, false, &back));
   EXPECT_EQ(ctmGetError(context_), CTM_OUT_OF_MEMORY);
+}
+
+// ---- Running out of memory while decoding ------------------------------------------
+
+void* NoDeflateMemory(size_t) { return nullptr; }
+void* NoLzmaMemory(void*, size_t, size_t) { return nullptr; }
+void FreeLzmaMemory(void*, void* p) { std::free(p); }
+const lzma_allocator kNoLzmaMemory = {NoLzmaMemory, FreeLzmaMemory, nullptr};
+
+// What a decoding thread cannot get memory for.
+struct Starved {
+  bool deflate = false;  // libdeflate (the zlib decompressor)
+  bool lzma = false;     // liblzma (the LZMA decoder)
+  // Decoding buffers of at least this many bytes.
+  size_t buffersFrom = SIZE_MAX;
+};
+
+// Runs `body` on a new thread, whose decompressors and buffers are not made yet, with
+// the allocations `starved` names failing; everything gets memory again when it is
+// done. (libdeflate's allocator is the process's: its free stays free(), so
+// decompressors other threads made before are freed as they were made.)
+template <typename Body>
+void RunStarved(const Starved& starved, Body body) {
+  if (starved.deflate) libdeflate_set_memory_allocator(NoDeflateMemory, std::free);
+  if (starved.lzma) CtmSetLzmaDecodeAllocatorForTesting(&kNoLzmaMemory);
+  std::thread([&] {
+    failAlignedArraysFrom = starved.buffersFrom;
+    body();
+  }).join();
+  libdeflate_set_memory_allocator(std::malloc, std::free);
+  CtmSetLzmaDecodeAllocatorForTesting(nullptr);
+}
+
+// A record of 100 000 words: its payload is under 16 KiB and its 400 000 decoded bytes
+// need a buffer over 256 KiB. `starved` decides what the reading thread gets no memory
+// for; `damage` changes the record first.
+TEST(PackedMemoryTest, RunningOutOfMemoryIsNotADataError) {
+  constexpr CTMuint kCount = 100000;
+  std::vector<CTMuint> words(kCount);
+  for (CTMuint i = 0; i < kCount; ++i) words[i] = (i % 7) * 0x01010101u + i / 1000;
+  const std::vector<uint8_t> zlib = BlobBuilder().Packed(words, kCount, 1).bytes();
+  const std::vector<uint8_t> lzma =
+      BlobBuilder().Packed(words, kCount, 1, false, CTM_CODEC_LZMA).bytes();
+  ASSERT_LT(zlib.size(), 16u * 1024u);
+  ASSERT_LT(lzma.size(), 16u * 1024u);
+  enum Damage { kNone, kZlibHeader, kZlibChecksum, kLzmaProperties };
+  constexpr size_t k64K = 64 * 1024;
+  constexpr size_t k256K = 256 * 1024;
+  constexpr size_t k1M = 1024 * 1024;
+  const struct {
+    const char* what;
+    CTMenum codec;
+    Damage damage;
+    Starved starved;
+    CTMenum error;
+  } cases[] = {
+      {"zlib", CTM_CODEC_ZLIB, kNone, {}, CTM_NONE},
+      {"LZMA", CTM_CODEC_LZMA, kNone, {}, CTM_NONE},
+      {"zlib, no decompressor", CTM_CODEC_ZLIB, kNone, {true, false}, CTM_OUT_OF_MEMORY},
+      {"zlib, no buffer", CTM_CODEC_ZLIB, kNone, {false, false, k256K}, CTM_OUT_OF_MEMORY},
+      {"LZMA, no decoder", CTM_CODEC_LZMA, kNone, {false, true}, CTM_OUT_OF_MEMORY},
+      {"LZMA, no first buffer", CTM_CODEC_LZMA, kNone, {false, false, k64K},
+       CTM_OUT_OF_MEMORY},
+      {"LZMA, no room to grow the buffer", CTM_CODEC_LZMA, kNone, {false, false, k256K},
+       CTM_OUT_OF_MEMORY},
+      // What a record does not use may fail.
+      {"zlib, buffers to 1 MiB", CTM_CODEC_ZLIB, kNone, {false, false, k1M}, CTM_NONE},
+      {"LZMA, buffers to 1 MiB", CTM_CODEC_LZMA, kNone, {false, false, k1M}, CTM_NONE},
+      {"zlib, no LZMA decoder", CTM_CODEC_ZLIB, kNone, {false, true}, CTM_NONE},
+      {"LZMA, no zlib decompressor", CTM_CODEC_LZMA, kNone, {true, false}, CTM_NONE},
+      // Bad streams stay data errors, also where memory is short for what they do not
+      // reach.
+      {"zlib checksum", CTM_CODEC_ZLIB, kZlibChecksum, {}, CTM_LZMA_ERROR},
+      {"no zlib header, no decompressor", CTM_CODEC_ZLIB, kZlibHeader, {true, false},
+       CTM_LZMA_ERROR},
+      {"LZMA properties, no decoder", CTM_CODEC_LZMA, kLzmaProperties, {false, true},
+       CTM_LZMA_ERROR},
+  };
+  constexpr size_t kPayload = 9;  // after the packed size and the property bytes
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = c.codec == CTM_CODEC_ZLIB ? zlib : lzma;
+    if (c.damage == kZlibHeader) bytes[kPayload] = 0x79;  // method 9
+    if (c.damage == kZlibChecksum) bytes.back() ^= 1;
+    if (c.damage == kLzmaProperties) bytes[4] = 224;  // lc 8 and lp 4: over the limit
+    RunStarved(c.starved, [&] {
+      CTMcontext* context = ctmNewContext(CTM_IMPORT);
+      MemorySource source{bytes.data(), bytes.size()};
+      context->readFn = ReadFromMemory;
+      context->userData = &source;
+      std::vector<CTMuint> back;
+      EXPECT_EQ(CtmReadPacked(context, kCount, 1, false, &back), c.error == CTM_NONE) << c.what;
+      EXPECT_EQ(ctmGetError(context), c.error) << c.what;
+      if (c.error == CTM_NONE) {
+        EXPECT_EQ(back, words) << c.what;
+      }
+      ctmFreeContext(context);
+    });
+  }
+}
+
+// A load stops with CTM_OUT_OF_MEMORY at the record its decoder could not be made for;
+// the same thread loads the mesh once there is memory again.
+TEST(PackedMemoryTest, ALoadWithoutMemoryForTheDecoderIsOutOfMemory) {
+  testing::TestMesh mesh;
+  mesh.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  mesh.indices = {0, 1, 2};
+  for (CTMenum method : {CTM_METHOD_MG1, CTM_METHOD_MG2}) {
+    for (CTMenum codec : {CTM_CODEC_ZLIB, CTM_CODEC_LZMA}) {
+      const std::vector<uint8_t> bytes = testing::SaveMesh(mesh, method, codec);
+      Starved starved;
+      (codec == CTM_CODEC_ZLIB ? starved.deflate : starved.lzma) = true;
+      RunStarved(starved, [&] {
+        EXPECT_EQ(testing::LoadError(bytes), CTM_OUT_OF_MEMORY) << method << " " << codec;
+        libdeflate_set_memory_allocator(std::malloc, std::free);
+        CtmSetLzmaDecodeAllocatorForTesting(nullptr);
+        EXPECT_EQ(testing::LoadError(bytes), CTM_NONE) << method << " " << codec;
+      });
+    }
+  }
 }
 
 TEST_F(StreamTest, CompressedOutputOverTheCapacityFails) {
