@@ -20,6 +20,10 @@
 #include "platform/host/script_line.h"
 #include "platform/host/script_runner.h"
 #include "platform/kx/module.h"
+#include "proto/document.pb.h"
+#include "proto/vengine.pb.h"
+#include "test_support/engine_fixture.h"
+#include "test_support/log_capture.h"
 #include "test_support/source_path.h"
 
 namespace kxhost {
@@ -380,6 +384,96 @@ TEST(ExamplesTest, LinesThatPutNoPointerDownDoNotKeepTheRunFromWaitingForIdle) {
     EXPECT_THAT(result.pointers_down, ::testing::IsEmpty());
     EXPECT_THAT(result.notes, ::testing::ElementsAre("frame written to " + frame));
     EXPECT_EQ(ReadBinary(frame), drawn);
+  }
+  fs::remove_all(out);
+}
+
+// What a page loads, the next getSnapshot gives back, and what it adds is stored: every
+// element with a uuid, an element and a transform, whatever the element holds, whatever
+// the uuid looks like, and under a transform nothing can place. The scene takes each
+// in, drawn or without a shape: nothing is refused on the way, by the document or the
+// scene.
+TEST(ExamplesTest, EveryElementThePageGivesComesBackInTheNextSnapshot) {
+  using ::corvane::testing::SquareBundle;
+  const auto opaque_only = [](const char* uuid) {
+    ::corvane::proto::ElementBundle bundle = SquareBundle(uuid, 10, 0);
+    bundle.clear_element();
+    bundle.mutable_element()->set_opaque_text("kept and passed on");
+    bundle.mutable_element()->set_format_version(1);
+    return bundle;
+  };
+  ::corvane::proto::ElementBundle huge = SquareBundle("cccc-0003", 20, 0);
+  huge.mutable_transform()->set_scale_x(2e19f);
+  huge.mutable_transform()->set_scale_y(2e19f);
+  const std::vector<::corvane::proto::ElementBundle> five = {
+      SquareBundle("aaaa-0001", 0, 0), opaque_only("bbbb-0002"), huge,
+      SquareBundle("not-hex-X", 30, 0), SquareBundle("eeee-0005", 40, 0)};
+  // A page's path at the identity is stored in its own frame; a moved one as it is.
+  ::corvane::proto::ElementBundle moved_square = SquareBundle("ffff-0007", 50, 0);
+  moved_square.mutable_transform()->set_tx(5);
+  const struct {
+    const char* name;
+    std::vector<::corvane::proto::ElementBundle> loaded;
+    std::vector<::corvane::proto::ElementBundle> added;  // by handleCommand add_element
+  } cases[] = {
+      {"loadFromSnapshot", five, {}},
+      {"add_element", {SquareBundle("aaaa-0001", 0, 0)}, {opaque_only("ffff-0006")}},
+      {"both", five, {opaque_only("ffff-0006"), moved_square}},
+  };
+  const fs::path out = ScratchDir("every_element_comes_back");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::corvane::proto::Snapshot snapshot;
+    for (const auto& bundle : c.loaded) *snapshot.add_alive_elements() = bundle;
+    const std::string stored = snapshot.SerializeAsString();
+    std::string script = R"({"cmd":"attributes","values":[["width","200"],["height","150"]]}
+{"cmd":"view","width":200,"height":150}
+{"cmd":"message","name":"loadFromSnapshot","param":{"base64":")" +
+                         EncodeBase64(reinterpret_cast<const uint8_t*>(stored.data()),
+                                      stored.size()) +
+                         R"("}}
+{"cmd":"idle"}
+)";
+    for (const auto& bundle : c.added) {
+      ::corvane::proto::Command command;
+      *command.mutable_add_element()->mutable_bundle() = bundle;
+      const std::string bytes = command.SerializeAsString();
+      script += R"({"cmd":"message","name":"handleCommand","param":{"base64":")" +
+                EncodeBase64(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) +
+                R"("}}
+{"cmd":"idle"}
+)";
+    }
+    script += R"({"cmd":"message","name":"getSnapshot"})";
+    script += "\n";
+
+    fs::remove_all(out);
+    ::corvane::testing::LogCapture log;
+    std::vector<std::string> events;
+    const ScriptRunResult result = RunWithModule(script, out, "", &events);
+    ASSERT_TRUE(result.ok()) << (result.errors.empty() ? "" : result.errors[0]);
+    ::corvane::proto::Snapshot gotten;
+    for (const std::string& line : events) {
+      const ValueTree event = ValueTree::parse(line, nullptr, false);
+      if (event.value("event_type", "") != "snapshot_gotten") continue;
+      std::vector<uint8_t> bytes;
+      ASSERT_TRUE(DecodeBase64(event["snapshot"].value("base64", ""), &bytes));
+      ASSERT_TRUE(gotten.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())));
+    }
+    std::vector<::corvane::proto::ElementBundle> expected = c.loaded;
+    expected.insert(expected.end(), c.added.begin(), c.added.end());
+    ASSERT_EQ(gotten.alive_elements_size(), static_cast<int>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(gotten.alive_elements(static_cast<int>(i)).SerializeAsString(),
+                expected[i].SerializeAsString())
+          << expected[i].uuid();
+    }
+    for (const std::string& error : log.Messages(orel::base::kError)) {
+      for (const char* refusal :
+           {"refus", "Unable to validate", "Failed to add", "cannot add", "invalid uuid"}) {
+        EXPECT_EQ(error.find(refusal), std::string::npos) << error;
+      }
+    }
   }
   fs::remove_all(out);
 }

@@ -63,6 +63,10 @@ bool Document::StorageReplace(const std::vector<proto::ElementBundle>& /*bundles
   return false;
 }
 
+std::string Document::StoredBelow(const std::string& /*uuid*/, const std::string& below_uuid) {
+  return below_uuid;
+}
+
 // Engine side.
 
 void Document::ElementAdded(const proto::ElementBundle& bundle, const std::string& below_uuid,
@@ -136,7 +140,9 @@ void Document::Add(const proto::ElementBundle& bundle, const std::string& below_
     return;
   }
   if (!StorageAdd(bundle, below_uuid)) return;
-  element_listeners_->Send(&IElementListener::ElementAdded, bundle, below_uuid, HostSource());
+  // Stored below a dead element, it stands below the live one above that.
+  element_listeners_->Send(&IElementListener::ElementAdded, bundle,
+                           StoredBelow(bundle.uuid(), below_uuid), HostSource());
 }
 
 void Document::ApplyMutation(const proto::ElementMutation& mutation) {

@@ -98,6 +98,10 @@ class Document : public IElementListener, public IPagePropertiesListener {
   virtual bool StorageReplace(const std::vector<proto::ElementBundle>& bundles_to_add,
                               const std::vector<std::string>& uuids_to_remove,
                               proto::ElementIdList* removed, std::string* below_uuid);
+  // Where an element that StorageAdd stored below `below_uuid` stands for the listeners,
+  // who know only live elements: the nearest live element above it. Default:
+  // `below_uuid`.
+  virtual std::string StoredBelow(const std::string& uuid, const std::string& below_uuid);
   // Replaces all five page properties at once.
   virtual bool StorageSetPageProperties(const proto::PageProperties& properties) = 0;
   // Replaces the page bounds only.

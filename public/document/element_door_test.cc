@@ -18,6 +18,8 @@
 #include "engine/scene/data/common/element_data_test_util.h"
 #include "engine/scene/data/common/serialized_element.h"
 #include "engine/scene/graph/scene_graph.h"
+#include "engine/util/proto/serialize.h"
+#include "glm/gtc/matrix_transform.hpp"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "proto/document.pb.h"
@@ -257,6 +259,39 @@ TEST_F(ElementDoorTest, ASnapshotKeepsEveryElementAndTheSceneHoldsIt) {
         EXPECT_THAT(error, ::testing::Not(::testing::HasSubstr("Unable to validate")));
       }
     }
+  }
+}
+
+// A stroke stored under a uuid that is not valid is a stroke all the same: the engine's
+// tools move it, the document stores the move, and an undo moves it back.
+TEST_F(ElementDoorTest, AnElementUnderAnInvalidUuidIsMovedAndUndoneLikeAnyOther) {
+  proto::Snapshot snapshot;
+  *snapshot.add_alive_elements() = StoredStroke();
+  snapshot.mutable_alive_elements(0)->set_uuid("not-hex-X");
+  auto document =
+      std::make_shared<SingleUserDocument>(std::make_shared<InMemoryStorage>(), snapshot);
+  engine().SetDocument(document);
+  ASSERT_TRUE(SceneSettlesOn({"not-hex-X"}));
+  const auto graph = engine().GetService<SceneGraph>();
+  const ElementId id = graph->UuidToElementId("not-hex-X");
+  EXPECT_FALSE(graph->IsShapeless(id));
+  const glm::mat4 before = graph->GetElementMetadata(id).transform;
+  const glm::mat4 moved = glm::translate(glm::mat4(1.0f), glm::vec3(5, 0, 0)) * before;
+
+  LogCapture log;
+  graph->TransformElements(std::vector<ElementId>{id}, std::vector<glm::mat4>{moved},
+                           SourceDetails::FromEngine());
+  EXPECT_THAT(log.Messages(orel::base::kError), ::testing::IsEmpty());
+  proto::AffineTransform expected;
+  util::WriteToProto(&expected, moved);
+  EXPECT_EQ(document->GetSnapshot(true).alive_elements(0).transform().SerializeAsString(),
+            expected.SerializeAsString());
+  ASSERT_TRUE(document->CanUndo());
+  document->Undo();
+  EXPECT_TRUE(fixture_.DrawUntil([&] { return graph->GetElementMetadata(id).transform != moved; }));
+  const glm::mat4 back = graph->GetElementMetadata(id).transform;
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) EXPECT_NEAR(back[c][r], before[c][r], 1e-3f);
   }
 }
 

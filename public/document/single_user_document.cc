@@ -255,6 +255,13 @@ bool SingleUserDocument::StorageAdd(const proto::ElementBundle& bundle,
   return true;
 }
 
+std::string SingleUserDocument::StoredBelow(const std::string& uuid,
+                                            const std::string& below_uuid) {
+  Guard guard(this);
+  if (below_uuid.empty() || storage_->IsAlive(below_uuid)) return below_uuid;
+  return storage_->FindUuidAbove(uuid, ElementStateFilter::kAlive);
+}
+
 bool SingleUserDocument::StorageSetTransforms(const proto::ElementMutation& mutation) {
   Guard guard(this);
   std::vector<std::string> uuids;

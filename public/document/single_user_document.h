@@ -51,6 +51,7 @@ class SingleUserDocument : public Document {
   std::vector<std::shared_ptr<const proto::ElementBundle>> GetLiveElements() override;
 
   bool StorageAdd(const proto::ElementBundle& bundle, const std::string& below_uuid) override;
+  std::string StoredBelow(const std::string& uuid, const std::string& below_uuid) override;
   bool StorageSetTransforms(const proto::ElementMutation& mutation) override;
   bool StorageRemove(const std::vector<std::string>& uuids) override;
   bool StorageRemoveAll(proto::ElementIdList* removed) override;

@@ -431,6 +431,25 @@ TEST_F(SingleUserDocumentTest, ARedoAnnouncesAnElementWhereTheDocumentHoldsIt) {
   EXPECT_EQ(elements_.added[0].below_uuid, "b");
 }
 
+// A page may add an element below one it removed: the document stores it in the dead
+// element's place, and the listeners, who know no dead element, hear of it below the
+// live element above that place.
+TEST_F(SingleUserDocumentTest, AnAddBelowADeadElementIsAnnouncedBelowTheLiveOneAbove) {
+  testing::SceneReplica scene;
+  document_->AddElementListener(&scene);
+  for (const char* uuid : {"a", "b", "d"}) document_->Add(MakeBundle(uuid), "");
+  document_->Remove({"b"});
+  elements_.added.clear();
+  document_->Add(MakeBundle("c"), "b");
+  document_->Add(MakeBundle("e"), "d");
+  EXPECT_THAT(AliveUuids(document_->GetSnapshot(true)), ElementsAre("a", "c", "e", "d"));
+  EXPECT_EQ(scene.order, AliveUuids(document_->GetSnapshot(true)));
+  EXPECT_THAT(scene.errors, ::testing::IsEmpty());
+  ASSERT_EQ(elements_.added.size(), 2u);
+  EXPECT_EQ(elements_.added[0].below_uuid, "d");
+  EXPECT_EQ(elements_.added[1].below_uuid, "d");
+}
+
 // Listeners run after the document's lock is released: one that reads the document while
 // an undo is relayed (here the page properties, during the undo of a page-bounds change)
 // sees the new state instead of blocking on the lock.
