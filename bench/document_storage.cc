@@ -144,6 +144,50 @@ void BM_EditUndoRedo(benchmark::State& state) {
 }
 BENCHMARK(BM_EditUndoRedo)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
+// One iteration: the removal of `count` elements scattered over a document of n (a clear
+// when `count` is 0), undone and redone: the undo announces every element that comes
+// back, each where the storage holds it among the others. One element in five was dead
+// before, as after a session of erasing.
+void BM_ElementsComingBack(benchmark::State& state) {
+  const uint32_t n = static_cast<uint32_t>(state.range(0));
+  const uint32_t count = static_cast<uint32_t>(state.range(1));
+  Document doc(n);
+  std::vector<std::string> dead;
+  for (uint32_t i = 0; i < n; i += 5) dead.push_back(Uuid(i));
+  doc.storage->SetLiveness(dead, ElementState::kDead);
+  std::unique_ptr<StorageAction> action;
+  size_t announced = 0;
+  if (count == 0) {
+    auto clear = std::make_unique<ClearAction>(doc.storage, doc.elements);
+    if (!clear->Apply()) state.SkipWithError("clear failed");
+    announced = clear->AffectedUuids().size();
+    action = std::move(clear);
+  } else {
+    std::vector<std::string> removed;
+    for (uint32_t k = 0; removed.size() < count && k < n; ++k) {
+      const uint32_t i = (k * 7919u) % n;
+      if (i % 5 != 0) removed.push_back(Uuid(i));
+    }
+    auto remove = std::make_unique<RemoveAction>(doc.storage, doc.elements);
+    if (!remove->Apply(removed)) state.SkipWithError("removal failed");
+    announced = removed.size();
+    action = std::move(remove);
+  }
+  for (auto _ : state) {
+    if (!action->Undo() || !action->Redo()) {
+      state.SkipWithError("undo/redo failed");
+      break;
+    }
+  }
+  state.counters["announced"] = static_cast<double>(announced);
+}
+BENCHMARK(BM_ElementsComingBack)
+    ->Args({10000, 1})
+    ->Args({10000, 100})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMicrosecond);
+
 // Documents of n elements of about 2 KB each, one in ten dead.
 std::shared_ptr<InMemoryStorage> SnapshotDocument(uint32_t n) {
   Document doc(n, 2048);
