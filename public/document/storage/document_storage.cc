@@ -11,6 +11,8 @@ std::vector<std::shared_ptr<const proto::ElementBundle>> DocumentStorage::GetAli
   std::vector<std::shared_ptr<const proto::ElementBundle>> bundles;
   bundles.reserve(static_cast<size_t>(snapshot.alive_elements_size()));
   for (proto::ElementBundle& bundle : *snapshot.mutable_alive_elements()) {
+    // An element stored without a transform stands at the identity.
+    bundle.mutable_transform();
     bundles.push_back(std::make_shared<const proto::ElementBundle>(std::move(bundle)));
   }
   return bundles;

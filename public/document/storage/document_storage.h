@@ -63,9 +63,9 @@ class DocumentStorage {
   // Appends to `snapshot`, which the caller passes freshly constructed.
   virtual void WriteToSnapshot(proto::Snapshot* snapshot, bool without_undo) = 0;
   // The alive elements of WriteToSnapshot, bottom first, each with its uuid and every
-  // stored part. The bundles stay as they are while the caller holds them, on any thread;
-  // a storage may share its own with the caller instead of copying them. Default: taken
-  // from WriteToSnapshot.
+  // stored part, and a transform (the identity for one stored without). The bundles stay
+  // as they are while the caller holds them, on any thread; a storage may share its own
+  // with the caller instead of copying them. Default: taken from WriteToSnapshot.
   virtual std::vector<std::shared_ptr<const proto::ElementBundle>> GetAliveElements();
   // Replaces the whole content.
   virtual void ReadFromSnapshot(const proto::Snapshot& snapshot) = 0;

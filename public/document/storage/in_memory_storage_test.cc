@@ -418,6 +418,13 @@ TEST(InMemoryStorageTest, SnapshotElementsWithoutTransformGetTheIdentity) {
   proto::Snapshot written;
   s.WriteToSnapshot(&written, false);
   EXPECT_EQ(written.fingerprint(), GetFingerprint(snapshot));
+  // Handed to the scene with the identity, by the storage's own listing and the one
+  // every storage inherits.
+  for (const auto& alive : {s.GetAliveElements(), s.DocumentStorage::GetAliveElements()}) {
+    ASSERT_EQ(alive.size(), 2u);
+    EXPECT_EQ(alive[1]->uuid(), "b");
+    EXPECT_TRUE(alive[1]->has_transform());
+  }
   // Written as they were read, without a transform, until they are moved.
   EXPECT_EQ(written.alive_elements(1).SerializeAsString(),
             snapshot.alive_elements(1).SerializeAsString());
@@ -523,7 +530,7 @@ TEST(InMemoryStorageTest, EverySnapshotElementIsKeptAsItIsStored) {
       {"a field this program does not know",
        [](proto::ElementBundle* b) {
          // Field 15, length-delimited, three bytes.
-         b->ParseFromString(b->SerializeAsString() + std::string("\x7a\x03abc", 5));
+         b->ParseFromString(b->SerializeAsString() + std::string("\x7a\x03" "abc"));
        }},
   };
   for (const auto& c : kCases) {
