@@ -71,7 +71,8 @@ bool ReadElementDataKeepsPromises(const uint8_t* data, size_t size) {
     std::string uuid;
     if (Load(message, &line, &uuid, &ok) && ok) {
       // What loads is stored again with every part, and that loads too, as long as the
-      // element's transform itself survives writing (far beyond float range it does not).
+      // element's transform itself survives writing as one that places it (near the
+      // ends of the float range it may not).
       CallbackFlags flags;
       flags.any = flags.flag_1 = flags.flag_2 = flags.flag_3 = true;
       SerializedElement serialized(uuid, line->id, SourceDetails::FromHost(1), flags);
@@ -79,7 +80,7 @@ bool ReadElementDataKeepsPromises(const uint8_t* data, size_t size) {
       glm::mat4 written;
       if (serialized.bundle == nullptr) {
         ok = false;
-      } else if (util::ReadFromProto(serialized.bundle->transform(), &written)) {
+      } else if (util::ReadUsableTransform(serialized.bundle->transform(), &written)) {
         std::unique_ptr<ProcessedLine> again;
         std::string again_uuid;
         if (!Load(*serialized.bundle, &again, &again_uuid, &ok) ||
