@@ -79,7 +79,9 @@ class RoundTrip {
         1 << 20);
     const std::vector<std::string> shown = SceneOrder(engine);
     if (shown != live) {
-      if (shown.size() == live.size()) return Broken(step + ": the scene's order is not the document's");
+      if (shown.size() == live.size()) {
+        return Broken(step + ": the scene's order is not the document's");
+      }
       return Broken(step + ": the scene holds " + std::to_string(shown.size()) +
                     " elements, the document " + std::to_string(live.size()));
     }
