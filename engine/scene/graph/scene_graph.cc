@@ -27,12 +27,15 @@ class ShapelessIndex : public spatial::SpatialIndex {
 // ElementTransforms
 
 bool ElementTransforms::Set(ElementId id, const glm::mat4& m) {
+  if (TrySet(id, m)) return true;
+  SLOG(kLogError, "refusing transform of id %s: the matrix is not finite and invertible",
+       id.ToString().c_str());
+  return false;
+}
+
+bool ElementTransforms::TrySet(ElementId id, const glm::mat4& m) {
   glm::mat4 inverse;
-  if (!InvertUsableTransform(m, &inverse)) {
-    SLOG(kLogError, "refusing transform of id %s: the matrix is not finite and invertible",
-         id.ToString().c_str());
-    return false;
-  }
+  if (!InvertUsableTransform(m, &inverse)) return false;
   transforms_[id] = m;
   inverse_transforms_[id] = inverse;
   return true;
@@ -209,16 +212,14 @@ void SceneGraph::Insert(std::unique_ptr<ProcessedLine> line,
   // its own transform cannot place could be neither drawn nor hit: the element goes in
   // without a shape at the identity, as a stored element that cannot be converted does,
   // so that it is still announced, placed in the z-order, moved and removed.
-  if (!element_transforms_.Contains(id)) {
-    if (!IsUsableTransform(line->transform)) {
-      SLOG(kLogError, "element %s cannot be placed: it is kept without a shape",
-           serialized->uuid.c_str());
-      auto shapeless = std::make_unique<ProcessedLine>(id);
-      shapeless->attributes = line->attributes;
-      line = std::move(shapeless);
-      index = std::make_shared<ShapelessIndex>();
-    }
-    element_transforms_.Set(id, line->transform);
+  if (!element_transforms_.Contains(id) && !element_transforms_.TrySet(id, line->transform)) {
+    SLOG(kLogError, "element %s cannot be placed: it is kept without a shape",
+         serialized->uuid.c_str());
+    auto shapeless = std::make_unique<ProcessedLine>(id);
+    shapeless->attributes = line->attributes;
+    line = std::move(shapeless);
+    index = std::make_shared<ShapelessIndex>();
+    element_transforms_.TrySet(id, line->transform);
   }
 
   listeners_->Send(&SceneGraphListener::PreElementAdded, this, line.get(), serialized.get(),

@@ -48,6 +48,8 @@ class ElementTransforms {
   // Stores `m` and its inverse. A non-finite or non-invertible matrix is refused with an
   // error; the old transform (if any) stays and the result is false.
   bool Set(ElementId id, const glm::mat4& m);
+  // The same without the error: for a caller that has its own answer to a refusal.
+  bool TrySet(ElementId id, const glm::mat4& m);
   void Remove(ElementId id);
   bool Contains(ElementId id) const { return transforms_.count(id) != 0; }
   // Both require an id that has a transform.

@@ -326,12 +326,11 @@ std::vector<std::string> InMemoryStorage::FindUuidsAboveOthers(
 
 namespace {
 
-// A stored bundle as it was stored, fields this program does not know included; not the
-// identity a load gave an element without a transform.
-void CopyStoredBundle(const std::string& uuid, const proto::ElementBundle& stored,
-                      bool identity_given, proto::ElementBundle* out) {
+// A stored bundle as it was stored (its uuid included), fields this program does not know
+// too; not the identity a load gave an element without a transform.
+void CopyStoredBundle(const proto::ElementBundle& stored, bool identity_given,
+                      proto::ElementBundle* out) {
   *out = stored;
-  out->set_uuid(uuid);
   if (identity_given) out->clear_transform();
 }
 
@@ -350,15 +349,14 @@ void InMemoryStorage::WriteToSnapshot(proto::Snapshot* snapshot, bool without_un
   *snapshot->mutable_page_properties() = page_properties_;
   Fingerprinter fingerprinter;
   for (const Record* record : Ordered()) {
-    const std::string& uuid = *record->uuid;
     const proto::ElementBundle& stored = *record->bundle;
     if (record->state == ElementState::kAlive) {
       proto::ElementBundle* bundle = snapshot->add_alive_elements();
       snapshot->add_element_state_index(proto::Snapshot::ALIVE);
-      CopyStoredBundle(uuid, stored, record->identity_given, bundle);
+      CopyStoredBundle(stored, record->identity_given, bundle);
       fingerprinter.Add(*bundle);
     } else if (!without_undo) {
-      CopyStoredBundle(uuid, stored, record->identity_given, snapshot->add_dead_elements());
+      CopyStoredBundle(stored, record->identity_given, snapshot->add_dead_elements());
       snapshot->add_element_state_index(proto::Snapshot::DEAD);
     }
   }
