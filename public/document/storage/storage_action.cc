@@ -93,9 +93,13 @@ void StorageAction::NotifyHostAdd(const std::vector<std::string>& uuids) {
     return;
   }
   // An element stored without element data (only a snapshot written elsewhere holds
-  // one) is left out of that query; it is announced all the same, as it is stored.
-  size_t alive = 0;
-  for (const std::string& uuid : listed) alive += storage_->IsAlive(uuid) ? 1 : 0;
+  // one) is left out of that query; it is announced all the same, as it is stored. (When
+  // every listed element came back, none was left out.)
+  size_t alive = bundles.size();
+  if (bundles.size() < listed.size()) {
+    alive = 0;
+    for (const std::string& uuid : listed) alive += storage_->IsAlive(uuid) ? 1 : 0;
+  }
   if (bundles.size() < alive) {
     std::unordered_map<std::string, proto::ElementBundle> whole;
     for (proto::ElementBundle& bundle : bundles) whole[bundle.uuid()] = std::move(bundle);
