@@ -85,14 +85,21 @@ class RoundTrip {
       return Broken(step + ": the scene holds " + std::to_string(shown.size()) +
                     " elements, the document " + std::to_string(live.size()));
     }
+    // And each where a fresh load of the document puts it.
+    const std::vector<std::string> misplaced = PlacementDisagreements(document_.get(), engine);
+    if (!misplaced.empty()) return Broken(step + ": " + misplaced.front());
     return true;
   }
 
   // The document's own answers agree with each other. A history that does not fit the
   // elements (only a damaged snapshot has one) may announce what nothing can apply, such
-  // as an element twice; as long as it has not, every element that came back was
-  // announced where the document holds it.
+  // as the removal of an element that is not alive; as long as it has not, every element
+  // that came back was announced where the document holds it. Whatever the history, an
+  // element that is alive is never announced again.
   bool Whole(const std::string& step) {
+    for (const std::string& error : relayed_.errors) {
+      if (error.rfind("added twice", 0) == 0) return Broken(step + ": " + error);
+    }
     const proto::Snapshot live = document_->GetSnapshot(true);
     if (document_->IsEmpty() != (live.alive_elements_size() == 0)) {
       return Broken(step + ": emptiness");

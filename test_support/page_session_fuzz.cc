@@ -181,7 +181,8 @@ class Session {
   }
 
   // Once the loop is idle, the scene holds every live element of the document, in the
-  // document's order, drawn or without a shape.
+  // document's order, drawn or without a shape, each placed where a fresh load of the
+  // document's snapshot places it.
   bool SceneAgrees(const std::string& when) {
     // The page's "clear" empties the scene and leaves the document as it is.
     if (instance_ == 0 || !idle_ || scene_cleared_) return true;
@@ -205,6 +206,9 @@ class Session {
     if (expected != shown) {
       return Broken(when + ": the scene's order of its elements is not the document's");
     }
+    const std::vector<std::string> misplaced =
+        PlacementDisagreements(engine->document().get(), *engine);
+    if (!misplaced.empty()) return Broken(when + ": " + misplaced.front());
     return true;
   }
 

@@ -235,17 +235,15 @@ TEST_F(DocumentSwitchTest, AStoredElementWithoutTransformIsShownWithTheIdentity)
   EXPECT_EQ(document->GetSnapshot(true).alive_elements(1).transform().tx(), 5);
   document->Undo();
   EXPECT_NE(scene_transform()[3][0], 5);
-  EXPECT_TRUE(document->GetSnapshot(true).alive_elements(1).has_transform());
-  EXPECT_EQ(document->GetSnapshot(true).alive_elements(1).transform().tx(), 0);
   EXPECT_TRUE(agree());
   EXPECT_EQ(log.Messages(orel::base::kError), std::vector<std::string>());
 
-  // The stored element keeps its data, with the identity written out, and its fingerprint.
+  // With the move undone, the stored element is written as it was read: without a
+  // transform, its data and its fingerprint unchanged.
   const proto::Snapshot saved = document->GetSnapshot(false);
   ASSERT_EQ(saved.alive_elements_size(), 2);
-  EXPECT_TRUE(saved.alive_elements(1).has_transform());
-  EXPECT_EQ(saved.alive_elements(1).element().SerializeAsString(),
-            snapshot.alive_elements(1).element().SerializeAsString());
+  EXPECT_EQ(saved.alive_elements(1).SerializeAsString(),
+            snapshot.alive_elements(1).SerializeAsString());
   EXPECT_EQ(saved.fingerprint(), GetFingerprint(snapshot));
 }
 

@@ -50,6 +50,7 @@ class UnsafeSceneHelper;
 class UpdateLoop;
 class WallClockInterface;
 struct ExportedImage;
+struct StoredTransform;
 
 // The engine's composition root and frame driver. Completes the service definitions with
 // the host, builds the registry that creates every engine service, creates the tools and
@@ -103,6 +104,10 @@ class RootController : public settings::FlagListener {
                            float rotation);
   void SetTransforms(const std::vector<std::string>& uuids,
                      const std::vector<glm::mat4>& transforms, const SourceDetails& source);
+  // The document's stored transforms, each read as a load reads it
+  // (SceneGraph::PlaceAsStored).
+  void PlaceAsStored(const std::vector<std::string>& uuids,
+                     const std::vector<StoredTransform>& transforms, const SourceDetails& source);
   // False, with the exporter's error, when the world window to export cannot be shown.
   bool ExportImage(uint32_t max_dimension, bool draw_background, ExportedImage* out);
   void AddSequencePoint(int32_t id);

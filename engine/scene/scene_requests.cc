@@ -89,6 +89,15 @@ void RootController::SetTransforms(const std::vector<std::string>& uuids,
   scene_graph_->TransformElements(ids, transforms, source);
 }
 
+void RootController::PlaceAsStored(const std::vector<std::string>& uuids,
+                                   const std::vector<StoredTransform>& transforms,
+                                   const SourceDetails& source) {
+  std::vector<ElementId> ids;
+  ids.reserve(uuids.size());
+  for (const std::string& uuid : uuids) ids.push_back(scene_graph_->UuidToElementId(uuid));
+  scene_graph_->PlaceAsStored(ids, transforms, source);
+}
+
 bool RootController::ExportImage(uint32_t max_dimension, bool draw_background, ExportedImage* out) {
   rect bounds =
       page_bounds_->HasBounds() ? page_bounds_->DisplayBounds() : scene_graph_->GetSceneBounds();

@@ -17,6 +17,7 @@
 #include "engine/rendering/gl_managers/gl_resource_manager.h"
 #include "engine/rendering/gl_managers/texture_info.h"
 #include "engine/rendering/renderers/scene_graph_renderer.h"
+#include "engine/scene/graph/scene_graph.h"
 #include "engine/scene/page/page_bounds.h"
 #include "engine/scene/root_controller.h"
 #include "engine/scene/types/source_details.h"
@@ -111,20 +112,24 @@ void UnsafeSceneHelper::ElementsMutated(const proto::ElementMutation& mutation,
     SLOG(kLogError, "Unable to validate proto.");
     return;
   }
-  std::vector<glm::mat4> matrices;
-  matrices.reserve(static_cast<size_t>(mutation.transforms_size()));
-  for (const proto::AffineTransform& transform : mutation.transforms()) {
-    glm::mat4 matrix;
-    if (!ReadElementTransform(transform, &matrix)) {
-      SLOG(kLogError, "Failed to read transform from AffineTransform");
-      return;
-    }
-    matrices.push_back(matrix);
-  }
   SourceDetails source;
   if (!ReadSource(source_details, &source)) return;
+  // Each transform is read as a load of the stored element reads it, on its own: one
+  // that places nothing (only stored data holds one) puts its element where a load
+  // would, and leaves the rest of the batch as it is.
+  std::vector<StoredTransform> transforms;
+  transforms.reserve(static_cast<size_t>(mutation.transforms_size()));
+  for (int i = 0; i < mutation.transforms_size(); ++i) {
+    transforms.push_back(StoredTransform::Read(mutation.transforms(i)));
+    glm::mat4 matrix;
+    if (!transforms.back().places &&
+        !(util::ReadFromProto(mutation.transforms(i), &matrix) && matrix == glm::mat4(1.0f))) {
+      SLOG(kLogError, "element %s: its stored transform places nothing; it stands where a "
+           "load puts it", mutation.uuids(i).c_str());
+    }
+  }
   std::vector<std::string> uuids(mutation.uuids().begin(), mutation.uuids().end());
-  root_controller_->SetTransforms(uuids, matrices, source);
+  root_controller_->PlaceAsStored(uuids, transforms, source);
 }
 
 void UnsafeSceneHelper::ElementsRemoved(const proto::ElementIdList& removed,

@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/camera/camera.h"
+#include "engine/processing/element_converters/bundle_proto_converter.h"
 #include "engine/processing/runner/task_runner.h"
 #include "engine/rendering/gl_managers/background_state.h"
 #include "engine/rendering/gl_managers/gl_resource_manager.h"
 #include "engine/rendering/grid_manager.h"
+#include "engine/scene/data/common/processed_line.h"
 #include "engine/scene/graph/scene_graph.h"
 #include "engine/scene/page/page_border.h"
 #include "engine/scene/page/page_bounds.h"
@@ -116,39 +118,78 @@ TEST_F(UnsafeSceneHelperTest, UnreadableSourceIsDroppedNotFatal) {
   EXPECT_FALSE(Get<PageBounds>()->HasBounds());
 }
 
-TEST_F(UnsafeSceneHelperTest, AMutationWithOneUnreadableTransformAppliesNone) {
-  helper_->ElementAdded(testing::SquareBundle("aaaa-0001", 0, 0), "", kHost);
-  helper_->ElementAdded(testing::SquareBundle("aaaa-0002", 20, 0), "", kHost);
+// A filled rectangle path, 200 by 100, stored under `transform`: its mesh is packed again
+// after the path is normalised, so its stored transforms and its scene transforms differ.
+proto::ElementBundle RectanglePath(const std::string& uuid, float y,
+                                   const proto::AffineTransform& transform) {
+  proto::ElementBundle bundle = testing::SquareBundle(uuid, 0, y);
+  proto::Path* path = bundle.mutable_element()->mutable_path();
+  path->clear_segment_args();
+  for (double v : {100.0, 100.0 + y, 300.0, 100.0 + y, 300.0, 200.0 + y, 100.0, 200.0 + y}) {
+    path->add_segment_args(v);
+  }
+  *bundle.mutable_transform() = transform;
+  return bundle;
+}
+
+proto::AffineTransform Transform(float tx, float scale) {
+  proto::AffineTransform t;
+  t.set_tx(tx);
+  t.set_scale_x(scale);
+  t.set_scale_y(1);
+  return t;
+}
+
+// Where a load of the stored bundle places its element.
+glm::mat4 LoadedPlacement(const proto::ElementBundle& bundle) {
+  std::unique_ptr<ProcessedLine> line =
+      BundleProtoConverter(bundle).Convert(ElementId(ElementId::kPoly, 1));
+  return line != nullptr ? line->transform : glm::mat4(1.0f);
+}
+
+// Each transform of a relayed batch places its element where a load of the same stored
+// element would: a path's stored transform places its normalised coordinates, the stored
+// identity and a transform that places nothing its own frame, and one element's
+// transform leaves the others' as they are. A pending element reads its transform as it
+// lands.
+TEST_F(UnsafeSceneHelperTest, EachRelayedTransformPlacesItsElementAsALoadWould) {
+  const proto::AffineTransform identity = Transform(0, 1);
+  helper_->ElementAdded(RectanglePath("aaaa-0001", 0, identity), "", kHost);
+  helper_->ElementAdded(RectanglePath("aaaa-0002", 150, identity), "", kHost);
   ASSERT_TRUE(fixture_->DrawUntilSceneHas(2));
-  const glm::mat4 first = TransformOf("aaaa-0001");
-  const glm::mat4 second = TransformOf("aaaa-0002");
+  const glm::mat4 own_frame = TransformOf("aaaa-0002");
+  ASSERT_EQ(own_frame, LoadedPlacement(RectanglePath("aaaa-0002", 150, identity)));
   for (float bad : {0.0f, kNaN, kInf}) {
     SCOPED_TRACE(bad);
     proto::ElementMutation m;
     m.add_uuids("aaaa-0001");
-    proto::AffineTransform* moved = m.add_transforms();
-    moved->set_tx(5);
-    moved->set_scale_x(1);
-    moved->set_scale_y(1);
+    *m.add_transforms() = Transform(5, 1);
     m.add_uuids("aaaa-0002");
-    proto::AffineTransform* broken = m.add_transforms();
-    broken->set_scale_x(bad);
-    broken->set_scale_y(1);
+    *m.add_transforms() = Transform(30, bad);
     LogCapture log;
     helper_->ElementsMutated(m, kHost);
-    EXPECT_TRUE(log.Contains("Failed to read transform from AffineTransform"));
-    EXPECT_EQ(TransformOf("aaaa-0001"), first);
-    EXPECT_EQ(TransformOf("aaaa-0002"), second);
+    EXPECT_EQ(TransformOf("aaaa-0001"), LoadedPlacement(RectanglePath("aaaa-0001", 0, m.transforms(0))));
+    EXPECT_EQ(TransformOf("aaaa-0002"), own_frame);
+    EXPECT_TRUE(log.Contains(
+        "element aaaa-0002: its stored transform places nothing; it stands where a load puts it"));
   }
-  proto::ElementMutation good;
-  good.add_uuids("aaaa-0002");
-  proto::AffineTransform* t = good.add_transforms();
-  t->set_tx(5);
-  t->set_scale_x(1);
-  t->set_scale_y(1);
-  helper_->ElementsMutated(good, kHost);
-  EXPECT_EQ(TransformOf("aaaa-0001"), first);
-  EXPECT_NE(TransformOf("aaaa-0002"), second);
+  proto::ElementMutation back;
+  back.add_uuids("aaaa-0001");
+  *back.add_transforms() = identity;
+  helper_->ElementsMutated(back, kHost);
+  EXPECT_EQ(TransformOf("aaaa-0001"), LoadedPlacement(RectanglePath("aaaa-0001", 0, identity)));
+
+  // Moved while it is still pending, and again after it lands.
+  helper_->ElementAdded(RectanglePath("aaaa-0003", 300, identity), "", kHost);
+  proto::ElementMutation pending;
+  pending.add_uuids("aaaa-0003");
+  *pending.add_transforms() = Transform(7, 2);
+  helper_->ElementsMutated(pending, kHost);
+  ASSERT_TRUE(fixture_->DrawUntilSceneHas(3));
+  EXPECT_EQ(TransformOf("aaaa-0003"), LoadedPlacement(RectanglePath("aaaa-0003", 300, pending.transforms(0))));
+  *pending.mutable_transforms(0) = identity;
+  helper_->ElementsMutated(pending, kHost);
+  EXPECT_EQ(TransformOf("aaaa-0003"), LoadedPlacement(RectanglePath("aaaa-0003", 300, identity)));
 }
 
 TEST_F(UnsafeSceneHelperTest, AddAndRemoveOneByOne) {

@@ -234,6 +234,14 @@ class PageSession {
     return testing::SceneOrder(*instance->engine()->vengine());
   }
 
+  // The elements the scene does not place where a fresh load of the document does.
+  std::vector<std::string> Misplaced() {
+    auto* instance = static_cast<OrvInstance*>(host_.GetInstance(handle_));
+    if (instance == nullptr || instance->engine() == nullptr) return {};
+    VEngine* engine = instance->engine()->vengine();
+    return testing::PlacementDisagreements(engine->document().get(), *engine);
+  }
+
   // Console records at ERROR or above since the session started.
   std::vector<std::string> Errors() const {
     std::vector<std::string> errors;
@@ -295,7 +303,8 @@ TEST(OrvInstanceEngineTest, AnElementRemovedBeforeItsReAddLandsIsReportedRemoved
 // removals mixed into those runs, snapshots and reloads (of the current document or of
 // an older one). After every step the page's events agree with the document: added
 // minus removed is the number of live elements, and the uuids are the same; and the
-// scene shows the document's live elements in the document's order.
+// scene shows the document's live elements in the document's order, each where a fresh
+// load of the document places it.
 void RunRandomSession(uint32_t seed) {
   constexpr int kSteps = 120;
   PageSession page;
@@ -366,6 +375,7 @@ void RunRandomSession(uint32_t seed) {
       alive.push_back(bundle.uuid());
     }
     ASSERT_EQ(page.SceneOrder(), alive);
+    ASSERT_THAT(page.Misplaced(), ::testing::IsEmpty());
   }
   for (const std::string& error : page.Errors()) {
     EXPECT_EQ(error.find("removing unmapped id"), std::string::npos) << error;

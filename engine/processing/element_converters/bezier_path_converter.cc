@@ -321,6 +321,7 @@ std::unique_ptr<ProcessedLine> BezierPathConverter::Convert(ElementId id) {
     return nullptr;
   }
   // A placement stored with the element replaces the path's own frame.
+  const glm::mat4 frame = object_matrix;
   if (has_placement_) object_matrix = placement_;
   for (glm::vec2& p : points) p = glm::vec2(packing * glm::vec4(p.x, p.y, 1, 1));
 
@@ -341,10 +342,22 @@ std::unique_ptr<ProcessedLine> BezierPathConverter::Convert(ElementId id) {
     return nullptr;
   }
 
-  if (path.has_fill_rgba()) return BuildFill(id, bezier, object_matrix, path);
-  if (path.has_stroke_rgba()) return BuildLine(id, bezier, object_matrix, packing, path);
-  SLOG(kLogError, "Path proto did not specify anything to add.");
-  return nullptr;
+  std::unique_ptr<ProcessedLine> line;
+  if (path.has_fill_rgba()) {
+    line = BuildFill(id, bezier, object_matrix, path);
+  } else if (path.has_stroke_rgba()) {
+    line = BuildLine(id, bezier, object_matrix, packing, path);
+  } else {
+    SLOG(kLogError, "Path proto did not specify anything to add.");
+    return nullptr;
+  }
+  // The line's mesh is placed by the stored transform, or by the path's own frame, times
+  // the mesh's own unpacking; a stored transform that moves it later reads the same way.
+  if (line != nullptr) {
+    line->stored_unpacking = line->unpacking;
+    line->own_frame = frame * line->unpacking;
+  }
+  return line;
 }
 
 }  // namespace corvane

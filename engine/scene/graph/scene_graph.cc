@@ -24,6 +24,17 @@ class ShapelessIndex : public spatial::SpatialIndex {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
+// StoredTransform
+
+StoredTransform StoredTransform::Read(const proto::AffineTransform& transform) {
+  StoredTransform stored;
+  glm::mat4 matrix(1.0f);
+  stored.places = util::ReadUsableTransform(transform, &matrix) && matrix != glm::mat4(1.0f);
+  if (stored.places) stored.matrix = matrix;
+  return stored;
+}
+
+// ---------------------------------------------------------------------------------------
 // ElementTransforms
 
 bool ElementTransforms::Set(ElementId id, const glm::mat4& m) {
@@ -208,19 +219,34 @@ void SceneGraph::Insert(std::unique_ptr<ProcessedLine> line,
   SLOG(kLogInfo, "Adding line to scene graph, id: %s, uuid %s, belowId: %s",
        id.ToString().c_str(), serialized->uuid.c_str(), below.ToString().c_str());
 
-  // A transform set while the element was pending wins over the line's. A line that
-  // its own transform cannot place could be neither drawn nor hit: the element goes in
-  // without a shape at the identity, as a stored element that cannot be converted does,
-  // so that it is still announced, placed in the z-order, moved and removed.
-  if (!element_transforms_.Contains(id) && !element_transforms_.TrySet(id, line->transform)) {
+  // How the line reads stored transforms, kept for the moves the document relays.
+  std::unique_ptr<StoredReading> reading;
+  if (line->stored_unpacking != glm::mat4(1.0f) || line->own_frame != glm::mat4(1.0f)) {
+    reading = std::make_unique<StoredReading>(
+        StoredReading{line->stored_unpacking, line->own_frame, glm::inverse(line->stored_unpacking)});
+  }
+  // A transform set while the element was pending wins over the line's; a stored one is
+  // read now, as the line reads it. A line that its own transform cannot place could be
+  // neither drawn nor hit: the element goes in without a shape at the identity, as a
+  // stored element that cannot be converted does, so that it is still announced, placed
+  // in the z-order, moved and removed.
+  glm::mat4 placement = line->transform;
+  auto stored = pending_stored_.find(id);
+  if (stored != pending_stored_.end()) {
+    placement = Resolve(stored->second, reading.get());
+    pending_stored_.erase(stored);
+  }
+  if (!element_transforms_.Contains(id) && !element_transforms_.TrySet(id, placement)) {
     SLOG(kLogError, "element %s cannot be placed: it is kept without a shape",
          serialized->uuid.c_str());
     auto shapeless = std::make_unique<ProcessedLine>(id);
     shapeless->attributes = line->attributes;
     line = std::move(shapeless);
     index = std::make_shared<ShapelessIndex>();
+    reading.reset();
     element_transforms_.TrySet(id, line->transform);
   }
+  if (reading != nullptr) stored_readings_.emplace(id, *reading);
 
   listeners_->Send(&SceneGraphListener::PreElementAdded, this, line.get(), serialized.get(),
                    element_transforms_.Transform(id));
@@ -298,6 +324,8 @@ void SceneGraph::RemoveElementInternal(ElementId id) {
   spatial_indices_.erase(id);
   colors_.erase(id);
   shapeless_.erase(id);
+  stored_readings_.erase(id);
+  pending_stored_.erase(id);
   // Ids are never reused: nothing else can read these entries again.
   visibilities_.erase(id);
   attributes_.erase(id);
@@ -366,7 +394,53 @@ void SceneGraph::FinishMutation(const std::vector<ElementMutationInfo>& records,
                                 const SourceDetails& source) {
   if (records.empty()) return;
   listeners_->Send(&SceneGraphListener::OnElementsMutated, this, records);
-  element_notifier_.ElementsMutated(records, source);
+  if (stored_readings_.empty()) {
+    element_notifier_.ElementsMutated(records, source);
+    return;
+  }
+  // The document hears each transform as it stores it: what a load reads back as this one.
+  std::vector<ElementMutationInfo> stored = records;
+  for (ElementMutationInfo& record : stored) {
+    auto reading = stored_readings_.find(record.after.id);
+    if (reading != stored_readings_.end()) {
+      record.after.transform = record.after.transform * reading->second.packing;
+    }
+  }
+  element_notifier_.ElementsMutated(stored, source);
+}
+
+glm::mat4 SceneGraph::Resolve(const StoredTransform& transform, const StoredReading* reading) {
+  if (reading == nullptr) return transform.matrix;
+  return transform.places ? transform.matrix * reading->unpacking : reading->own_frame;
+}
+
+void SceneGraph::PlaceAsStored(const std::vector<ElementId>& ids,
+                               const std::vector<StoredTransform>& transforms,
+                               const SourceDetails& source) {
+  if (ids.size() != transforms.size()) {
+    SLOG(kLogError, "PlaceAsStored: refusing %u ids with %u transforms",
+         static_cast<unsigned>(ids.size()), static_cast<unsigned>(transforms.size()));
+    return;
+  }
+  // Elements of the scene are placed as one batch; a pending one reads its stored
+  // transform when it lands; an unknown id goes through the batch, which logs it.
+  std::vector<ElementId> batch_ids;
+  std::vector<glm::mat4> batch;
+  batch_ids.reserve(ids.size());
+  batch.reserve(ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const ElementId id = ids[i];
+    if (IsKnownId(id) && !IsElementInScene(id)) {
+      element_transforms_.Remove(id);
+      pending_stored_[id] = transforms[i];
+      continue;
+    }
+    auto reading = stored_readings_.find(id);
+    batch_ids.push_back(id);
+    batch.push_back(
+        Resolve(transforms[i], reading == stored_readings_.end() ? nullptr : &reading->second));
+  }
+  TransformElementList(batch_ids, batch, source);
 }
 
 void SceneGraph::SetColor(ElementId id, const glm::vec4& color, const SourceDetails& source) {
@@ -406,8 +480,12 @@ void SceneGraph::TransformElementList(const std::vector<ElementId>& ids,
   MutateElements(
       accepted_ids,
       [this, &accepted](ElementId id, uint32_t i) {
-        if (element_transforms_.Set(id, *accepted[i]) && IsElementInScene(id)) {
-          UpdateBoundsIndex(id);
+        if (element_transforms_.Set(id, *accepted[i])) {
+          if (IsElementInScene(id)) {
+            UpdateBoundsIndex(id);
+          } else {
+            pending_stored_.erase(id);  // The latest transform wins.
+          }
         }
         return kTransform;
       },

@@ -66,6 +66,17 @@ class ElementTransforms {
   std::unordered_map<ElementId, glm::mat4> inverse_transforms_;
 };
 
+// A transform as the document stores it, read once for the whole batch it comes in:
+// `places` for a usable transform other than the identity, which is `matrix`; otherwise
+// (the identity, or a transform that places nothing) the element stands in its own frame,
+// where a load of the same stored element puts it.
+struct StoredTransform {
+  bool places = false;
+  glm::mat4 matrix{1.0f};
+
+  static StoredTransform Read(const proto::AffineTransform& transform);
+};
+
 // The live store of the elements on the page. An id is *known* from its reservation for a
 // uuid (GetNextPolyId) until its removal, *in the scene* from AddStroke until its
 // removal, and *pending* in between. Ids are never reused. Main thread only.
@@ -177,6 +188,15 @@ class SceneGraph {
     TransformElementList(id_list, matrix_list, source);
   }
 
+  // The document's transforms, as a load of the stored elements reads them: entry i
+  // places the id at position i, each on its own. For an element drawn from a stored path
+  // a stored transform places the path's normalised coordinates, and the stored identity
+  // means the path's own frame; for any other element the stored transform is its
+  // transform. A pending id keeps its stored transform until it lands. Ranges of
+  // different lengths are refused.
+  void PlaceAsStored(const std::vector<ElementId>& ids,
+                     const std::vector<StoredTransform>& transforms, const SourceDetails& source);
+
   template <typename Range>
   void SetElementVisibility(const Range& ids, ElementVisibility visibility) {
     MutateElements(
@@ -254,6 +274,10 @@ class SceneGraph {
                             const std::vector<glm::mat4>& matrices, const SourceDetails& source);
   void SetSpatialIndexList(const std::vector<ElementId>& ids,
                            const std::vector<std::shared_ptr<spatial::SpatialIndex>*>& indices);
+  // Where `transform` places an element whose line reads stored transforms by `reading`
+  // (null: as its transform).
+  struct StoredReading;
+  static glm::mat4 Resolve(const StoredTransform& transform, const StoredReading* reading);
   // The world bounds of an element in the scene.
   rect WorldBounds(ElementId id) const;
   // Records the current world bounds of an element in the scene in bounds_index_.
@@ -284,6 +308,16 @@ class SceneGraph {
   std::unordered_map<ElementId, ElementColor> colors_;
   // The elements in the scene without a shape (AddShapeless).
   std::unordered_set<ElementId> shapeless_;
+  // How stored transforms read for the elements in the scene whose line does not take
+  // them as they are (paths); `packing` undoes `unpacking`, for what the document hears.
+  struct StoredReading {
+    glm::mat4 unpacking;
+    glm::mat4 own_frame;
+    glm::mat4 packing;
+  };
+  std::unordered_map<ElementId, StoredReading> stored_readings_;
+  // Stored transforms given to pending elements, read once they land.
+  std::unordered_map<ElementId, StoredTransform> pending_stored_;
   UUIDGenerator uuid_generator_;
   std::unordered_map<std::string, ElementId> uuid_to_id_;
   std::unordered_map<ElementId, std::string> id_to_uuid_;

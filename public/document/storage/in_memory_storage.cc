@@ -256,7 +256,8 @@ bool InMemoryStorage::SetTransforms(const std::vector<const std::string*>& uuids
     // reads it.
     if (stored.use_count() > 1) stored = std::make_shared<proto::ElementBundle>(*stored);
     *stored->mutable_transform() = *transforms[i];
-    record->identity_given = false;
+    record->identity_given =
+        record->read_without_transform && transforms[i]->ByteSizeLong() == 0;
   }
   return true;
 }
@@ -399,6 +400,7 @@ void InMemoryStorage::Read(const proto::Snapshot& snapshot, proto::Snapshot* mov
     Record* record = Insert(bundle.uuid(), nullptr, state);
     if (record == nullptr) return false;
     record->identity_given = !bundle.has_transform();
+    record->read_without_transform = record->identity_given;
     record->bundle = from != nullptr ? std::make_shared<proto::ElementBundle>(std::move(*from))
                                      : std::make_shared<proto::ElementBundle>(bundle);
     record->bundle->mutable_transform();

@@ -38,8 +38,8 @@ class InMemoryStorage : public DocumentStorage {
   // storage cannot hold is left out, with an error: an empty uuid, a uuid stored already,
   // a state index entry without its element. An element without a transform is given
   // the identity (an empty transform message), which is what its fingerprint counts, so
-  // that it is shown, relayed and moved like any other; until it is moved, it is written
-  // as it was read, without one.
+  // that it is shown, relayed and moved like any other; it is written as it was read,
+  // without one, until it is moved and again once the move is undone.
   void ReadFromSnapshot(const proto::Snapshot& snapshot) override;
   // Takes the element bundles out of `snapshot` instead of copying them.
   void ReadFromSnapshot(proto::Snapshot&& snapshot) override;
@@ -74,9 +74,11 @@ class InMemoryStorage : public DocumentStorage {
     // thread.
     std::shared_ptr<proto::ElementBundle> bundle;
     ElementState state = ElementState::kAlive;
-    // Set when the load gave the element the identity for a transform it did not have,
-    // and cleared when a transform is set: the element is written without one meanwhile.
+    // Set when the load gave the element the identity for a transform it did not have:
+    // the element is written without one while it holds that identity, the empty
+    // transform message, again (a move undone gives it back).
     bool identity_given = false;
+    bool read_without_transform = false;
     const std::string* uuid = nullptr;  // The record's key in `records_`.
     Record* below = nullptr;
     Record* above = nullptr;

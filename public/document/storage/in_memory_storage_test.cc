@@ -425,17 +425,31 @@ TEST(InMemoryStorageTest, SnapshotElementsWithoutTransformGetTheIdentity) {
     EXPECT_EQ(alive[1]->uuid(), "b");
     EXPECT_TRUE(alive[1]->has_transform());
   }
-  // Written as they were read, without a transform, until they are moved.
+  // Written as they were read, without a transform, until they are moved, and again once
+  // the move is undone (the identity the load gave them is set back).
   EXPECT_EQ(written.alive_elements(1).SerializeAsString(),
             snapshot.alive_elements(1).SerializeAsString());
   EXPECT_EQ(written.dead_elements(0).SerializeAsString(),
             snapshot.dead_elements(0).SerializeAsString());
+  proto::AffineTransform moved_to;
+  moved_to.set_tx(4);
   ASSERT_TRUE(s.SetTransforms(std::vector<std::string>{"b"},
-                              std::vector<proto::AffineTransform>{proto::AffineTransform()}));
+                              std::vector<proto::AffineTransform>{moved_to}));
   proto::Snapshot moved;
   s.WriteToSnapshot(&moved, false);
-  EXPECT_TRUE(moved.alive_elements(1).has_transform());
+  EXPECT_EQ(moved.alive_elements(1).transform().tx(), 4);
   EXPECT_FALSE(moved.dead_elements(0).has_transform());
+  ASSERT_TRUE(s.SetTransforms(std::vector<std::string>{"b"},
+                              std::vector<proto::AffineTransform>{proto::AffineTransform()}));
+  proto::Snapshot undone;
+  s.WriteToSnapshot(&undone, false);
+  EXPECT_EQ(undone.SerializeAsString(), written.SerializeAsString());
+  // An element read with a transform keeps an empty one it is given.
+  ASSERT_TRUE(s.SetTransforms(std::vector<std::string>{"a"},
+                              std::vector<proto::AffineTransform>{proto::AffineTransform()}));
+  proto::Snapshot kept;
+  s.WriteToSnapshot(&kept, false);
+  EXPECT_TRUE(kept.alive_elements(0).has_transform());
 }
 
 TEST(InMemoryStorageTest, CorruptSnapshotsLoadWhatTheyCan) {

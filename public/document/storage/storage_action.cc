@@ -128,6 +128,15 @@ void StorageAction::NotifyHostAdd(const std::vector<std::string>& uuids) {
   }
 }
 
+std::vector<std::string> StorageAction::NotAlive(const std::vector<std::string>& uuids) const {
+  std::vector<std::string> out;
+  out.reserve(uuids.size());
+  for (const std::string& uuid : uuids) {
+    if (!storage_->IsAlive(uuid)) out.push_back(uuid);
+  }
+  return out;
+}
+
 void StorageAction::NotifyHostRemove(const std::vector<std::string>& uuids) {
   proto::ElementIdList list;
   for (const std::string& uuid : uuids) list.add_uuids(uuid);
@@ -169,10 +178,11 @@ bool AddAction::UndoImpl() {
 }
 
 bool AddAction::RedoImpl() {
+  const std::vector<std::string> back = NotAlive({uuid_});
   if (!storage_->SetLiveness(std::vector<std::string>{uuid_}, ElementState::kAlive)) {
     return false;
   }
-  NotifyHostAdd({uuid_});
+  NotifyHostAdd(back);
   return true;
 }
 
@@ -231,8 +241,9 @@ std::vector<std::string> RemoveAction::AffectedUuids() const {
 
 bool RemoveAction::UndoImpl() {
   const std::vector<std::string> uuids = AffectedUuids();
+  const std::vector<std::string> back = NotAlive(uuids);
   if (!storage_->SetLiveness(uuids, ElementState::kAlive)) return false;
-  NotifyHostAdd(uuids);
+  NotifyHostAdd(back);
   return true;
 }
 
@@ -290,8 +301,9 @@ bool ClearAction::Apply() {
 }
 
 bool ClearAction::UndoImpl() {
+  const std::vector<std::string> back = NotAlive(uuids_);
   if (!storage_->SetLiveness(uuids_, ElementState::kAlive)) return false;
-  NotifyHostAdd(uuids_);
+  NotifyHostAdd(back);
   return true;
 }
 
@@ -398,19 +410,21 @@ bool ReplaceAction::UndoImpl() {
   if (!storage_->SetLiveness(added_uuids_, ElementState::kDead)) return false;
   NotifyHostRemove(added_uuids_);
   for (size_t i = removed_uuids_.size(); i-- > 0;) {
+    const std::vector<std::string> back = NotAlive({removed_uuids_[i]});
     if (!storage_->SetLiveness(std::vector<std::string>{removed_uuids_[i]},
                                ElementState::kAlive)) {
       return false;
     }
-    NotifyHostAdd({removed_uuids_[i]});
+    NotifyHostAdd(back);
   }
   return true;
 }
 
 bool ReplaceAction::RedoImpl() {
   if (added_uuids_.empty() && removed_uuids_.empty()) return true;
+  const std::vector<std::string> back = NotAlive(added_uuids_);
   if (!storage_->SetLiveness(added_uuids_, ElementState::kAlive)) return false;
-  NotifyHostAdd(added_uuids_);
+  NotifyHostAdd(back);
   if (!storage_->SetLiveness(removed_uuids_, ElementState::kDead)) return false;
   NotifyHostRemove(removed_uuids_);
   return true;

@@ -59,6 +59,10 @@ class StorageAction {
   // Announces elements that are live again, bottom first, each where the storage holds
   // it among the live elements already announced.
   void NotifyHostAdd(const std::vector<std::string>& uuids);
+  // The listed elements that are not alive now: of those an edit makes alive, the ones it
+  // brings back. A history that does not fit the elements (only a damaged snapshot holds
+  // one) may list an element that is alive already, which is not announced again.
+  std::vector<std::string> NotAlive(const std::vector<std::string>& uuids) const;
   // Announces elements that are dead now, in one message.
   void NotifyHostRemove(const std::vector<std::string>& uuids);
   // Announces new transforms, in one message; the lists must have equal length.

@@ -13,7 +13,15 @@ ProcessedLine::ProcessedLine(ElementId id) : id(id) {}
 
 namespace {
 
-void AppendLod(std::unique_ptr<OptimizedMesh> optimized, float coverage, ProcessedLine* line) {
+// The inverse of the packing that OptimizedMesh(shader_type, mesh) gives the mesh, computed
+// as it does, so that the mesh's matrix times this is its object matrix exactly.
+glm::mat4 UnpackingOf(const Mesh& mesh, ShaderType shader_type) {
+  return glm::inverse(ComputePackingTransform(rect::CreateBoundingRect(mesh.verts),
+                                              VertFormatForShaderType(shader_type)));
+}
+
+void AppendLod(std::unique_ptr<OptimizedMesh> optimized, const glm::mat4& unpacking,
+               float coverage, ProcessedLine* line) {
   bool largest = line->maxCoveragePercentages.empty();
   if (!largest) {
     float max_coverage = line->maxCoveragePercentages.front();
@@ -22,7 +30,10 @@ void AppendLod(std::unique_ptr<OptimizedMesh> optimized, float coverage, Process
     }
     largest = coverage > max_coverage;
   }
-  if (largest) line->transform = optimized->object_matrix;
+  if (largest) {
+    line->transform = optimized->object_matrix;
+    line->unpacking = unpacking;
+  }
   line->meshes.push_back(std::move(optimized));
   line->maxCoveragePercentages.push_back(coverage);
 }
@@ -30,11 +41,15 @@ void AppendLod(std::unique_ptr<OptimizedMesh> optimized, float coverage, Process
 }  // namespace
 
 void ProcessedLine::AddLod(const Mesh& mesh, ShaderType shader_type, float coverage) {
-  AppendLod(std::make_unique<OptimizedMesh>(shader_type, mesh), coverage, this);
+  const glm::mat4 unpacking = UnpackingOf(mesh, shader_type);
+  AppendLod(std::make_unique<OptimizedMesh>(shader_type, mesh), unpacking, coverage, this);
 }
 
 void ProcessedLine::AddLod(Mesh&& mesh, ShaderType shader_type, float coverage) {
-  AppendLod(std::make_unique<OptimizedMesh>(shader_type, std::move(mesh)), coverage, this);
+  // Taken before the mesh's index list is: the bounds need only its vertices.
+  const glm::mat4 unpacking = UnpackingOf(mesh, shader_type);
+  AppendLod(std::make_unique<OptimizedMesh>(shader_type, std::move(mesh)), unpacking, coverage,
+            this);
 }
 
 bool ProcessedLine::FromStroke(ElementId id, const Stroke& stroke,
@@ -66,7 +81,8 @@ bool ProcessedLine::FromStrokeMessage(ElementId id, const proto::Stroke& stroke,
       out->reset();
       return false;
     }
-    AppendLod(std::move(optimized), coverage, line);
+    // A stored level is placed by the stored transform itself.
+    AppendLod(std::move(optimized), glm::mat4(1.0f), coverage, line);
   }
   if (!InputPoints::ReadCompressed(stroke, &line->input_points)) {
     SLOG(kLogError, "couldn't deserialize input points");

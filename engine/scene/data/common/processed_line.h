@@ -28,6 +28,16 @@ class ProcessedLine {
   std::vector<glm::vec2> outline;
   // The unpacking matrix of the level with the largest coverage (the earliest on ties).
   glm::mat4 transform{1.0f};
+  // That level's own packing undone: `transform` is the matrix its mesh was placed with
+  // times this.
+  glm::mat4 unpacking{1.0f};
+  // How the stored transforms of this line's element read in the scene. A stored
+  // transform T places the line at T * stored_unpacking; the stored identity, and a
+  // stored transform that places nothing, at own_frame. Both are the identity for a line
+  // whose stored transform is its scene transform (a stroke); the path converter sets
+  // them for a path, whose stored transform places its normalised coordinates.
+  glm::mat4 stored_unpacking{1.0f};
+  glm::mat4 own_frame{1.0f};
   ElementAttributes attributes;
 
   explicit ProcessedLine(ElementId id);
