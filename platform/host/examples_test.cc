@@ -478,5 +478,160 @@ TEST(ExamplesTest, EveryElementThePageGivesComesBackInTheNextSnapshot) {
   fs::remove_all(out);
 }
 
+// Script lines for the frame tests below.
+std::string CommandLine(const ::corvane::proto::Command& command) {
+  const std::string bytes = command.SerializeAsString();
+  return R"({"cmd":"message","name":"handleCommand","param":{"base64":")" +
+         EncodeBase64(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) + "\"}}\n";
+}
+
+std::string LoadLine(const ::corvane::proto::Snapshot& snapshot) {
+  const std::string bytes = snapshot.SerializeAsString();
+  return R"({"cmd":"message","name":"loadFromSnapshot","param":{"base64":")" +
+         EncodeBase64(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) + "\"}}\n";
+}
+
+std::string ToolLine(::corvane::proto::ToolParams::ToolType tool) {
+  ::corvane::proto::Command command;
+  command.mutable_tool_params()->set_tool(tool);
+  command.mutable_tool_params()->set_brush_type(::corvane::proto::ToolParams::PLAIN_BRUSH_1);
+  return CommandLine(command);
+}
+
+// A one-finger drag in ten steps, a frame after each.
+std::string DragLines(int x0, int y0, int x1, int y1) {
+  auto touch = [](const char* type, double x, double y) {
+    const std::string point = "{\"id\":7,\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) + "}";
+    const std::string touches = std::string(type) == "end" ? "[]" : "[" + point + "]";
+    return std::string("{\"cmd\":\"touch\",\"type\":\"") + type + "\",\"touches\":" + touches +
+           ",\"changed\":[" + point + "]}\n";
+  };
+  std::string lines = touch("start", x0, y0);
+  for (int i = 1; i <= 10; ++i) {
+    lines += touch("move", x0 + (x1 - x0) * i / 10.0, y0 + (y1 - y0) * i / 10.0);
+    lines += "{\"cmd\":\"frames\",\"count\":1}\n";
+  }
+  return lines + touch("end", x1, y1) + "{\"cmd\":\"frames\",\"count\":2}\n";
+}
+
+// A filled 200 x 100 rectangle path at (100, 100), without a transform.
+::corvane::proto::ElementBundle RectanglePath(const char* uuid, float x, float y) {
+  ::corvane::proto::ElementBundle bundle = ::corvane::testing::SquareBundle(uuid, 0, 0);
+  bundle.clear_transform();
+  ::corvane::proto::Path* path = bundle.mutable_element()->mutable_path();
+  path->clear_segment_args();
+  for (double v : {x, y, x + 200, y, x + 200, y + 100, x, y + 100}) path->add_segment_args(v);
+  return bundle;
+}
+
+// A path put back where it was is drawn where it was: every door into the scene reads a
+// stored transform as a load does, so the frame after an undo, the frame after a reload
+// and the frame before the edit are one picture, and the stored bytes come back as they
+// were.
+TEST(ExamplesTest, APathPutBackWhereItWasIsDrawnWhereItWas) {
+  using ::corvane::proto::Command;
+  using ::corvane::proto::ToolParams;
+  const ::corvane::proto::ElementBundle square = RectanglePath("aaaa-0001", 100, 100);
+  ::corvane::proto::Snapshot stored;
+  *stored.add_alive_elements() = square;
+  Command undo;
+  undo.mutable_undo();
+  Command to_identity;
+  to_identity.mutable_element_mutation()->add_uuids("aaaa-0001");
+  to_identity.mutable_element_mutation()->add_transforms()->set_scale_x(1);
+  // S: a path under a transform no element can be placed by; O: a path the page adds at
+  // the identity. One mutation moves both.
+  ::corvane::proto::ElementBundle s = RectanglePath("bbbb-0002", 60, 40);
+  s.mutable_transform()->set_scale_x(2e19f);
+  s.mutable_transform()->set_scale_y(2e19f);
+  ::corvane::proto::ElementBundle o = RectanglePath("cccc-0003", 140, 170);
+  o.mutable_transform()->set_scale_x(1);
+  Command add_s, add_o, move_both;
+  *add_s.mutable_add_element()->mutable_bundle() = s;
+  *add_o.mutable_add_element()->mutable_bundle() = o;
+  for (const char* uuid : {"bbbb-0002", "cccc-0003"}) {
+    move_both.mutable_element_mutation()->add_uuids(uuid);
+    ::corvane::proto::AffineTransform* moved = move_both.mutable_element_mutation()->add_transforms();
+    moved->set_tx(90);
+    moved->set_ty(-30);
+    moved->set_scale_x(0.05f);
+    moved->set_scale_y(0.05f);
+  }
+  const std::string idle = "{\"cmd\":\"idle\"}\n";
+  auto save = [](const char* name) {
+    return std::string("{\"cmd\":\"save_frame\",\"path\":\"") + name + ".png\"}\n";
+  };
+  const std::string reload =
+      std::string("{\"cmd\":\"message\",\"name\":\"getSnapshot\"}\n") +
+      R"({"cmd":"message","name":"loadFromSnapshot","param":{"from_event":"snapshot_gotten","key":"snapshot"}})" +
+      "\n" + idle;
+  const struct {
+    const char* name;
+    std::string edits;  // After the first frame, "before", is saved.
+    bool put_back;        // The edits end where they started.
+    bool bytes_come_back;  // The loaded element is written as it was loaded.
+  } cases[] = {
+      {"edit-tool drag of a path stored without a transform, then undo",
+       ToolLine(ToolParams::EDIT) + DragLines(5, 5, 395, 295) + DragLines(200, 150, 240, 170) +
+           CommandLine(undo) + ToolLine(ToolParams::LINE) + idle,
+       true, true},
+      {"element_mutation to the stored identity", CommandLine(to_identity) + idle, true, false},
+      {"two paths moved in one mutation, one of them stored under 2e19, then undo",
+       CommandLine(move_both) + idle + CommandLine(undo) + idle, true, true},
+      // Not put back: what the edit tool stores reloads to what it showed.
+      {"edit-tool drag of a path stored without a transform",
+       ToolLine(ToolParams::EDIT) + DragLines(5, 5, 395, 295) + DragLines(200, 150, 240, 170) +
+           ToolLine(ToolParams::LINE) + idle,
+       false, false},
+  };
+  const fs::path out = ScratchDir("a_path_put_back");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Command page;
+    page.mutable_page_bounds()->set_max_x(400);
+    page.mutable_page_bounds()->set_max_y(300);
+    *page.mutable_camera_position() = page.page_bounds();
+    std::string script = R"({"cmd":"attributes","values":[["width","400"],["height","300"]]}
+{"cmd":"view","width":400,"height":300}
+)" + CommandLine(page) + LoadLine(stored) + idle;
+    if (std::string(c.name).find("two paths") == 0) {
+      script += CommandLine(add_s) + CommandLine(add_o) + idle;
+    }
+    script += save("before") + c.edits + save("after") + "{\"cmd\":\"message\",\"name\":\"getSnapshot\"}\n" +
+              reload + save("reloaded");
+
+    fs::remove_all(out);
+    std::vector<std::string> events;
+    const ScriptRunResult result = RunWithModule(script, out, "", &events);
+    ASSERT_TRUE(result.ok()) << (result.errors.empty() ? "" : result.errors[0]);
+    std::vector<uint8_t> frames[3];
+    int32_t width = 0, height = 0;
+    const char* names[3] = {"before", "after", "reloaded"};
+    for (int i = 0; i < 3; ++i) {
+      std::string error;
+      ASSERT_TRUE(ReadPngFile((out / (std::string(names[i]) + ".png")).string(), &width, &height,
+                              &frames[i], &error))
+          << names[i] << ": " << error;
+    }
+    EXPECT_EQ(frames[1] == frames[0], c.put_back) << "the frame after the edits";
+    EXPECT_TRUE(frames[2] == frames[1]) << "the frame after a reload is not the frame before it";
+    // The first snapshot taken after the edits holds the loaded element byte for byte.
+    ::corvane::proto::Snapshot gotten;
+    for (const std::string& line : events) {
+      const ValueTree event = ValueTree::parse(line, nullptr, false);
+      if (event.value("event_type", "") != "snapshot_gotten") continue;
+      std::vector<uint8_t> bytes;
+      ASSERT_TRUE(DecodeBase64(event["snapshot"].value("base64", ""), &bytes));
+      ASSERT_TRUE(gotten.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())));
+      break;
+    }
+    ASSERT_GE(gotten.alive_elements_size(), 1);
+    if (c.bytes_come_back) {
+      EXPECT_EQ(gotten.alive_elements(0).SerializeAsString(), square.SerializeAsString());
+    }
+  }
+  fs::remove_all(out);
+}
+
 }  // namespace
 }  // namespace kxhost

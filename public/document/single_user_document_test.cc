@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -429,6 +430,83 @@ TEST_F(SingleUserDocumentTest, ARedoAnnouncesAnElementWhereTheDocumentHoldsIt) {
   EXPECT_THAT(scene.errors, ::testing::IsEmpty());
   ASSERT_EQ(elements_.added.size(), 1u);
   EXPECT_EQ(elements_.added[0].below_uuid, "b");
+}
+
+// A history that does not fit the elements (a damaged file) may bring back an element
+// that is alive already: only the elements an undo or redo brings back are announced, so
+// the listeners never hear of a live element twice and keep the document's order.
+TEST_F(SingleUserDocumentTest, AnUndoOrRedoAnnouncesOnlyTheElementsItBringsBack) {
+  // Alive a, dead d, alive c and b, bottom first; each history lists d and the alive c.
+  const struct {
+    const char* name;
+    bool redo;
+    std::function<void(proto::StorageAction*)> history;
+    std::vector<std::string> announced;
+    std::vector<std::string> alive = {"a", "d", "c", "b"};
+  } cases[] = {
+      {"redo of a replace adding d and c", true,
+       [](proto::StorageAction* action) {
+         proto::ReplaceAction* replace = action->mutable_replace_action();
+         replace->add_uuids_to_add("d");
+         replace->add_uuids_to_add("c");
+         replace->set_below_uuid("b");
+       },
+       {"d"}},
+      {"redo of the add of c", true,
+       [](proto::StorageAction* action) { action->mutable_add_action()->set_uuid("c"); },
+       {},
+       {"a", "c", "b"}},
+      {"undo of a removal of c and d", false,
+       [](proto::StorageAction* action) {
+         proto::RemoveAction* remove = action->mutable_remove_action();
+         for (const char* uuid : {"c", "d"}) {
+           remove->add_uuids(uuid);
+           remove->add_was_below_uuids("b");
+         }
+       },
+       {"d"}},
+      {"undo of a clear of d and c", false,
+       [](proto::StorageAction* action) {
+         for (const char* uuid : {"d", "c"}) action->mutable_clear_action()->add_uuids(uuid);
+       },
+       {"d"}},
+      {"undo of a replace that removed c and d", false,
+       [](proto::StorageAction* action) {
+         proto::ReplaceAction* replace = action->mutable_replace_action();
+         for (const char* uuid : {"c", "d"}) {
+           replace->add_uuids_to_remove(uuid);
+           replace->add_was_below_uuids("b");
+         }
+       },
+       {"d"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    proto::Snapshot snapshot;
+    *snapshot.add_alive_elements() = MakeBundle("a");
+    *snapshot.add_dead_elements() = MakeBundle("d");
+    *snapshot.add_alive_elements() = MakeBundle("c");
+    *snapshot.add_alive_elements() = MakeBundle("b");
+    for (auto e : {proto::Snapshot::ALIVE, proto::Snapshot::DEAD, proto::Snapshot::ALIVE,
+                   proto::Snapshot::ALIVE}) {
+      snapshot.add_element_state_index(e);
+    }
+    c.history(c.redo ? snapshot.add_redo_actions() : snapshot.add_undo_actions());
+    Attach(std::make_shared<SingleUserDocument>(NewStorage(), snapshot));
+    testing::SceneReplica scene;
+    scene.order = AliveUuids(document_->GetSnapshot(true));
+    document_->AddElementListener(&scene);
+    elements_.added.clear();
+
+    c.redo ? document_->Redo() : document_->Undo();
+    EXPECT_EQ(AliveUuids(document_->GetSnapshot(true)), c.alive);
+    std::vector<std::string> announced;
+    for (const auto& added : elements_.added) announced.push_back(added.bundle.uuid());
+    EXPECT_EQ(announced, c.announced);
+    EXPECT_EQ(scene.order, AliveUuids(document_->GetSnapshot(true)));
+    EXPECT_THAT(scene.errors, ::testing::IsEmpty());
+    document_->RemoveElementListener(&scene);
+  }
 }
 
 // A page may add an element below one it removed: the document stores it in the dead
