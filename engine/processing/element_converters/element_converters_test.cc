@@ -588,5 +588,51 @@ TEST(BundleProtoConverterTest, APathIsPlacedByItsStoredTransformOnceItHasOne) {
   EXPECT_FALSE(BezierPathConverter::ObjectMatrixOf(proto::Path(), &none));
 }
 
+// A path's line tells how the document's transforms read for it, exactly as a load of the
+// same bundle places it: a stored transform T at T * stored_unpacking, the identity (or a
+// transform that places nothing) at own_frame. A rectangle's mesh is packed again after
+// the path is normalised, so neither is the identity; a stroke reads its stored
+// transform as it is.
+TEST(BundleProtoConverterTest, ALineTellsHowStoredTransformsPlaceIt) {
+  const struct {
+    const char* name;
+    proto::Path path;
+  } paths[] = {{"filled", Filled(MakePath({}, {}, {0, 0, 200, 0, 200, 100, 0, 100}))},
+               {"stroked", Stroked(MakePath({}, {}, {0, 0, 200, 0, 200, 100, 0, 100}))}};
+  const glm::mat4 moved = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(40, -5, 0)),
+                                      0.5f, glm::vec3(0, 0, 1)) *
+                          glm::scale(glm::mat4(1.0f), glm::vec3(0.1f, 0.1f, 1));
+  for (const auto& p : paths) {
+    SCOPED_TRACE(p.name);
+    auto convert = [&p](const glm::mat4* stored) {
+      proto::ElementBundle bundle;
+      bundle.set_uuid(kUuid);
+      *bundle.mutable_element()->mutable_path() = p.path;
+      util::WriteToProto(bundle.mutable_transform(), stored ? *stored : glm::mat4(1.0f));
+      return BundleProtoConverter(bundle).Convert(kId);
+    };
+    const std::unique_ptr<ProcessedLine> at_identity = convert(nullptr);
+    glm::mat4 stored_moved(1.0f);
+    {
+      proto::AffineTransform t;
+      util::WriteToProto(&t, moved);
+      ASSERT_TRUE(util::ReadFromProto(t, &stored_moved));
+    }
+    const std::unique_ptr<ProcessedLine> placed = convert(&stored_moved);
+    ASSERT_NE(at_identity, nullptr);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_NE(at_identity->stored_unpacking, glm::mat4(1.0f));
+    EXPECT_EQ(at_identity->own_frame, at_identity->transform);
+    EXPECT_EQ(placed->own_frame, at_identity->transform);
+    EXPECT_EQ(placed->stored_unpacking, at_identity->stored_unpacking);
+    EXPECT_EQ(placed->transform, stored_moved * placed->stored_unpacking);
+  }
+  std::unique_ptr<ProcessedLine> stroke =
+      BundleProtoConverter(StrokeBundle(kUuid, ElementAttributes())).Convert(kId);
+  ASSERT_NE(stroke, nullptr);
+  EXPECT_EQ(stroke->stored_unpacking, glm::mat4(1.0f));
+  EXPECT_EQ(stroke->own_frame, glm::mat4(1.0f));
+}
+
 }  // namespace
 }  // namespace corvane
