@@ -66,6 +66,13 @@ std::string Scaled(float scale) {
   return EncodeProtoBase64(transform);
 }
 
+std::string Scaled2(float scale) {
+  proto::AffineTransform transform;
+  transform.set_scale_x(scale);
+  transform.set_scale_y(scale);
+  return EncodeProtoBase64(transform);
+}
+
 std::string ElementText() {
   proto::Element element;
   element.set_opaque_text("ink");
@@ -201,6 +208,9 @@ TEST(PageMessagesTest, SetElementTransformsIsAllOrNothing) {
       {"a transform that cannot be inverted",
        msg(Array({kx::Var("a")}), Array({kx::Var(Scaled(0))})), {},
        {"Rejecting non-invertible transform matrix."}},
+      // Finite scales whose determinant is not: stored, the scene could not place by it.
+      {"scales of 2e19", msg(Array({kx::Var("a"), kx::Var("b")}), Array({t1, kx::Var(Scaled2(2e19f))})),
+       {}, {"Rejecting transform with a value that is not finite."}},
       {"fewer transforms than uuids", msg(Array({kx::Var("a"), kx::Var("b")}), Array({t1})), {},
        {kError}},
       {"more transforms than uuids", msg(Array({kx::Var("a")}), Array({t1, t2})), {}, {kError}},
