@@ -1,6 +1,12 @@
 // The magic eraser moving across a page of 10,000 elements: each move is one segment
 // query over the whole z-order, the erasable check of the hits and one hiding batch. A
 // move must cost well under a frame (16 ms at 60 frames per second).
+//
+// BM_EraserStrokeAcrossStack: the magic eraser of a whole engine (512 x 512 view) drawn
+// once across 1k, 10k or 100k strokes stacked on one spot: the first move hides them
+// all, the pointer going up removes them all in one batch, which the scene's listeners
+// (renderer, edit tool) and the document hear once. The document keeps nothing
+// (PassthroughDocument); the strokes are put straight into the scene.
 
 #include <cstdint>
 #include <memory>
@@ -11,13 +17,18 @@
 
 #include "engine/camera/camera.h"
 #include "engine/input/input_dispatch.h"
+#include "engine/public/vengine.h"
 #include "engine/realtime/magic_eraser.h"
+#include "engine/realtime/tool_controller.h"
 #include "engine/scene/graph/scene_graph.h"
 #include "engine/settings/flags.h"
 #include "proto/elements.pb.h"
+#include "public/document/passthrough_document.h"
+#include "test_support/engine_fixture.h"
 #include "test_support/fake_spatial_index.h"
 #include "test_support/recording_engine_listener.h"
 #include "test_support/scene_builders.h"
+#include "test_support/scene_rendering_testing.h"
 
 namespace corvane {
 namespace {
@@ -140,6 +151,115 @@ void BM_EraserMoveOverEmptySpace(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EraserMoveOverEmptySpace)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A whole engine on a 512 x 512 view over a document that keeps nothing, the magic eraser
+// chosen, with strokes stacked on one square in the middle of the view.
+class StackedPage {
+ public:
+  static constexpr int kSize = 512;
+
+  StackedPage() : fixture_(kSize, kSize, 72, std::make_shared<PassthroughDocument>()) {
+    if (!fixture_.IsValid()) return;
+    graph_ = engine().GetService<SceneGraph>();
+    engine().GetService<ToolController>()->SetToolType(ToolType::MagicEraser);
+    engine().Draw();
+  }
+
+  bool valid() const { return graph_ != nullptr; }
+  VEngine& engine() { return fixture_.engine(); }
+  size_t SceneSize() const { return graph_->element_index()->size(); }
+  testing::RecordingHost& host() { return fixture_.host(); }
+
+  void Stack(int n) {
+    const rect window = engine().GetService<Camera>()->WorldWindow();
+    const glm::vec2 c = window.Center();
+    const float side = window.Width() * 0.04f;
+    const rect r(c.x - side / 2, c.y - side / 2, c.x + side / 2, c.y + side / 2);
+    for (int i = 0; i < n; ++i) {
+      const std::string uuid = "k" + std::to_string(next_++);
+      ElementId id;
+      graph_->GetNextPolyId(uuid, &id);
+      auto line = std::make_unique<ProcessedLine>(id);
+      line->AddLod(testing::RectMesh(r, glm::vec4(0.8f, 0.3f, 0.2f, 1)), VertexColored, 1.0f);
+      graph_->AddStroke(std::move(line),
+                        testing::MakeSerialized(uuid, id, SourceDetails::FromEngine(), false),
+                        ElementId());
+    }
+  }
+
+  // A pen stroke through the middle of the view, from a tenth of the view left of the
+  // stack to a tenth right of it, in eight moves.
+  void Erase() {
+    const Camera camera = *engine().GetService<Camera>();
+    const rect window = camera.WorldWindow();
+    const glm::vec2 c = window.Center();
+    const glm::vec2 from(c.x - window.Width() * 0.1f, c.y);
+    const glm::vec2 step(window.Width() * 0.2f / 8, 0);
+    std::shared_ptr<input::InputDispatch> dispatch = engine().GetService<input::InputDispatch>();
+    time_ += 1;
+    glm::vec2 last = from;
+    Feed(dispatch.get(), camera, input::InContact | input::TDown, from, from, time_);
+    for (int i = 1; i <= 8; ++i) {
+      const glm::vec2 pos = from + step * static_cast<float>(i);
+      Feed(dispatch.get(), camera, input::InContact, pos, last, time_ + 0.02 * i);
+      last = pos;
+    }
+    Feed(dispatch.get(), camera, input::TUp, last, last, time_ + 0.2);
+  }
+
+ private:
+  static void Feed(input::InputDispatch* dispatch, const Camera& camera, uint32_t flags,
+                   glm::vec2 world, glm::vec2 last, double time) {
+    InputData data;
+    data.type = input::InputType::Pen;
+    data.id = 1;
+    data.flags = flags | input::Primary;
+    data.pointers_down = (flags & input::InContact) ? 1 : 0;
+    data.world_pos = world;
+    data.last_world_pos = last;
+    data.screen_pos =
+        camera.ConvertPoint(world, CoordType::kWorldPosition, CoordType::kScreenPosition);
+    data.last_screen_pos =
+        camera.ConvertPoint(last, CoordType::kWorldPosition, CoordType::kScreenPosition);
+    data.cm_pos =
+        camera.ConvertPoint(data.screen_pos, CoordType::kScreenDistance, CoordType::kCentimeters);
+    data.last_cm_pos = camera.ConvertPoint(data.last_screen_pos, CoordType::kScreenDistance,
+                                           CoordType::kCentimeters);
+    data.time = time;
+    data.last_time = time - 0.02;
+    dispatch->Dispatch(camera, data);
+  }
+
+  testing::EngineFixture fixture_;
+  std::shared_ptr<SceneGraph> graph_;
+  int next_ = 0;
+  double time_ = 0;
+};
+
+void BM_EraserStrokeAcrossStack(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  StackedPage page;
+  if (!page.valid()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  size_t left = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    page.Stack(n);
+    page.host().ClearLog();
+    state.ResumeTiming();
+    page.Erase();
+    left = page.SceneSize();
+  }
+  state.counters["left"] = static_cast<double>(left);
+}
+BENCHMARK(BM_EraserStrokeAcrossStack)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace corvane

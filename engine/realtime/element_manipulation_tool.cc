@@ -1,8 +1,8 @@
 #include "engine/realtime/element_manipulation_tool.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -97,7 +97,10 @@ void ElementManipulationTool::Enable(bool on) {
 
 void ElementManipulationTool::SetElements(const Camera& camera,
                                           const std::vector<ElementId>& ids) {
-  if (&ids != &elements_) elements_ = ids;
+  if (&ids != &elements_) {
+    elements_ = ids;
+    IndexElements();
+  }
   element_transforms_.resize(elements_.size());
   for (size_t i = 0; i < elements_.size(); ++i) {
     element_transforms_[i] = scene_graph_->GetElementMetadata(elements_[i]).transform;
@@ -106,8 +109,10 @@ void ElementManipulationTool::SetElements(const Camera& camera,
 
   smallest_bounds_ = rect();
   float smallest_area = std::numeric_limits<float>::max();
+  std::vector<ElementId> one(1);
   for (ElementId id : elements_) {
-    const rect b = scene_graph_->GetBounds(std::vector<ElementId>{id});
+    one[0] = id;
+    const rect b = scene_graph_->GetBounds(one);
     if (b.Area() < smallest_area) {
       smallest_area = b.Area();
       smallest_bounds_ = b;
@@ -243,8 +248,16 @@ void ElementManipulationTool::Reset() {
   scene_graph_->SetElementVisibility(elements_, kVisibilityAll);
   if (enabled_ && !elements_.empty()) renderer_->ReleaseElements();
   elements_.clear();
+  positions_.clear();
   transform_ = glm::mat4(1.0f);
   camera_ = Camera();
+}
+
+void ElementManipulationTool::IndexElements() {
+  positions_.clear();
+  positions_.reserve(elements_.size());
+  // A repeated id keeps its first position: every copy holds the same transform.
+  for (size_t i = 0; i < elements_.size(); ++i) positions_.emplace(elements_[i], i);
 }
 
 void ElementManipulationTool::OnElementAdded(SceneGraph*, ElementId) {}
@@ -252,12 +265,16 @@ void ElementManipulationTool::OnElementAdded(SceneGraph*, ElementId) {}
 void ElementManipulationTool::OnElementsRemoved(SceneGraph*,
                                                 const std::vector<ElementId>& removed) {
   if (elements_.empty()) return;
+  std::unordered_set<ElementId> gone;
+  for (ElementId id : removed) {
+    if (positions_.count(id) != 0) gone.insert(id);
+  }
+  if (gone.empty()) return;
   std::vector<ElementId> remaining;
   remaining.reserve(elements_.size());
   for (ElementId id : elements_) {
-    if (std::find(removed.begin(), removed.end(), id) == removed.end()) remaining.push_back(id);
+    if (gone.count(id) == 0) remaining.push_back(id);
   }
-  if (remaining.size() == elements_.size()) return;
   SLOG(kLogManipulation, "Element removed from manipulation tool.");
   if (remaining.empty()) {
     Cancel();
@@ -273,12 +290,11 @@ void ElementManipulationTool::OnElementsMutated(
          "elements_.size() == element_transforms_.size()", "OnElementsMutated", __FILE__,
          __LINE__);
   for (const ElementMutationInfo& mutation : mutations) {
-    for (size_t i = 0; i < elements_.size(); ++i) {
-      if (elements_[i] != mutation.after.id) continue;
-      if (!ExactlyEqual(mutation.after.transform, element_transforms_[i])) {
-        SetElements(camera_, elements_);
-        return;
-      }
+    auto it = positions_.find(mutation.after.id);
+    if (it == positions_.end()) continue;
+    if (!ExactlyEqual(mutation.after.transform, element_transforms_[it->second])) {
+      SetElements(camera_, elements_);
+      return;
     }
   }
 }

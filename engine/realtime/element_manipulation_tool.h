@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -112,6 +113,8 @@ class ElementManipulationTool : public Tool, public SceneGraphListener {
   void Reset();
   void Commit();
   void ApplyGestureStep(const TouchTransform& step);
+  // Fills positions_ from elements_.
+  void IndexElements();
 
   bool manipulating_ = false;
   bool start_inside_check_ = true;
@@ -120,6 +123,9 @@ class ElementManipulationTool : public Tool, public SceneGraphListener {
   glm::mat4 transform_{1.0f};
   std::vector<ElementId> elements_;
   std::vector<glm::mat4> element_transforms_;
+  // Each selected id's first position in elements_ (and element_transforms_), so that a
+  // batch of m mutations or removals costs m lookups whatever the size of the selection.
+  std::unordered_map<ElementId, size_t> positions_;
   CancelCallback on_cancel_;
   TapCallback on_tap_;
   std::shared_ptr<SceneGraph> scene_graph_;

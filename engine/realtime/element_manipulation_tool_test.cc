@@ -289,6 +289,62 @@ TEST_F(ElementManipulationToolTest, RemovingOneOfThreeReselectsTheOtherTwo) {
   EXPECT_EQ(cancels_, 1);
 }
 
+// The selection is kept by position: after a removal batch, a mutation batch is judged
+// against each remaining element's own transform, and a commit applies on top of it.
+TEST_F(ElementManipulationToolTest, SelectionKeepsItsOrderAndTransformsThroughBatches) {
+  const ElementId d = s_.Add("d", rect(60, 0, 70, 10));
+  const ElementId e = s_.Add("e", rect(80, 0, 90, 10));
+  const ElementId other = s_.Add("other", rect(0, 40, 10, 50));
+  // Every element its own transform, so that comparing against a neighbour's shows.
+  const std::vector<ElementId> all = {a_, b_, c_, d, e, other};
+  std::vector<glm::mat4> own;
+  for (size_t i = 0; i < all.size(); ++i) {
+    own.push_back(Translation(0, static_cast<float>(i + 1)));
+  }
+  s_.graph->TransformElements(all, own, SourceDetails::FromEngine());
+  auto own_of = [&](ElementId id) {
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (all[i] == id) return own[i];
+    }
+    return glm::mat4(1.0f);
+  };
+
+  Select({e, b_, d, a_, c_});
+  size_t set_calls = record_.Count("SetElements");
+  // Selected and unselected ids mixed, one twice, one not in the scene.
+  s_.graph->RemoveElements(std::vector<ElementId>{other, d, e, ElementId(ElementId::kPoly, 999), d},
+                           SourceDetails::FromEngine());
+  EXPECT_THAT(tool_->elements(), ElementsAre(b_, a_, c_));
+  EXPECT_THAT(record_.set_ids, ElementsAre(b_, a_, c_));
+  EXPECT_EQ(record_.Count("SetElements"), set_calls + 1) << "one re-selection for the batch";
+  EXPECT_EQ(cancels_, 0);
+
+  // The scene sends back each element's own transform, in another order: nothing changed.
+  set_calls = record_.Count("SetElements");
+  s_.graph->TransformElements(std::vector<ElementId>{c_, a_, b_},
+                              std::vector<glm::mat4>{own_of(c_), own_of(a_), own_of(b_)},
+                              SourceDetails::FromEngine());
+  EXPECT_EQ(record_.Count("SetElements"), set_calls);
+
+  // One selected element moved elsewhere: re-selected from the scene.
+  own.push_back(Translation(0, 30));
+  s_.graph->TransformElements(std::vector<ElementId>{b_}, std::vector<glm::mat4>{own.back()},
+                              SourceDetails::FromEngine());
+  EXPECT_EQ(record_.Count("SetElements"), set_calls + 1);
+  EXPECT_THAT(tool_->elements(), ElementsAre(b_, a_, c_));
+
+  Drag(glm::vec2(25, 20), glm::vec2(3, 0));
+  ExpectMatNear(s_.graph->GetElementMetadata(a_).transform, Translation(3, 0) * own_of(a_));
+  ExpectMatNear(s_.graph->GetElementMetadata(b_).transform, Translation(3, 0) * own.back());
+  ExpectMatNear(s_.graph->GetElementMetadata(c_).transform, Translation(3, 0) * own_of(c_));
+  EXPECT_THAT(tool_->elements(), ElementsAre(b_, a_, c_));
+
+  // A batch that takes every selected element cancels once.
+  s_.graph->RemoveElements(std::vector<ElementId>{c_, a_, b_}, SourceDetails::FromEngine());
+  EXPECT_FALSE(tool_->HasSelection());
+  EXPECT_EQ(cancels_, 1);
+}
+
 TEST_F(ElementManipulationToolTest, RemovingOtherElementsChangesNothing) {
   Select({a_, b_});
   const size_t set_calls = record_.Count("SetElements");

@@ -100,6 +100,11 @@ class RootController : public settings::FlagListener {
   void AddElementBelow(std::shared_ptr<const proto::ElementBundle> unsafe_bundle,
                        const SourceDetails& source, const std::string& below_uuid);
   void RemoveElement(const std::string& uuid, const SourceDetails& source);
+  // The elements of `uuids` in one removal, which the scene's listeners hear as one batch;
+  // unknown uuids are logged and skipped, as RemoveElement skips them. For a source whose
+  // removals the scene reports outside the engine (the page can ask for that), one
+  // RemoveElement per uuid, so that each is reported on its own.
+  void RemoveElements(const std::vector<std::string>& uuids, const SourceDetails& source);
   std::string AddImageRect(rect bounds, const std::string& uri, ElementAttributes attributes,
                            float rotation);
   void SetTransforms(const std::vector<std::string>& uuids,

@@ -55,6 +55,24 @@ void RootController::RemoveElement(const std::string& uuid, const SourceDetails&
   scene_graph_->RemoveElements(id, source);
 }
 
+void RootController::RemoveElements(const std::vector<std::string>& uuids,
+                                    const SourceDetails& source) {
+  if (uuids.empty()) return;
+  if (scene_graph_->GetElementNotifier()->GetCallbackFlags(source).any) {
+    for (const std::string& uuid : uuids) RemoveElement(uuid, source);
+    return;
+  }
+  std::vector<ElementId> ids;
+  ids.reserve(uuids.size());
+  for (const std::string& uuid : uuids) {
+    const ElementId id = scene_graph_->UuidToElementId(uuid);
+    if (id != SceneGraph::kInvalidId) ids.push_back(id);
+  }
+  // Even with no uuid known the request reaches the scene's listeners, as a removal of
+  // one unknown uuid does.
+  scene_graph_->RemoveElements(ids, source);
+}
+
 std::string RootController::AddImageRect(rect bounds, const std::string& uri,
                                          ElementAttributes attributes, float rotation) {
   Mesh mesh;

@@ -137,10 +137,13 @@ void UnsafeSceneHelper::ElementsRemoved(const proto::ElementIdList& removed,
   if (IsFromEngine(source_details)) return;
   SourceDetails source;
   if (!ReadSource(source_details, &source)) return;
+  std::vector<std::string> uuids;
+  uuids.reserve(static_cast<size_t>(removed.uuids_size()));
   for (const std::string& uuid : removed.uuids()) {
     SLOG(kLogInfo, "Got Engine RemoveElement for UUID: %s", uuid.c_str());
-    root_controller_->RemoveElement(uuid, source);
+    uuids.push_back(uuid);
   }
+  root_controller_->RemoveElements(uuids, source);
 }
 
 void UnsafeSceneHelper::PageBoundsChanged(const proto::Rect& bounds,

@@ -22,6 +22,7 @@
 #include "engine/scene/page/page_bounds.h"
 #include "engine/scene/root_controller.h"
 #include "engine/util/proto/serialize.h"
+#include "engine/util/stringprintf.h"
 #include "proto/document.pb.h"
 #include "test_support/engine_fixture.h"
 #include "test_support/log_capture.h"
@@ -207,9 +208,86 @@ TEST_F(UnsafeSceneHelperTest, AddAndRemoveOneByOne) {
   removed.add_uuids("aaaa-0001");
   removed.add_uuids("aaaa-0002");
   helper_->ElementsRemoved(removed, kHost);
-  EXPECT_EQ(counter.reports, (std::vector<size_t>{1, 1}));
+  EXPECT_EQ(counter.reports, (std::vector<size_t>{2}));
   EXPECT_EQ(fixture_->SceneElementCount(), 0u);
   Get<SceneGraph>()->RemoveListener(&counter);
+}
+
+// Records the ids of each removal report of the scene.
+class RemovalBatches : public SceneGraphListener {
+ public:
+  void OnElementAdded(SceneGraph*, ElementId) override {}
+  void OnElementsRemoved(SceneGraph*, const std::vector<ElementId>& removed) override {
+    batches.push_back(removed);
+  }
+  void OnElementsMutated(SceneGraph*, const std::vector<ElementMutationInfo>&) override {}
+  std::vector<std::vector<ElementId>> batches;
+};
+
+// A removal the document relays reaches the scene's listeners as one batch of the known
+// ids, pending ones included, in the document's order; unknown and repeated uuids are
+// skipped. The page does not hear of it, unless it asked to hear the document's changes:
+// then each uuid goes alone and the page hears one report per element of the scene.
+TEST_F(UnsafeSceneHelperTest, ARelayedRemovalReachesTheSceneAsOneBatch) {
+  const struct {
+    bool page_hears;
+    std::vector<std::vector<std::string>> batches;
+    std::vector<std::string> page;
+  } cases[] = {
+      {false, {{"aaaa-0003", "aaaa-0001", "aaaa-0004"}}, {}},
+      {true,
+       {{"aaaa-0003"}, {}, {"aaaa-0001"}, {}, {"aaaa-0004"}},
+       {"ElementsRemoved aaaa-0003", "ElementsRemoved aaaa-0001"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page_hears ? "the page hears the document's changes" : "by default");
+    fixture_.reset();
+    fixture_ = std::make_unique<EngineFixture>(200, 150, 72);
+    ASSERT_TRUE(fixture_->IsValid());
+    helper_ = fixture_->engine().root_controller()->scene_helper();
+    std::shared_ptr<SceneGraph> graph = Get<SceneGraph>();
+    for (int i = 1; i <= 3; ++i) {
+      helper_->ElementAdded(testing::SquareBundle(StringPrintf("aaaa-%04d", i), 20.0f * i, 0), "",
+                            kHost);
+    }
+    ASSERT_TRUE(fixture_->DrawUntilSceneHas(3));
+    if (c.page_hears) {
+      CallbackFlags flags;
+      flags.any = flags.flag_1 = true;
+      graph->GetElementNotifier()->SetCallbackFlags(SourceDetails::FromHost(0), flags);
+    }
+    // Still pending when it is removed.
+    helper_->ElementAdded(testing::SquareBundle("aaaa-0004", 80, 0), "", kHost);
+    std::map<std::string, ElementId> ids;
+    for (int i = 1; i <= 4; ++i) {
+      const std::string uuid = StringPrintf("aaaa-%04d", i);
+      ids[uuid] = graph->UuidToElementId(uuid);
+    }
+    ASSERT_FALSE(graph->IsElementInScene(ids["aaaa-0004"]));
+    fixture_->host().ClearLog();
+    RemovalBatches listener;
+    graph->AddListener(&listener);
+
+    proto::ElementIdList removed;
+    for (const char* uuid : {"aaaa-0003", "zzzz-0000", "aaaa-0001", "aaaa-0003", "aaaa-0004"}) {
+      removed.add_uuids(uuid);
+    }
+    helper_->ElementsRemoved(removed, kHost);
+    graph->RemoveListener(&listener);
+
+    std::vector<std::vector<ElementId>> expected;
+    for (const std::vector<std::string>& batch : c.batches) {
+      expected.emplace_back();
+      for (const std::string& uuid : batch) expected.back().push_back(ids[uuid]);
+    }
+    EXPECT_EQ(listener.batches, expected);
+    EXPECT_EQ(fixture_->host().Entries("ElementsRemoved"), c.page);
+    ASSERT_TRUE(fixture_->DrawUntil([] { return Task::LiveCount() == 0; }));
+    std::vector<ElementId> left;
+    graph->GetElementIds(kVisibilityAll, &left);
+    EXPECT_EQ(left, (std::vector<ElementId>{ids["aaaa-0002"]}));
+    EXPECT_FALSE(graph->IsKnownId(ids["aaaa-0004"])) << "the pending element never lands";
+  }
 }
 
 // The document puts elements back with their place: below the next live element above
