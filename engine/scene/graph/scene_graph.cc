@@ -515,22 +515,11 @@ bool SceneGraph::FewCandidates(size_t candidates) const {
 }
 
 void SceneGraph::SortByZOrder(std::vector<ElementId>* ids) {
-  element_index_.RefreshPositionCache();
-  const std::unordered_map<ElementId, uint32_t>& positions = element_index_.position_cache();
-  std::vector<std::pair<uint32_t, ElementId>> ordered;
-  ordered.reserve(ids->size());
-  for (const ElementId& id : *ids) ordered.emplace_back(positions.at(id), id);
-  std::sort(ordered.begin(), ordered.end(),
-            [](const auto& x, const auto& y) { return x.first < y.first; });
-  for (size_t i = 0; i < ordered.size(); ++i) (*ids)[i] = ordered[i].second;
+  element_index_.SortByZIndex(ids);
 }
 
 std::vector<bool> SceneGraph::ZOrderMarks(const std::vector<ElementId>& ids) {
-  element_index_.RefreshPositionCache();
-  const std::unordered_map<ElementId, uint32_t>& positions = element_index_.position_cache();
-  std::vector<bool> marks(element_index_.size(), false);
-  for (const ElementId& id : ids) marks[positions.at(id)] = true;
-  return marks;
+  return element_index_.OrderMarks(ids);
 }
 
 void SceneGraph::ElementsInRegion(const RegionQuery& query, std::vector<ElementId>* out) {
