@@ -249,13 +249,14 @@ class ElementBoundsIndex::Impl {
     }
     if (!dropped.empty() && dropped.size() * kPackRatio >= layer->tree.size()) {
       // The tree holds one value per element, so its dropped values are known by id.
-      std::unordered_set<ElementId> gone;
+      std::vector<uint32_t> gone;
       gone.reserve(dropped.size());
-      for (const Value& v : dropped) gone.insert(v.second);
+      for (const Value& v : dropped) gone.push_back(v.second.Word());
+      std::sort(gone.begin(), gone.end());
       std::vector<Value> all;
       all.reserve(layer->tree.size() - dropped.size() + listed.size());
       for (const Value& v : layer->tree) {
-        if (gone.count(v.second) == 0) all.push_back(v);
+        if (!std::binary_search(gone.begin(), gone.end(), v.second.Word())) all.push_back(v);
       }
       all.insert(all.end(), listed.begin(), listed.end());
       layer->tree = Tree(all.begin(), all.end());

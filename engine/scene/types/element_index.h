@@ -284,8 +284,10 @@ class ElementIndex {
         ++count;
       }
       if (bits == kLabelBits || static_cast<double>(count) <= capacity) {
+        // Half a step of room is left at either end of the range: also below the bottom
+        // key, where a run of insertions below the bottom one goes.
         const uint64_t step = span / count;
-        uint64_t label = lo;
+        uint64_t label = lo + step / 2;
         for (NodeIt it = first;; ++it) {
           it->label = label;
           label += step;
