@@ -309,8 +309,8 @@ BENCHMARK(BM_PendingChainLandingInOrder)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 
-// N elements stacked over each other among N others spread out, all filed by a query;
-// then the stack is removed in one batch and the next query asks where it was.
+// N elements stacked exactly over each other among N others spread out, all filed by a
+// query; then the stack is removed in one batch and the next query asks where it was.
 void BM_RemoveStackInOneBatch(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const RegionQuery query = PointQuery();
@@ -320,8 +320,7 @@ void BM_RemoveStackInOneBatch(benchmark::State& state) {
       [n, &query, &out] {
         // Even elements are stacked under the query, odd ones spread out.
         auto scene = std::make_unique<EditedScene>(2 * n, [](int i) {
-          return i % 2 == 0 ? glm::vec2(1e-4f * static_cast<float>(i % 200), 0)
-                            : OnALine(i + 10);
+          return i % 2 == 0 ? glm::vec2(0, 0) : OnALine(i + 10);
         });
         for (int i = 0; i < 2 * n; ++i) scene->Land(i, ElementId());
         out.clear();

@@ -257,8 +257,11 @@ void SceneGraph::Insert(std::unique_ptr<ProcessedLine> line,
 
 void SceneGraph::RemoveElementList(const std::vector<ElementId>& ids,
                                    const SourceDetails& source) {
+  // Sized once, before the elements' memory is given back piece by piece.
   std::vector<ElementId> removed_ids;
   std::vector<std::string> removed_uuids;
+  removed_ids.reserve(ids.size());
+  removed_uuids.reserve(ids.size());
   for (const ElementId& id : ids) {
     SLOG(kLogInfo, "removing element %s", id.ToString().c_str());
     if (IsKnownId(id, true)) {
