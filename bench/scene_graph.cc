@@ -319,9 +319,8 @@ void BM_RemoveStackInOneBatch(benchmark::State& state) {
       state,
       [n, &query, &out] {
         // Even elements are stacked under the query, odd ones spread out.
-        auto scene = std::make_unique<EditedScene>(2 * n, [](int i) {
-          return i % 2 == 0 ? glm::vec2(0, 0) : OnALine(i + 10);
-        });
+        auto scene = std::make_unique<EditedScene>(
+            2 * n, [](int i) { return i % 2 == 0 ? glm::vec2(0, 0) : OnALine(i + 10); });
         for (int i = 0; i < 2 * n; ++i) scene->Land(i, ElementId());
         out.clear();
         scene->graph().ElementsInRegion(query, &out);

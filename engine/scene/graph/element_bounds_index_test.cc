@@ -367,9 +367,8 @@ TEST(ElementBoundsIndexTest, BatchesOfRemovalsFromAStackAnswerAsTheElementsLeft)
   }
   auto expect_answers = [&](const std::string& what) {
     for (bool clear_area : {true, false}) {
-      for (const auto& [region, expected] :
-           {std::make_pair(rect(0.5f, 0.5f, 1.5f, 1.5f), stack),
-            std::make_pair(rect(90, 90, 500, 110), far)}) {
+      for (const auto& [region, expected] : {std::make_pair(rect(0.5f, 0.5f, 1.5f, 1.5f), stack),
+                                             std::make_pair(rect(90, 90, 500, 110), far)}) {
         std::vector<ElementId> got;
         index.Query(region, clear_area, &got);
         EXPECT_EQ(Sorted(got), Sorted(expected)) << what << (clear_area ? ", clear area" : "");
@@ -381,9 +380,9 @@ TEST(ElementBoundsIndexTest, BatchesOfRemovalsFromAStackAnswerAsTheElementsLeft)
 
   const struct {
     const char* what;
-    size_t removed;  // From the top of the stack.
+    size_t removed;    // From the top of the stack.
     size_t set_again;  // Of those removed, set again in the stack before the query.
-    size_t moved;  // Of those left, set again far away.
+    size_t moved;      // Of those left, set again far away.
   } batches[] = {
       {"most of the stack", 350, 20, 5},
       {"a few of the stack", 8, 3, 2},

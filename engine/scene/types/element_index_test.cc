@@ -202,8 +202,8 @@ TYPED_TEST(ElementIndexTest, LabelsKeepTheOrderOfAPlainList) {
     if (held.size() < 2) continue;
     // Any two keys compare as their places in the list; a sort agrees with the list.
     const TypeParam a = held[below(held.size())], b = held[below(held.size())];
-    const bool a_below_b = std::find(std::find(expected.begin(), expected.end(), a),
-                                     expected.end(), b) != expected.end() && a != b;
+    const auto a_at = std::find(expected.begin(), expected.end(), a);
+    const bool a_below_b = a != b && std::find(a_at, expected.end(), b) != expected.end();
     ASSERT_EQ(index.IsBelow(a, b), a_below_b) << "step " << step;
     if (step % 13 == 0) {
       std::vector<TypeParam> some;
