@@ -36,11 +36,11 @@ inline std::string KeyText(const std::string& uuid) { return uuid; }
 // the number of keys per insertion over any sequence of insertions. Removing a key
 // changes no other label.
 //
-// Two caches derive from the list for callers that walk the whole order anyway: the keys
-// as a contiguous vector (walked every frame) and each key's position. Adding on top
-// keeps current caches current; inserting below another key or removing makes both
-// stale, and the next read rebuilds them once. The positions are only kept once asked
-// for.
+// The keys as a contiguous vector (walked every frame) derive from the list, for callers
+// that walk the whole order anyway; each key's position in it is kept in its node. Adding
+// on top keeps them current; inserting below another key or removing makes them stale,
+// and the next read rebuilds them once. A map of every key's position is only built, and
+// then kept, once asked for.
 template <typename Key>
 class ElementIndex {
  public:
@@ -55,13 +55,14 @@ class ElementIndex {
   // Puts `id`, which must not be held, on top.
   void AddToTop(const Key& id) {
     Expect(!Contains(id), "!Contains(id)", "AddToTop", __FILE__, __LINE__);
-    ordered_ids_.push_back(Node{id, 0, additions_++, 0});
+    const uint32_t position = static_cast<uint32_t>(size());
+    ordered_ids_.push_back(Node{id, 0, additions_++, position});
     auto node = std::prev(ordered_ids_.end());
     id_to_node_.emplace(id, node);
     GiveLabel(node);
-    // While a cache is stale, the next refresh rebuilds it whole.
+    // While a cache is stale, the next refresh rewrites it whole.
     if (!ids_dirty_) id_cache_.push_back(id);
-    if (positions_current_) position_cache_[id] = static_cast<uint32_t>(size() - 1);
+    if (positions_kept_) position_cache_[id] = position;
   }
 
   // Puts `id_to_add`, which must not be held, directly below `below_id`, which must be.
@@ -79,7 +80,10 @@ class ElementIndex {
     id_to_node_.emplace(id_to_add, node);
     GiveLabel(node);
     ids_dirty_ = true;
-    positions_current_ = false;
+    if (positions_kept_) {
+      position_cache_[id_to_add] = 0;
+      positions_dirty_ = true;
+    }
   }
 
   // The key directly above `id`, which must be held; false when `id` is on top.
@@ -100,7 +104,12 @@ class ElementIndex {
     ordered_ids_.erase(it->second);
     id_to_node_.erase(it);
     ids_dirty_ = true;
-    positions_current_ = false;
+    if (positions_kept_) {
+      // Keeps the map's keys equal to the held keys, so that a rebuild only overwrites
+      // positions.
+      position_cache_.erase(id);
+      positions_dirty_ = true;
+    }
   }
 
   // Takes every key out; both caches are current (and empty) afterwards.
@@ -110,14 +119,18 @@ class ElementIndex {
     id_cache_.clear();
     position_cache_.clear();
     ids_dirty_ = false;
-    positions_current_ = true;
+    positions_kept_ = true;
+    positions_dirty_ = false;
   }
 
   void RefreshIdCache() {
     if (!ids_dirty_) return;
     id_cache_.clear();
     id_cache_.reserve(ordered_ids_.size());
-    for (const Node& node : ordered_ids_) id_cache_.push_back(node.key);
+    for (Node& node : ordered_ids_) {
+      node.position = static_cast<uint32_t>(id_cache_.size());
+      id_cache_.push_back(node.key);
+    }
     ids_dirty_ = false;
     ++id_cache_rebuilds_;
   }
@@ -131,14 +144,14 @@ class ElementIndex {
   const std::vector<Key>& OrderedIds() { return GetIds(); }
 
   void RefreshPositionCache() {
-    if (positions_current_) return;
+    if (positions_kept_ && !positions_dirty_) return;
     RefreshIdCache();
-    position_cache_.clear();
-    position_cache_.reserve(id_cache_.size());
+    if (!positions_kept_) position_cache_.reserve(id_cache_.size());
     for (size_t i = 0; i < id_cache_.size(); ++i) {
-      position_cache_.emplace(id_cache_[i], static_cast<uint32_t>(i));
+      position_cache_[id_cache_[i]] = static_cast<uint32_t>(i);
     }
-    positions_current_ = true;
+    positions_kept_ = true;
+    positions_dirty_ = false;
   }
   void RefreshZIndexCache() { RefreshPositionCache(); }
 
@@ -149,15 +162,8 @@ class ElementIndex {
 
   // The position of `id`, which must be held; 0 is the bottom.
   uint32_t ZIndexOf(const Key& id) {
-    RefreshPositionCache();
-    auto it = position_cache_.find(id);
-    if (it == position_cache_.end()) {
-      RuntimeError(FormatErrorLocation(
-          StringPrintf("zindex lookup of unmapped id %s",
-                       element_index_internal::KeyText(id).c_str()),
-          "ZIndexOf", __FILE__, __LINE__));
-    }
-    return it->second;
+    RefreshIdCache();
+    return NodeOf(id, "ZIndexOf")->position;
   }
 
   // The label of `id`, which must be held: labels grow from the bottom to the top. An
@@ -180,17 +186,11 @@ class ElementIndex {
   }
 
   // Entry i tells whether the key at position i is among `ids`, all of which must be
-  // held: for a caller that walks the whole order anyway.
+  // held: for a caller that walks the whole order anyway (GetIds).
   std::vector<bool> OrderMarks(const std::vector<Key>& ids) {
-    if (++mark_ == 0) {
-      // The marks went round: none of the old ones may be taken for the new.
-      for (Node& node : ordered_ids_) node.mark = 0;
-      mark_ = 1;
-    }
-    for (const Key& id : ids) MutableNodeOf(id, "OrderMarks")->mark = mark_;
+    RefreshIdCache();
     std::vector<bool> marks(ordered_ids_.size(), false);
-    size_t i = 0;
-    for (const Node& node : ordered_ids_) marks[i++] = node.mark == mark_;
+    for (const Key& id : ids) marks[NodeOf(id, "OrderMarks")->position] = true;
     return marks;
   }
 
@@ -210,7 +210,7 @@ class ElementIndex {
     Key key;
     uint64_t label;
     uint64_t added;
-    uint32_t mark;
+    uint32_t position;  // Current while the id cache is.
   };
   using List = std::list<Node>;
   using NodeIt = typename List::iterator;
@@ -235,9 +235,6 @@ class ElementIndex {
           what, __FILE__, __LINE__));
     }
     return &*it->second;
-  }
-  Node* MutableNodeOf(const Key& id, const char* what) {
-    return const_cast<Node*>(NodeOf(id, what));
   }
 
   // Labels `node`, just linked into the list, between its neighbours.
@@ -302,11 +299,12 @@ class ElementIndex {
   std::unordered_map<Key, NodeIt> id_to_node_;
   bool ids_dirty_ = false;
   std::vector<Key> id_cache_;
-  // Whether position_cache_ holds every key's position. It is only built when asked for.
-  bool positions_current_ = false;
+  // Once first asked for, position_cache_ holds every held key (with stale positions
+  // while positions_dirty_).
+  bool positions_kept_ = false;
+  bool positions_dirty_ = false;
   std::unordered_map<Key, uint32_t> position_cache_;
   uint64_t additions_ = 0;
-  uint32_t mark_ = 0;
   uint64_t id_cache_rebuilds_ = 0;
   uint64_t relabels_ = 0;
 };
