@@ -1,7 +1,10 @@
 // The scene graph's per-frame paths: reading the z-order after a stream of additions on
 // top, one removal per frame, region queries over many elements (candidates from the
 // scene's bounds index, or a walk of every element when most of them are candidates) and
-// transform batches of whole selections.
+// transform batches of whole selections. Then edits whose cost must follow what they
+// touch, not the size of the scene: additions each below the one before with a query in
+// between, a chain of pending elements landing where they were placed, and a stack of
+// elements removed in one batch.
 
 #include <cstdint>
 #include <memory>
@@ -168,6 +171,176 @@ void BM_TransformElements(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_TransformElements)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// A scene graph built and edited by one row, with the elements it adds made beforehand
+// (outside the timing): unit squares, element i at `at(i)`.
+class EditedScene {
+ public:
+  template <typename At>
+  EditedScene(int n, At at)
+      : factory_(std::make_shared<testing::FakeSpatialIndexFactory>()),
+        listener_(std::make_shared<NullElementListener>()),
+        graph_(nullptr, listener_, factory_) {
+    for (int i = 0; i < n; ++i) {
+      const std::string uuid = "e" + std::to_string(i);
+      ElementId id;
+      graph_.GetNextPolyId(uuid, &id);
+      const glm::mat4 t = glm::translate(glm::mat4(1.0f), glm::vec3(at(i), 0));
+      ids_.push_back(id);
+      lines_.push_back(testing::MakeLine(id, {1.0f}, t));
+      serialized_.push_back(testing::MakeSerialized(uuid, id, SourceDetails::FromEngine(), false));
+    }
+  }
+
+  ElementId id(int i) const { return ids_[static_cast<size_t>(i)]; }
+  const std::vector<ElementId>& ids() const { return ids_; }
+  // Puts element i directly below `below` (or on top).
+  void Land(int i, ElementId below) {
+    graph_.AddStroke(std::move(lines_[static_cast<size_t>(i)]),
+                     std::move(serialized_[static_cast<size_t>(i)]), below);
+  }
+  SceneGraph& graph() { return graph_; }
+
+ private:
+  std::shared_ptr<testing::FakeSpatialIndexFactory> factory_;
+  std::shared_ptr<NullElementListener> listener_;
+  SceneGraph graph_;
+  std::vector<ElementId> ids_;
+  std::vector<std::unique_ptr<ProcessedLine>> lines_;
+  std::vector<std::unique_ptr<SerializedElement>> serialized_;
+};
+
+// Runs `edit` on a scene made by `make` for each iteration; only `edit` is timed.
+template <typename Make, typename Edit>
+void TimeEdits(benchmark::State& state, Make make, Edit edit) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<EditedScene> scene = make();
+    state.ResumeTiming();
+    edit(scene.get());
+    state.PauseTiming();
+    scene.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+glm::vec2 OnALine(int i) { return glm::vec2(2.0f * static_cast<float>(i), 0); }
+
+// Elements spread along a line, each added directly below the one added before it, with
+// a query of a small region between two additions (as a tool asks while a document
+// sends elements back one by one).
+void BM_AddEachBelowThePreviousWithQueries(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const RegionQuery query = PointQuery();
+  std::vector<ElementId> out;
+  TimeEdits(
+      state,
+      [n] {
+        auto scene = std::make_unique<EditedScene>(n + 1, OnALine);
+        scene->Land(0, ElementId());
+        return scene;
+      },
+      [n, &query, &out](EditedScene* scene) {
+        for (int i = 1; i <= n; ++i) {
+          scene->Land(i, scene->id(i - 1));
+          out.clear();
+          scene->graph().ElementsInRegion(query, &out);
+        }
+        benchmark::DoNotOptimize(out.data());
+      });
+}
+BENCHMARK(BM_AddEachBelowThePreviousWithQueries)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+// The same with each element added on top, which never moved other elements' places: how
+// the scene's own work per element (its maps, the bounds index's tree) grows with its
+// size on this machine, to read the rows around it by.
+void BM_AddEachOnTopWithQueries(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const RegionQuery query = PointQuery();
+  std::vector<ElementId> out;
+  TimeEdits(
+      state,
+      [n] {
+        auto scene = std::make_unique<EditedScene>(n + 1, OnALine);
+        scene->Land(0, ElementId());
+        return scene;
+      },
+      [n, &query, &out](EditedScene* scene) {
+        for (int i = 1; i <= n; ++i) {
+          scene->Land(i, ElementId());
+          out.clear();
+          scene->graph().ElementsInRegion(query, &out);
+        }
+        benchmark::DoNotOptimize(out.data());
+      });
+}
+BENCHMARK(BM_AddEachOnTopWithQueries)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+// N pending elements placed each directly below the one placed before (all pending at
+// once, as an undo that puts back a run of neighbours), then landing in the order they
+// were placed.
+void BM_PendingChainLandingInOrder(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TimeEdits(
+      state,
+      [n] {
+        auto scene = std::make_unique<EditedScene>(n + 1, OnALine);
+        scene->Land(0, ElementId());
+        return scene;
+      },
+      [n](EditedScene* scene) {
+        SceneGraph& graph = scene->graph();
+        for (int i = 1; i <= n; ++i) graph.PlacePending(scene->id(i), scene->id(i - 1));
+        for (int i = 1; i <= n; ++i) scene->Land(i, graph.LandingBelow(scene->id(i), ElementId()));
+      });
+}
+BENCHMARK(BM_PendingChainLandingInOrder)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+// N elements stacked exactly over each other among N others spread out, all filed by a
+// query; then the stack is removed in one batch and the next query asks where it was.
+void BM_RemoveStackInOneBatch(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const RegionQuery query = PointQuery();
+  std::vector<ElementId> out;
+  TimeEdits(
+      state,
+      [n, &query, &out] {
+        // Even elements are stacked under the query, odd ones spread out.
+        auto scene = std::make_unique<EditedScene>(
+            2 * n, [](int i) { return i % 2 == 0 ? glm::vec2(0, 0) : OnALine(i + 10); });
+        for (int i = 0; i < 2 * n; ++i) scene->Land(i, ElementId());
+        out.clear();
+        scene->graph().ElementsInRegion(query, &out);
+        return scene;
+      },
+      [n, &query, &out](EditedScene* scene) {
+        std::vector<ElementId> stack;
+        stack.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) stack.push_back(scene->id(2 * i));
+        scene->graph().RemoveElements(stack, SourceDetails::FromEngine());
+        out.clear();
+        scene->graph().ElementsInRegion(query, &out);
+        benchmark::DoNotOptimize(out.data());
+      });
+}
+BENCHMARK(BM_RemoveStackInOneBatch)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace corvane

@@ -188,9 +188,12 @@ void TripleBufferedRenderer::StartBack(double time, const Camera& camera) {
   back_id_set_.clear();
   scene_graph_->ElementsInRegion(back_query_, &back_ids_);
   back_id_set_.insert(back_ids_.begin(), back_ids_.end());
-  ElementIndex<ElementId>* index = scene_graph_->element_index();
-  index->RefreshPositionCache();
-  back_z_ = index->position_cache();
+  const ElementIndex<ElementId>& index = *scene_graph_->element_index();
+  back_labels_.clear();
+  back_labels_.reserve(back_ids_.size());
+  for (ElementId id : back_ids_) back_labels_.push_back(index.Label(id));
+  back_additions_ = index.additions();
+  back_relabels_ = index.relabels();
   next_ = 0;
   back_started_ = true;
 }
@@ -226,11 +229,6 @@ void TripleBufferedRenderer::TransferNewElements(bool* drew) {
     if (back_id_set_.count(id) == 0 && index->Contains(id)) transfer_.push_back(id);
   }
   index->SortByZIndex(&transfer_);
-  uint32_t z = 0;
-  if (!back_ids_.empty()) {
-    auto it = back_z_.find(back_ids_.back());
-    if (it != back_z_.end()) z = it->second;
-  }
   if (back_camera_ != nullptr) {
     for (ElementId id : transfer_) {
       if (!element_renderer_.Draw(id, *scene_graph_, *back_camera_, back_start_time_)) continue;
@@ -238,7 +236,6 @@ void TripleBufferedRenderer::TransferNewElements(bool* drew) {
            id.ToString().c_str());
       back_ids_.push_back(id);
       back_id_set_.insert(id);
-      back_z_[id] = ++z;
       *drew = true;
     }
   }
@@ -286,8 +283,7 @@ void TripleBufferedRenderer::OnElementAdded(SceneGraph* graph, ElementId id) {
     // back holds a stale picture and is drawn again.
     ElementIndex<ElementId>* index = graph->element_index();
     const ElementId last = back_ids_.back();
-    redraw = !index->Contains(last) || !index->Contains(id) ||
-             index->ZIndexOf(id) < index->ZIndexOf(last);
+    redraw = !index->Contains(last) || !index->Contains(id) || index->IsBelow(id, last);
   }
   if (redraw) Invalidate();
 }
@@ -309,10 +305,18 @@ void TripleBufferedRenderer::OnElementsRemoved(SceneGraph* graph,
 
 bool TripleBufferedRenderer::IsComposited(ElementId id) const {
   if (back_complete()) return true;
-  auto mine = back_z_.find(id);
-  if (mine == back_z_.end()) return false;
-  auto next = back_z_.find(back_ids_[next_]);
-  return next != back_z_.end() && mine->second < next->second;
+  // While the back is incomplete it holds the elements listed below the next one to
+  // draw, in the order of the scene when the back was started. An element added since
+  // is not in it; the order of the others has not changed since.
+  const ElementIndex<ElementId>& index = *scene_graph_->element_index();
+  if (!index.Contains(id) || index.AddedAt(id) >= back_additions_) return false;
+  const ElementId next = back_ids_[next_];
+  if (index.Contains(next)) return index.IsBelow(id, next);
+  // The next one left the scene (and the back is to be drawn again): compared with its
+  // label when the back was started, which still orders it among the others unless
+  // keys were spread out since.
+  if (index.relabels() == back_relabels_) return index.Label(id) < back_labels_[next_];
+  return true;
 }
 
 void TripleBufferedRenderer::OnElementsMutated(SceneGraph* graph,

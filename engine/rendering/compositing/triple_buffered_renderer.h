@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -91,7 +90,11 @@ class TripleBufferedRenderer : public SceneGraphRenderer, public SceneGraphListe
   size_t next_ = 0;
   std::unordered_set<ElementId> back_id_set_;
   std::vector<ElementId> transfer_;
-  std::unordered_map<ElementId, uint32_t> back_z_;
+  // The labels in the scene's z-order of back_ids_ as listed, and the scene's counts of
+  // additions and relabellings then (see IsComposited).
+  std::vector<uint64_t> back_labels_;
+  uint64_t back_additions_ = 0;
+  uint64_t back_relabels_ = 0;
   std::unique_ptr<Camera> back_camera_;
   RegionQuery back_query_;
   double back_start_time_ = 0;

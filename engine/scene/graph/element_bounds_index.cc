@@ -177,14 +177,21 @@ rect Widen(const rect& r, double by) {
 
 // Values set since the last query wait in a list beside their tree, so that a document
 // loaded element by element is filed into the trees in one go: packed (bulk loaded) when
-// the list is long next to the tree, else inserted one by one. A list is filed before a
-// query reads its tree; candidates do not depend on the shape of a tree.
-constexpr size_t kPackRatio = 4;  // Packed when listed * kPackRatio >= held.
+// the list is long next to the tree, else inserted one by one. Values of the tree that
+// were removed since the last query wait in a second list and leave it in one go too:
+// the tree is packed again from the values that stay when the list is long next to the
+// tree, else they are taken out one by one (taking one out of a tree visits every node
+// whose box covers it: all of them for a stack of elements over each other). Both lists
+// are settled before a query reads the tree; candidates do not depend on the shape of a
+// tree.
+constexpr size_t kPackRatio = 4;  // Packed when listed (or dropped) * kPackRatio >= held.
 constexpr uint32_t kFiled = ~uint32_t{0};
 
 struct Layer {
   Tree tree;
   std::vector<Value> listed;
+  // Values of the tree to take out, each of a different element.
+  std::vector<Value> dropped;
 };
 
 }  // namespace
@@ -216,10 +223,11 @@ class ElementBoundsIndex::Impl {
     return static_cast<uint32_t>(layer->listed.size() - 1);
   }
 
-  // Takes `v`, at `slot` of the layer's list or filed, out of `layer`.
+  // Takes `v`, at `slot` of the layer's list or filed, out of `layer`: at once from the
+  // list, at the next query from the tree.
   void Drop(Layer* layer, bool shape_layer, const Value& v, uint32_t slot) {
     if (slot == kFiled) {
-      layer->tree.remove(v);
+      layer->dropped.push_back(v);
       return;
     }
     std::vector<Value>& listed = layer->listed;
@@ -233,23 +241,43 @@ class ElementBoundsIndex::Impl {
 
   void File(Layer* layer, bool shape_layer) {
     std::vector<Value>& listed = layer->listed;
-    if (listed.empty()) return;
+    std::vector<Value>& dropped = layer->dropped;
+    if (listed.empty() && dropped.empty()) return;
     for (const Value& v : listed) {
       Place& place = boxes.at(v.second);
       (shape_layer ? place.shape_slot : place.box_slot) = kFiled;
     }
-    if (listed.size() * kPackRatio >= layer->tree.size()) {
+    if (!dropped.empty() && dropped.size() * kPackRatio >= layer->tree.size()) {
+      // The tree holds one value per element, so its dropped values are known by id.
+      std::vector<uint32_t> gone;
+      gone.reserve(dropped.size());
+      for (const Value& v : dropped) gone.push_back(v.second.Word());
+      std::sort(gone.begin(), gone.end());
       std::vector<Value> all;
-      all.reserve(layer->tree.size() + listed.size());
-      all.insert(all.end(), layer->tree.begin(), layer->tree.end());
+      all.reserve(layer->tree.size() - dropped.size() + listed.size());
+      for (const Value& v : layer->tree) {
+        if (!std::binary_search(gone.begin(), gone.end(), v.second.Word())) all.push_back(v);
+      }
       all.insert(all.end(), listed.begin(), listed.end());
       layer->tree = Tree(all.begin(), all.end());
     } else {
-      layer->tree.insert(listed.begin(), listed.end());
+      for (const Value& v : dropped) layer->tree.remove(v);
+      if (listed.size() * kPackRatio >= layer->tree.size()) {
+        std::vector<Value> all;
+        all.reserve(layer->tree.size() + listed.size());
+        all.insert(all.end(), layer->tree.begin(), layer->tree.end());
+        all.insert(all.end(), listed.begin(), listed.end());
+        layer->tree = Tree(all.begin(), all.end());
+      } else {
+        layer->tree.insert(listed.begin(), listed.end());
+      }
     }
     listed.clear();
-    // A long list was a load: do not hold its memory for the few that follow.
+    dropped.clear();
+    // A long list was a load (or a removal of many): do not hold its memory for the few
+    // that follow.
     if (listed.capacity() > 1024) std::vector<Value>().swap(listed);
+    if (dropped.capacity() > 1024) std::vector<Value>().swap(dropped);
   }
 
   void FileAll() {

@@ -344,5 +344,69 @@ TEST(ElementBoundsIndexTest, BurstsOfChangesBetweenQueriesAnswerAsChangesFiledAt
   }
 }
 
+// Elements stacked over each other, removed in batches between two queries: many next to
+// their tree (packed again from those that stay) or few (taken out one by one), some of
+// them set again before the query, others moved away. A query over the stack finds
+// exactly the elements in it, each once.
+TEST(ElementBoundsIndexTest, BatchesOfRemovalsFromAStackAnswerAsTheElementsLeft) {
+  ElementBoundsIndex index;
+  const rect unit(0, 0, 1, 1);
+  auto put = [&](ElementId id, glm::vec2 at) {
+    const glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(at, 0));
+    index.Set(id, unit, unit.Transform(m), m, glm::inverse(m), id.Serial() % 2 == 0);
+  };
+  std::vector<ElementId> stack, far;
+  uint32_t serial = 1;
+  for (int i = 0; i < 400; ++i) {
+    stack.emplace_back(ElementId::kPoly, serial++);
+    put(stack.back(), glm::vec2(i * 1e-3f, i * 2e-3f));
+  }
+  for (int i = 0; i < 100; ++i) {
+    far.emplace_back(ElementId::kPoly, serial++);
+    put(far.back(), glm::vec2(100.0f + 3.0f * i, 100.0f));
+  }
+  auto expect_answers = [&](const std::string& what) {
+    for (bool clear_area : {true, false}) {
+      for (const auto& [region, expected] : {std::make_pair(rect(0.5f, 0.5f, 1.5f, 1.5f), stack),
+                                             std::make_pair(rect(90, 90, 500, 110), far)}) {
+        std::vector<ElementId> got;
+        index.Query(region, clear_area, &got);
+        EXPECT_EQ(Sorted(got), Sorted(expected)) << what << (clear_area ? ", clear area" : "");
+      }
+    }
+    EXPECT_EQ(index.size(), stack.size() + far.size()) << what;
+  };
+  expect_answers("filed");
+
+  const struct {
+    const char* what;
+    size_t removed;    // From the top of the stack.
+    size_t set_again;  // Of those removed, set again in the stack before the query.
+    size_t moved;      // Of those left, set again far away.
+  } batches[] = {
+      {"most of the stack", 350, 20, 5},
+      {"a few of the stack", 8, 3, 2},
+      {"one, set again", 1, 1, 0},
+      {"the rest of the stack", 1000, 0, 0},
+  };
+  for (const auto& batch : batches) {
+    const size_t removed = std::min(batch.removed, stack.size());
+    std::vector<ElementId> gone(stack.end() - static_cast<long>(removed), stack.end());
+    stack.resize(stack.size() - removed);
+    for (ElementId id : gone) index.Remove(id);
+    for (size_t i = 0; i < batch.set_again; ++i) {
+      put(gone[i], glm::vec2(0.5f, 0.25f));
+      stack.push_back(gone[i]);
+    }
+    for (size_t i = 0; i < batch.moved; ++i) {
+      put(stack[i], glm::vec2(200.0f + i, 101.0f));
+      far.push_back(stack[i]);
+    }
+    stack.erase(stack.begin(), stack.begin() + static_cast<long>(batch.moved));
+    expect_answers(batch.what);
+  }
+  EXPECT_TRUE(stack.empty());
+}
+
 }  // namespace
 }  // namespace corvane

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include <unordered_map>
 #include <vector>
 
@@ -77,20 +76,43 @@ class PendingAdditions {
     uint64_t order;
     PendingElementWatcher* watcher;
   };
-  using Gap = std::list<ElementId>;  // Bottom first.
-  struct Place {
-    ElementId gap;  // The key of the gap that holds the id.
-    Gap::iterator position;
+  // A placed pending id. The ids of a gap are the nodes of a tree (a treap): in order,
+  // left to right, they are the gap bottom first, and each node's priority (drawn at
+  // random) is at least its children's, which keeps the tree's depth logarithmic in the
+  // gap's size whatever the order of the changes. So a gap is split at an id, joined to
+  // another or handed to another key in time logarithmic in its size.
+  struct Node {
+    Node* parent = nullptr;
+    Node* left = nullptr;
+    Node* right = nullptr;
+    uint32_t priority = 0;
+    ElementId gap;  // The key of the gap; kept by the root of its tree only.
   };
 
-  // Moves `ids` to the bottom of the gap under `to`, which is then their gap.
-  void MoveToGapBottom(Gap* ids, ElementId to);
+  static Node* Root(Node* node);
+  // Joins two trees (either may be empty) into one: every id of `below`, then every id
+  // of `above`.
+  static Node* Join(Node* below, Node* above);
+  // Turns `node` about its parent, keeping the order: `node` takes its parent's place.
+  static void RotateUp(Node* node);
+  // Links `node` into the tree of `root` (which may be empty) directly below `before`,
+  // or on top when `before` is null; the tree's root afterwards.
+  static Node* Insert(Node* node, Node* root, Node* before);
+  // Unlinks `node` from the tree of `root`; the tree's root afterwards, null when empty.
+  static Node* Unlink(Node* node, Node* root);
+  // The tree of `root` becomes the gap under `key`; no gap when `root` is null.
+  void SetGap(ElementId key, Node* root);
+  // The tree of the gap under `key`, null when it has none.
+  Node* GapTree(ElementId key) const;
+  uint32_t NextPriority();
 
   std::unordered_map<ElementId, Entry> watchers_;
   uint64_t next_order_ = 0;
-  // No gap is empty: a gap that loses its last id is erased.
-  std::unordered_map<ElementId, Gap> gaps_;
-  std::unordered_map<ElementId, Place> places_;
+  // The root of each gap's tree. No gap is empty: a gap that loses its last id is erased.
+  std::unordered_map<ElementId, Node*> gaps_;
+  // The node of each placed id (nodes keep their address while held).
+  std::unordered_map<ElementId, Node> places_;
+  uint32_t random_ = 0x9e3779b9u;
 };
 
 }  // namespace corvane

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <list>
 #include <map>
 #include <random>
 #include <sstream>
@@ -245,6 +246,115 @@ TEST_F(PendingAdditionsTest, TheSceneKeepsTheRequestedOrderUnderRandomChanges) {
     }
     ASSERT_EQ(Ids(), expected);
     ASSERT_EQ(pending()->placed(), placed.size());
+  }
+}
+
+// The gaps on their own, under random changes, against one list of the scene's elements
+// and the placed pending ids, bottom first: a pending id lands under the nearest element
+// of the scene above it, and an element has a gap when a pending id lies directly below
+// it. Placing below pending ids and landing them in any order grows, splits and joins
+// gaps of many ids.
+TEST(PendingAdditionsGapsTest, GapsFollowAListOfSceneAndPendingIds) {
+  struct Entry {
+    ElementId id;
+    bool in_scene;
+  };
+  std::list<Entry> order;  // Bottom first.
+  std::vector<ElementId> scene, pending;
+  PendingAdditions gaps;
+  std::mt19937 random(5);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  auto find = [&](ElementId id) {
+    return std::find_if(order.begin(), order.end(), [id](const Entry& e) { return e.id == id; });
+  };
+  // Where an entry directly below `id` (the invalid id: on top) goes.
+  auto below = [&](ElementId id) { return id == ElementId() ? order.end() : find(id); };
+  auto take = [&](std::vector<ElementId>* ids, size_t i) {
+    const ElementId id = (*ids)[i];
+    ids->erase(ids->begin() + static_cast<std::ptrdiff_t>(i));
+    return id;
+  };
+  auto scene_above = [&](std::list<Entry>::iterator it) {
+    for (++it; it != order.end(); ++it) {
+      if (it->in_scene) return it->id;
+    }
+    return ElementId();
+  };
+  uint32_t serial = 1;
+  for (int step = 0; step < 2000; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    const ElementId fresh(ElementId::kPoly, serial++);
+    switch (pick(8)) {
+      case 0:
+      case 1: {  // Placed on top, below an element of the scene or below a pending id.
+        const size_t where = pick(4);
+        ElementId neighbour;
+        if (where == 1 && !scene.empty()) neighbour = scene[pick(scene.size())];
+        if (where >= 2 && !pending.empty()) neighbour = pending[pick(pending.size())];
+        gaps.PlaceBelow(fresh, neighbour);
+        order.insert(below(neighbour), Entry{fresh, false});
+        pending.push_back(fresh);
+        break;
+      }
+      case 2: {  // An element without a place lands on top or below one of the scene.
+        const ElementId neighbour =
+            scene.empty() || pick(3) == 0 ? ElementId() : scene[pick(scene.size())];
+        gaps.Landed(fresh, neighbour);
+        order.insert(below(neighbour), Entry{fresh, true});
+        scene.push_back(fresh);
+        break;
+      }
+      case 3:
+      case 4: {  // A pending id lands in its place, or now and then elsewhere.
+        if (pending.empty()) break;
+        const ElementId id = take(&pending, pick(pending.size()));
+        auto it = find(id);
+        const ElementId place = scene_above(it);
+        ElementId neighbour = place;
+        if (pick(6) == 0) {
+          neighbour = scene.empty() || pick(3) == 0 ? ElementId() : scene[pick(scene.size())];
+        }
+        if (neighbour == place) {
+          gaps.Landed(id, place);
+          it->in_scene = true;
+        } else {
+          gaps.Landed(id, neighbour);
+          order.erase(it);
+          order.insert(below(neighbour), Entry{id, true});
+        }
+        scene.push_back(id);
+        break;
+      }
+      case 5:
+      case 6: {  // An element of the scene leaves.
+        if (scene.empty()) break;
+        const ElementId id = take(&scene, pick(scene.size()));
+        auto it = find(id);
+        if (gaps.HasGap(id)) gaps.LeftScene(id, scene_above(it));
+        order.erase(it);
+        break;
+      }
+      case 7: {  // A pending id leaves.
+        if (pending.empty()) break;
+        const ElementId id = take(&pending, pick(pending.size()));
+        gaps.Unplace(id);
+        order.erase(find(id));
+        break;
+      }
+    }
+    ASSERT_EQ(gaps.placed(), pending.size());
+    bool pending_below = false;
+    for (auto it = order.begin(); it != order.end(); ++it) {
+      if (it->in_scene) {
+        ASSERT_FALSE(gaps.IsPlaced(it->id));
+        ASSERT_EQ(gaps.HasGap(it->id), pending_below) << it->id.ToString();
+      } else {
+        ASSERT_TRUE(gaps.IsPlaced(it->id));
+        ASSERT_EQ(gaps.LandingBelow(it->id), scene_above(it)) << it->id.ToString();
+      }
+      pending_below = !it->in_scene;
+    }
+    ASSERT_EQ(gaps.HasGap(ElementId()), pending_below);
   }
 }
 

@@ -283,8 +283,11 @@ void SceneGraph::Insert(std::unique_ptr<ProcessedLine> line,
 
 void SceneGraph::RemoveElementList(const std::vector<ElementId>& ids,
                                    const SourceDetails& source) {
+  // Sized once, before the elements' memory is given back piece by piece.
   std::vector<ElementId> removed_ids;
   std::vector<std::string> removed_uuids;
+  removed_ids.reserve(ids.size());
+  removed_uuids.reserve(ids.size());
   for (const ElementId& id : ids) {
     SLOG(kLogInfo, "removing element %s", id.ToString().c_str());
     if (IsKnownId(id, true)) {
@@ -593,22 +596,11 @@ bool SceneGraph::FewCandidates(size_t candidates) const {
 }
 
 void SceneGraph::SortByZOrder(std::vector<ElementId>* ids) {
-  element_index_.RefreshPositionCache();
-  const std::unordered_map<ElementId, uint32_t>& positions = element_index_.position_cache();
-  std::vector<std::pair<uint32_t, ElementId>> ordered;
-  ordered.reserve(ids->size());
-  for (const ElementId& id : *ids) ordered.emplace_back(positions.at(id), id);
-  std::sort(ordered.begin(), ordered.end(),
-            [](const auto& x, const auto& y) { return x.first < y.first; });
-  for (size_t i = 0; i < ordered.size(); ++i) (*ids)[i] = ordered[i].second;
+  element_index_.SortByZIndex(ids);
 }
 
 std::vector<bool> SceneGraph::ZOrderMarks(const std::vector<ElementId>& ids) {
-  element_index_.RefreshPositionCache();
-  const std::unordered_map<ElementId, uint32_t>& positions = element_index_.position_cache();
-  std::vector<bool> marks(element_index_.size(), false);
-  for (const ElementId& id : ids) marks[positions.at(id)] = true;
-  return marks;
+  return element_index_.OrderMarks(ids);
 }
 
 void SceneGraph::ElementsInRegion(const RegionQuery& query, std::vector<ElementId>* out) {

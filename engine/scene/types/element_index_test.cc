@@ -1,5 +1,9 @@
 #include "engine/scene/types/element_index.h"
 
+#include <algorithm>
+#include <iterator>
+#include <list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,17 @@ ElementId MakeKey<ElementId>(char name) {
 template <>
 std::string MakeKey<std::string>(char name) {
   return std::string("uuid-") + name;
+}
+// The i-th of many keys.
+template <typename Key>
+Key KeyOf(int i);
+template <>
+ElementId KeyOf<ElementId>(int i) {
+  return ElementId(ElementId::kPoly, static_cast<uint32_t>(1000 + i));
+}
+template <>
+std::string KeyOf<std::string>(int i) {
+  return "uuid-" + std::to_string(i);
 }
 template <typename Key>
 std::string Text(char name) {
@@ -130,6 +145,87 @@ TYPED_TEST(ElementIndexTest, SortClearAndOrderedIds) {
   EXPECT_EQ(index.ZIndexOf(this->K('x')), 0u);
 }
 
+// Random additions on top, insertions below (mostly at a few spots, so that keys run out
+// of room between their neighbours and are spread out) and removals, against a plain
+// list: the order, the comparisons, the marks and the neighbours stay those of the list.
+TYPED_TEST(ElementIndexTest, LabelsKeepTheOrderOfAPlainList) {
+  auto& index = this->index_;
+  std::list<TypeParam> expected;  // Bottom first.
+  std::vector<TypeParam> held;
+  std::mt19937 random(11);
+  auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  auto key = [](int i) { return KeyOf<TypeParam>(i); };
+  auto check = [&](const std::string& what) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(index.size(), expected.size());
+    ASSERT_EQ(index.GetIds(), std::vector<TypeParam>(expected.begin(), expected.end()));
+    uint64_t last = 0;
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+      const uint64_t label = index.Label(*it);
+      if (it != expected.begin()) {
+        ASSERT_LT(last, label);
+      }
+      last = label;
+      TypeParam above;
+      const bool has_above = index.KeyAbove(*it, &above);
+      ASSERT_EQ(has_above, std::next(it) != expected.end());
+      if (has_above) {
+        ASSERT_EQ(above, *std::next(it));
+      }
+    }
+  };
+  int next = 0;
+  TypeParam spot;  // Insertions go below the key inserted last, or below this one.
+  for (int step = 0; step < 3000; ++step) {
+    const size_t op = held.empty() ? 0 : below(10);
+    if (op < 2) {
+      const TypeParam k = key(next++);
+      index.AddToTop(k);
+      expected.push_back(k);
+      held.push_back(k);
+    } else if (op < 8) {
+      const TypeParam k = key(next++);
+      if (below(8) == 0 || !index.Contains(spot)) spot = held[below(held.size())];
+      index.AddBelow(k, spot);
+      expected.insert(std::find(expected.begin(), expected.end(), spot), k);
+      held.push_back(k);
+      if (below(2) == 0) spot = k;
+    } else {
+      const size_t i = below(held.size());
+      index.Remove(held[i]);
+      expected.remove(held[i]);
+      held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (step % 97 == 0) {
+      ASSERT_NO_FATAL_FAILURE(check("step " + std::to_string(step)));
+    }
+    if (held.size() < 2) continue;
+    // Any two keys compare as their places in the list; a sort agrees with the list.
+    const TypeParam a = held[below(held.size())], b = held[below(held.size())];
+    const auto a_at = std::find(expected.begin(), expected.end(), a);
+    const bool a_below_b = a != b && std::find(a_at, expected.end(), b) != expected.end();
+    ASSERT_EQ(index.IsBelow(a, b), a_below_b) << "step " << step;
+    if (step % 13 == 0) {
+      std::vector<TypeParam> some;
+      std::vector<bool> marked(expected.size(), false);
+      for (int i = 0; i < 20; ++i) some.push_back(held[below(held.size())]);
+      std::vector<TypeParam> sorted = some;
+      index.SortByZIndex(&sorted);
+      std::vector<TypeParam> in_list_order;
+      size_t position = 0;
+      for (const TypeParam& k : expected) {
+        const size_t n = static_cast<size_t>(std::count(some.begin(), some.end(), k));
+        in_list_order.insert(in_list_order.end(), n, k);
+        marked[position++] = n != 0;
+      }
+      ASSERT_EQ(sorted, in_list_order) << "step " << step;
+      ASSERT_EQ(index.OrderMarks(some), marked) << "step " << step;
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(check("at the end"));
+  EXPECT_GT(index.relabels(), 0u);
+}
+
 using ElementIndexDeathTest = ElementIndexTest<ElementId>;
 
 TEST_F(ElementIndexDeathTest, FatalMisuse) {
@@ -145,6 +241,19 @@ TEST_F(ElementIndexDeathTest, FatalMisuse) {
   index_.Remove(K('P'));
   EXPECT_FATAL(index_.ZIndexOf(K('P')),
                ::corvane::testing::Literal("zindex lookup of unmapped id 16"));
+}
+
+TEST_F(ElementIndexDeathTest, ComparingAKeyThatIsNotHeldIsFatal) {
+  index_.AddToTop(K('P'));
+  index_.AddToTop(K('Q'));
+  index_.Remove(K('Q'));
+  EXPECT_FATAL(index_.IsBelow(K('P'), K('Q')),
+               ::corvane::testing::Literal("zindex lookup of unmapped id 17 in IsBelow"));
+  std::vector<ElementId> keys = {K('Q'), K('P')};
+  EXPECT_FATAL(index_.SortByZIndex(&keys),
+               ::corvane::testing::Literal("zindex lookup of unmapped id 17 in SortByZIndex"));
+  EXPECT_FATAL(index_.OrderMarks({K('R')}),
+               ::corvane::testing::Literal("zindex lookup of unmapped id 18 in OrderMarks"));
 }
 
 TEST(ElementIndexStringDeathTest, MessagesNameTheUuids) {
