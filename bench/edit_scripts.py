@@ -224,50 +224,57 @@ def script(row, n):
     raise ValueError(row)
 
 
-def expected_alive(row, n):
-    """The live elements the document holds at the end of the row's script."""
-    return {"select_remove100": n - 100, "eraser_stack": 0}.get(row, n)
+def read_varint(data, pos):
+    value = shift = 0
+    while True:
+        byte = data[pos]
+        pos += 1
+        value |= (byte & 0x7F) << shift
+        shift += 7
+        if not byte & 0x80:
+            return value, pos
 
 
-def alive_count(snapshot_bytes):
-    """The number of Snapshot.alive_elements (field 2) in serialized snapshot bytes."""
-    count = pos = 0
-    while pos < len(snapshot_bytes):
-        tag = shift = 0
-        while True:
-            byte = snapshot_bytes[pos]
-            pos += 1
-            tag |= (byte & 0x7F) << shift
-            shift += 7
-            if not byte & 0x80:
-                break
+def fields(data):
+    """The (field, value) pairs of a serialized message; length-delimited values as bytes."""
+    pos = 0
+    while pos < len(data):
+        tag, pos = read_varint(data, pos)
         field, wire_type = tag >> 3, tag & 7
         if wire_type == 0:
-            while snapshot_bytes[pos] & 0x80:
-                pos += 1
-            pos += 1
+            value, pos = read_varint(data, pos)
         elif wire_type in (1, 5):
-            pos += 8 if wire_type == 1 else 4
+            size = 8 if wire_type == 1 else 4
+            value, pos = data[pos:pos + size], pos + size
         elif wire_type == 2:
-            length = shift = 0
-            while True:
-                byte = snapshot_bytes[pos]
-                pos += 1
-                length |= (byte & 0x7F) << shift
-                shift += 7
-                if not byte & 0x80:
-                    break
-            pos += length
-            count += field == 2
+            length, pos = read_varint(data, pos)
+            value, pos = data[pos:pos + length], pos + length
         else:
             raise ValueError("unexpected wire type %d" % wire_type)
-    return count
+        yield field, value
+
+
+def alive_uuids(snapshot_bytes):
+    """The uuids of Snapshot.alive_elements (field 2), bottom to top."""
+    return [value.decode() for field, bundle in fields(snapshot_bytes) if field == 2
+            for field_in, value in fields(bundle) if field_in == 1]
+
+
+def expected_uuids(row, n):
+    """The live elements, bottom to top, that the row's script leaves in the document."""
+    if row == "eraser_stack":
+        return []
+    if row == "add_below":
+        return [uuid(i) for i in range(n - 1, -1, -1)]
+    gone = {k * (n // 100) for k in range(100)} if row == "select_remove100" else set()
+    return [uuid(i) for i in range(n) if i not in gone]
 
 
 def check(engine, folder, row, n):
     """Runs the row's script once with getSnapshot at its end and compares the live
-    elements of the document with what the edit must leave; an error when they differ or
-    the program logged an error."""
+    elements of the document, in order, with what the edit must leave (and, for the
+    rubber band, moves the selection to see that it holds all of them); false when they
+    differ or the program logged an error."""
     path = write_script(folder, row, n)
     with open(path, "a") as out:
         if row.startswith("select"):
@@ -282,20 +289,22 @@ def check(engine, folder, row, n):
               if "rror" in l]
     alive = None
     moved = 0
+    expected = expected_uuids(row, n)
     with open(events) as lines:
         for event in lines:
             if event.startswith('{"event_type":"snapshot_gotten"'):
-                alive = alive_count(base64.b64decode(json.loads(event)["snapshot"]["base64"]))
+                alive = alive_uuids(base64.b64decode(json.loads(event)["snapshot"]["base64"]))
             elif event.startswith('{"event_type":"elements_mutated"'):
                 moved = event.count("-7a3c-4e11-")
-    ok = result.returncode == 0 and not errors and alive == expected_alive(row, n)
+    ok = result.returncode == 0 and not errors and alive == expected
     note = ""
     if row.startswith("select"):
-        ok = ok and moved == expected_alive(row, n)
+        ok = ok and moved == len(expected)
         note = ", %d moved as the selection" % moved
-    print("%-17s N=%-7d %s: %s live elements (expected %d)%s%s" % (
-        row, n, "ok" if ok else "FAILED", alive, expected_alive(row, n), note,
-        "".join("\n  " + e for e in errors[:5])))
+    print("%-17s N=%-7d %s: %s live elements (expected %d)%s%s%s" % (
+        row, n, "ok" if ok else "FAILED", "no" if alive is None else len(alive), len(expected),
+        "" if alive is None or alive == expected or len(alive) != len(expected)
+        else " in another order", note, "".join("\n  " + e for e in errors[:5])))
     return ok
 
 
