@@ -18,15 +18,16 @@ Every script loads its document (the add rows load an empty one), sets the camer
 to idle, does its edit and runs to idle again. The plain loads (load_grid, load_stack)
 stop before the edit; the add rows subtract the load of the document they end with.
 
-Run from the source root, after building the program:
+Run it after building the program (by default the one in build/x86-64 of this tree):
   ninja -C build/x86-64 -j4 corvane_engine
   python3 bench/edit_scripts.py                      # N = 10000 and 40000, 3 runs each
   python3 bench/edit_scripts.py -n 1000 -n 10000 --runs 5 --rows select_all,eraser_stack
-  python3 bench/edit_scripts.py --engine /work/before/build/x86-64/corvane_engine
+  python3 bench/edit_scripts.py --engine ../other-tree/build/x86-64/corvane_engine
   python3 bench/edit_scripts.py --write-only --out /tmp/edit-scripts -n 10000
   python3 bench/edit_scripts.py --check -n 1000      # each edit leaves the right document
-A run expected to take longer than --skip-over seconds (default 180) is skipped: its time
-is foreseen from the same row at the next smaller N as growing with the square of N.
+A run is stopped after --skip-over seconds (default 180) and shown as skipped; a run is not
+even started when its time, foreseen from the same row at the next smaller N as growing
+with the square of N, is more than three times that.
 Slow scripts (one run over --single-run-over seconds, default 20) run once. Scripts go in
 --out (default: a temporary folder, removed at the end); page events go to /dev/null.
 Standard library only: the protobuf messages are encoded here (see proto/*.proto).
@@ -318,11 +319,16 @@ def write_script(folder, row, n):
 # --- timing ---------------------------------------------------------------------------
 
 
-def run_once(engine, path):
+def run_once(engine, path, limit):
+    """The wall time of one run, or None when it was stopped at `limit` seconds."""
     # The step limit is raised: a large document takes many frames to load.
     begin = time.monotonic()
-    result = subprocess.run([engine, "--events", os.devnull, "--step-limit", "1000000000",
-                             path], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        result = subprocess.run([engine, "--events", os.devnull, "--step-limit", "1000000000",
+                                 path], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                timeout=limit)
+    except subprocess.TimeoutExpired:
+        return None
     took = time.monotonic() - begin
     if result.returncode != 0:
         sys.exit("%s failed (status %d) on %s:\n%s" % (engine, result.returncode, path,
@@ -330,12 +336,16 @@ def run_once(engine, path):
     return took
 
 
-def best_time(engine, path, runs, single_run_over):
-    best = run_once(engine, path)
+def best_time(engine, path, runs, single_run_over, limit):
+    """The best of `runs` runs (one when it is slow), or None when the first one was
+    stopped at `limit` seconds."""
+    best = run_once(engine, path, limit)
     for _ in range(runs - 1):
-        if best > single_run_over:
+        if best is None or best > single_run_over:
             break
-        best = min(best, run_once(engine, path))
+        again = run_once(engine, path, limit)
+        if again is not None:
+            best = min(best, again)
     return best
 
 
@@ -344,10 +354,12 @@ def main():
     parser.add_argument("-n", type=int, action="append", help="document size (repeatable; "
                         "default 10000 and 40000)")
     parser.add_argument("--rows", default=",".join(ROWS), help="comma-separated rows")
-    parser.add_argument("--engine", default="build/x86-64/corvane_engine")
+    parser.add_argument("--engine", default=os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "..", "build", "x86-64", "corvane_engine"))
     parser.add_argument("--runs", type=int, default=3, help="runs per script (best taken)")
     parser.add_argument("--skip-over", type=float, default=180.0,
-                        help="skip a run foreseen to take longer (seconds)")
+                        help="stop a run that takes longer, and do not start one foreseen to "
+                        "take three times as long (seconds)")
     parser.add_argument("--single-run-over", type=float, default=20.0,
                         help="run a script once when its first run took longer (seconds)")
     parser.add_argument("--out", help="folder for the scripts (kept)")
@@ -384,7 +396,7 @@ def main():
             loads = {}
             for base in bases:
                 loads[base] = best_time(args.engine, write_script(folder, base, n), args.runs,
-                                        args.single_run_over)
+                                        args.single_run_over, None)
                 raw[(base, n)] = loads[base]
                 print("%-17s N=%-7d %8.2f s" % (base, n, loads[base]), file=sys.stderr)
             for row in rows:
@@ -392,13 +404,18 @@ def main():
                 if smaller:
                     m = max(smaller)
                     foreseen = raw[(row, m)] * (n / m) ** 2
-                    if foreseen > args.skip_over:
+                    if foreseen > 3 * args.skip_over:
                         raw[(row, n)] = None
                         print("%-17s N=%-7d skipped: foreseen %.0f s" % (row, n, foreseen),
                               file=sys.stderr)
                         continue
                 path = write_script(folder, row, n)
-                raw[(row, n)] = best_time(args.engine, path, args.runs, args.single_run_over)
+                raw[(row, n)] = best_time(args.engine, path, args.runs, args.single_run_over,
+                                          args.skip_over)
+                if raw[(row, n)] is None:
+                    print("%-17s N=%-7d stopped after %.0f s" % (row, n, args.skip_over),
+                          file=sys.stderr)
+                    continue
                 edit[(row, n)] = raw[(row, n)] - loads[BASELINE.get(row, "load_grid")]
                 print("%-17s N=%-7d %8.2f s (edit %.2f s)" % (row, n, raw[(row, n)],
                                                               edit[(row, n)]), file=sys.stderr)
@@ -407,14 +424,14 @@ def main():
               "engine %s" % args.engine)
         print("%-17s" % "row" + "".join("%12s" % ("N=%d" % n) for n in sizes))
         for row in rows:
-            cells = []
-            for n in sizes:
-                cells.append("%12s" % ("skipped" if raw.get((row, n)) is None
-                                       else "%.2f" % edit[(row, n)]))
-            print("%-17s" % row + "".join(cells))
-        print("plain loads, whole program run:")
-        for base in bases:
-            print("%-17s" % base + "".join("%12.2f" % raw[(base, n)] for n in sizes))
+            print("%-17s" % row + "".join(
+                "%12s" % ("skipped" if raw.get((row, n)) is None else "%.2f" % edit[(row, n)])
+                for n in sizes))
+        print("whole program runs, seconds (best of %d):" % args.runs)
+        for row in bases + rows:
+            print("%-17s" % row + "".join(
+                "%12s" % ("skipped" if raw.get((row, n)) is None else "%.2f" % raw[(row, n)])
+                for n in sizes))
     finally:
         if not args.out:
             shutil.rmtree(folder, ignore_errors=True)
