@@ -128,9 +128,7 @@ class EditPage {
       state.SkipWithError("no GL context");
       return;
     }
-    Command([&](proto::Command* c) {
-      *c->mutable_camera_position() = CameraWindow(std::max(n, 1), layout);
-    });
+    ShowWhole(std::max(n, 1), layout);
     if (!RunUntilIdle(static_cast<size_t>(n))) return;
     frames_ = 0;
     valid_ = true;
@@ -145,6 +143,10 @@ class EditPage {
     proto::Command command;
     fill(&command);
     engine().HandleCommand(command);
+  }
+  // Moves the camera to show a document of `n` elements laid out as `layout`.
+  void ShowWhole(int n, Layout layout) {
+    Command([&](proto::Command* c) { *c->mutable_camera_position() = CameraWindow(n, layout); });
   }
   void ChooseTool(proto::ToolParams::ToolType tool) {
     Command([&](proto::Command* c) { c->mutable_tool_params()->set_tool(tool); });
@@ -270,7 +272,7 @@ void BM_AddEachBelowPrevious(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   EditPage page(state, 0, Layout::kGrid);
   if (!page.valid()) return;
-  page.Command([&](proto::Command* c) { *c->mutable_camera_position() = CameraWindow(n, Layout::kGrid); });
+  page.ShowWhole(n, Layout::kGrid);
   const std::vector<proto::Command> adds = AddCommands(n, true);
   for (auto _ : state) {
     for (const proto::Command& add : adds) page.engine().HandleCommand(add);
@@ -285,7 +287,7 @@ void BM_AddUndoRedo(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   EditPage page(state, 0, Layout::kGrid);
   if (!page.valid()) return;
-  page.Command([&](proto::Command* c) { *c->mutable_camera_position() = CameraWindow(n, Layout::kGrid); });
+  page.ShowWhole(n, Layout::kGrid);
   const std::vector<proto::Command> adds = AddCommands(n, false);
   proto::Command undo;
   undo.mutable_undo();
@@ -338,7 +340,7 @@ void BM_DocumentRemoveAll(benchmark::State& state) {
   page.Report();
 }
 
-#define EDIT_BENCHMARK(name)                                                                \
+#define EDIT_BENCHMARK(name)                                                               \
   BENCHMARK(name)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->UseRealTime()->Unit( \
       benchmark::kMillisecond)
 
