@@ -21,8 +21,10 @@
 //   BM_DocumentRemoveAll            Document::RemoveAll (a clear) of the same document
 //
 // Counters: `frames` drawn in the timed part, `scene` elements in the scene at its end.
-// Rows that are slow on a tree that edits in quadratic time can be left out at 100,000
-// with a filter, e.g. --benchmark_filter='/(1000|10000)$|BM_EditToolSelectAll/'.
+// Rows that take minutes at 100,000 on a tree whose edits grow with the square of the
+// document can be left out with a filter, e.g. all rows at 1,000 and 10,000 and the quicker
+// ones at 100,000:
+//   --benchmark_filter='/(1000|10000)/|(SelectAll|BelowPrevious|AddUndoRedo|RemoveAll)/100000/'
 
 #include <algorithm>
 #include <cmath>
