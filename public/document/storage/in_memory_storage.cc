@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "engine/util/dbg/errors.h"
 #include "public/fingerprint/fingerprint.h"
 
 namespace corvane {
@@ -14,49 +15,112 @@ InMemoryStorage::Record* InMemoryStorage::Find(const std::string& uuid) {
   return it == records_.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+// Labels lie in [1, kLabelEnd); 0 and kLabelEnd stand for the ends of the z-order.
+constexpr uint64_t kLabelEnd = uint64_t{1} << 63;
+// The label step of an element stored on top: 2^31 of them fit before the end, and 32
+// elements can go one below the other at the same place before labels must move.
+constexpr uint64_t kTopStep = uint64_t{1} << 32;
+// How much sparser each range of labels, twice the size of the one inside it, must be
+// for its labels to be spread over it: a range of 2^i labels takes at most (2 / 1.5)^i
+// elements. Each relabelling leaves the ranges inside the spread one sparse enough for
+// many insertions, which makes an insertion cost a logarithm of the document's size,
+// amortized.
+constexpr double kCapacityGrowth = 2.0 / 1.5;
+constexpr int kLabelBits = 63;
+
+}  // namespace
+
 InMemoryStorage::Record* InMemoryStorage::Insert(const std::string& uuid,
                                                  std::shared_ptr<proto::ElementBundle> bundle,
-                                                 ElementState state) {
+                                                 ElementState state, Record* below) {
   auto inserted = records_.try_emplace(uuid);
   if (!inserted.second) return nullptr;
   Record* record = &inserted.first->second;
   record->bundle = std::move(bundle);
   record->state = state;
   record->uuid = &inserted.first->first;
-  record->below = top_;
-  if (top_ != nullptr) {
-    top_->above = record;
+  if (below == nullptr) {
+    record->below = top_;
+    if (top_ != nullptr) {
+      top_->above = record;
+    } else {
+      bottom_ = record;
+    }
+    top_ = record;
+    // A current order stays current; a stale one is rebuilt whole anyway.
+    if (!order_dirty_) order_.push_back(record);
   } else {
-    bottom_ = record;
+    record->above = below;
+    record->below = below->below;
+    if (below->below != nullptr) {
+      below->below->above = record;
+    } else {
+      bottom_ = record;
+    }
+    below->below = record;
+    order_dirty_ = true;
   }
-  top_ = record;
-  // A current order stays current; a stale one is rebuilt whole anyway.
-  if (!order_dirty_) {
-    record->position = static_cast<uint32_t>(order_.size());
-    order_.push_back(record);
+  Label(record);
+  if (state == ElementState::kAlive) {
+    if (below == nullptr) {
+      alive_.emplace_hint(alive_.end(), record);
+    } else {
+      alive_.insert(record);
+    }
   }
   return record;
 }
 
-void InMemoryStorage::MoveBelow(Record* record, Record* below) {
-  if (record == below || record->above == below) return;
-  // Off the top.
-  top_ = record->below;
-  if (top_ != nullptr) {
-    top_->above = nullptr;
+void InMemoryStorage::Label(Record* record) {
+  const uint64_t low = record->below != nullptr ? record->below->label : 0;
+  const uint64_t high = record->above != nullptr ? record->above->label : kLabelEnd;
+  if (record->above == nullptr && high - low > kTopStep) {
+    record->label = low + kTopStep;
+  } else if (high - low >= 2) {
+    record->label = low + (high - low) / 2;
   } else {
-    bottom_ = nullptr;
+    Relabel(record);
   }
-  // In below `below`.
-  record->above = below;
-  record->below = below->below;
-  if (below->below != nullptr) {
-    below->below->above = record;
-  } else {
-    bottom_ = record;
+}
+
+void InMemoryStorage::Relabel(Record* record) {
+  // The ranges are aligned blocks of 2^level labels around a neighbour's label; the
+  // window holds the records whose labels lie in the block, and `record` between them.
+  const uint64_t anchor = record->below != nullptr ? record->below->label : record->above->label;
+  Record* first = record;
+  Record* last = record;
+  size_t count = 1;
+  double capacity = 1.0;
+  uint64_t from = 0;
+  uint64_t to = 0;
+  for (int level = 1; level <= kLabelBits; ++level) {
+    const uint64_t size = uint64_t{1} << level;
+    from = anchor & ~(size - 1);
+    to = from + (size - 1);
+    while (first->below != nullptr && first->below->label >= from) {
+      first = first->below;
+      ++count;
+    }
+    while (last->above != nullptr && last->above->label <= to) {
+      last = last->above;
+      ++count;
+    }
+    capacity *= kCapacityGrowth;
+    if (static_cast<double>(count) <= capacity) break;
   }
-  below->below = record;
-  order_dirty_ = true;
+  // Failing all the others, the last range is the whole label space, which holds every
+  // record there can be.
+  from = std::max<uint64_t>(from, 1);
+  const uint64_t step = (to - from + 1) / count;
+  CV_EXPECT(step >= 1);
+  uint64_t label = from + step / 2;
+  for (Record* r = first;; r = r->above) {
+    r->label = label;
+    if (r == last) break;
+    label += step;
+  }
 }
 
 void InMemoryStorage::Erase(const std::string& uuid) {
@@ -76,7 +140,7 @@ void InMemoryStorage::Erase(const std::string& uuid) {
   } else {
     top_ = record.below;
   }
-  if (record.state == ElementState::kAlive) --alive_count_;
+  if (record.state == ElementState::kAlive) alive_.erase(alive_.find(&record));
   records_.erase(it);
   order_dirty_ = true;
 }
@@ -86,7 +150,6 @@ const std::vector<InMemoryStorage::Record*>& InMemoryStorage::Ordered() {
     order_.clear();
     order_.reserve(records_.size());
     for (Record* record = bottom_; record != nullptr; record = record->above) {
-      record->position = static_cast<uint32_t>(order_.size());
       order_.push_back(record);
     }
     order_dirty_ = false;
@@ -149,15 +212,14 @@ bool InMemoryStorage::GetBundlesForUuids(const std::vector<const std::string*>& 
                                          BundlePartFlags flags, ElementStateFilter filter,
                                          std::vector<proto::ElementBundle>* bundles) {
   bundles->clear();
-  // Sorted by z-index, bottom first, each record looked up once.
-  Ordered();
+  // Sorted by label, bottom first, each record looked up once.
   std::vector<Record*> held;
   held.reserve(uuids.size());
   for (const std::string* uuid : uuids) {
     if (Record* record = Find(*uuid)) held.push_back(record);
   }
   std::sort(held.begin(), held.end(),
-            [](const Record* a, const Record* b) { return a->position < b->position; });
+            [](const Record* a, const Record* b) { return a->label < b->label; });
   CollectBundles(held, flags, filter, bundles);
   return true;
 }
@@ -174,7 +236,7 @@ bool InMemoryStorage::SetPageProperties(const proto::PageProperties& properties)
 
 proto::PageProperties InMemoryStorage::GetPageProperties() { return page_properties_; }
 
-bool InMemoryStorage::IsEmpty() { return alive_count_ == 0; }
+bool InMemoryStorage::IsEmpty() { return alive_.empty(); }
 
 bool InMemoryStorage::Add(const std::vector<const proto::ElementBundle*>& bundles,
                           const std::string& below_id) {
@@ -202,10 +264,8 @@ bool InMemoryStorage::Add(const std::vector<const proto::ElementBundle*>& bundle
     return false;
   }
   for (const proto::ElementBundle* bundle : bundles) {
-    Record* record = Insert(bundle->uuid(), std::make_shared<proto::ElementBundle>(*bundle),
-                            ElementState::kAlive);
-    ++alive_count_;
-    if (below != nullptr) MoveBelow(record, below);
+    Insert(bundle->uuid(), std::make_shared<proto::ElementBundle>(*bundle), ElementState::kAlive,
+           below);
   }
   return true;
 }
@@ -217,6 +277,8 @@ bool InMemoryStorage::Remove(const std::vector<const std::string*>& uuids) {
 
 bool InMemoryStorage::SetLiveness(const std::vector<const std::string*>& uuids,
                                   ElementState state) {
+  // Where the last record went in or out of the alive tree.
+  auto next = alive_.end();
   for (const std::string* uuid : uuids) {
     Record* record = Find(*uuid);
     if (record == nullptr) {
@@ -224,10 +286,12 @@ bool InMemoryStorage::SetLiveness(const std::vector<const std::string*>& uuids,
       continue;
     }
     if (record->state != state) {
+      // Listed bottom first, as a clear and its undo list them, each record goes in or
+      // out right at `next`, without a search.
       if (state == ElementState::kAlive) {
-        ++alive_count_;
+        next = std::next(alive_.emplace_hint(next, record));
       } else {
-        --alive_count_;
+        next = alive_.erase(next != alive_.end() && *next == record ? next : alive_.find(record));
       }
     }
     record->state = state;
@@ -282,11 +346,14 @@ std::string InMemoryStorage::FindUuidAboveSkipping(const std::string& uuid,
                                                    const std::unordered_set<std::string>& skip) {
   const Record* record = Find(uuid);
   if (record == nullptr || !StateMatches(filter, record->state)) return std::string();
-  const std::vector<Record*>& ordered = Ordered();
-  for (size_t i = record->position + 1; i < ordered.size(); ++i) {
-    if (StateMatches(filter, ordered[i]->state) && skip.count(*ordered[i]->uuid) == 0) {
-      return *ordered[i]->uuid;
+  if (filter == ElementStateFilter::kAlive) {
+    for (auto it = alive_.upper_bound(record); it != alive_.end(); ++it) {
+      if (skip.count(*(*it)->uuid) == 0) return *(*it)->uuid;
     }
+    return std::string();
+  }
+  for (const Record* above = record->above; above != nullptr; above = above->above) {
+    if (StateMatches(filter, above->state) && skip.count(*above->uuid) == 0) return *above->uuid;
   }
   return std::string();
 }
@@ -294,32 +361,38 @@ std::string InMemoryStorage::FindUuidAboveSkipping(const std::string& uuid,
 std::vector<std::string> InMemoryStorage::FindUuidsAboveOthers(
     const std::vector<const std::string*>& uuids) {
   std::vector<std::string> out(uuids.size());
-  // The alive listed records, top first; each walk ends at the next listed record above,
-  // whose answer is known by then, or at an alive record that is not listed.
-  std::unordered_map<const Record*, size_t> listed;
-  std::vector<std::pair<const Record*, size_t>> walks;
-  Ordered();  // Positions are current from here on.
+  // The alive listed records, top first, with the index of their answer.
+  std::vector<std::pair<const Record*, size_t>> lookups;
+  lookups.reserve(uuids.size());
   for (size_t i = 0; i < uuids.size(); ++i) {
     const Record* record = Find(*uuids[i]);
-    if (record == nullptr || record->state != ElementState::kAlive) continue;
-    listed.emplace(record, i);
-    walks.emplace_back(record, i);
+    if (record != nullptr && record->state == ElementState::kAlive) lookups.emplace_back(record, i);
   }
-  std::sort(walks.begin(), walks.end(), [](const auto& a, const auto& b) {
-    return a.first->position > b.first->position;
-  });
-  for (const auto& walk : walks) {
-    for (const Record* above = walk.first->above; above != nullptr; above = above->above) {
-      auto it = listed.find(above);
-      if (it != listed.end()) {
-        out[walk.second] = out[it->second];
-        break;
-      }
-      if (above->state == ElementState::kAlive) {
-        out[walk.second] = *above->uuid;
-        break;
-      }
+  std::sort(lookups.begin(), lookups.end(),
+            [](const auto& a, const auto& b) { return a.first->label > b.first->label; });
+  // The alive record next above a listed one is its answer, unless it is the lowest listed
+  // record above it (`higher`): then that one's answer, known by then, is its answer too.
+  // When that is so, the record stands right below `higher` in the tree, one step away.
+  const Record* higher = nullptr;
+  size_t higher_index = 0;
+  auto higher_at = alive_.end();
+  for (const auto& lookup : lookups) {
+    const Record* record = lookup.first;
+    if (record == higher) {  // Listed twice.
+      out[lookup.second] = out[higher_index];
+      continue;
     }
+    auto at = higher_at;
+    if (higher != nullptr && at != alive_.begin() && *--at == record) {
+      out[lookup.second] = out[higher_index];
+    } else {
+      at = alive_.find(record);
+      auto above = std::next(at);
+      if (above != alive_.end()) out[lookup.second] = *(*above)->uuid;
+    }
+    higher = record;
+    higher_index = lookup.second;
+    higher_at = at;
   }
   return out;
 }
@@ -338,7 +411,7 @@ void CopyStoredBundle(const proto::ElementBundle& stored, bool identity_given,
 
 std::vector<std::shared_ptr<const proto::ElementBundle>> InMemoryStorage::GetAliveElements() {
   std::vector<std::shared_ptr<const proto::ElementBundle>> bundles;
-  bundles.reserve(alive_count_);
+  bundles.reserve(alive_.size());
   for (const Record* record : Ordered()) {
     if (record->state == ElementState::kAlive) bundles.push_back(record->bundle);
   }
@@ -375,7 +448,7 @@ void InMemoryStorage::Read(const proto::Snapshot& snapshot, proto::Snapshot* mov
   top_ = nullptr;
   order_.clear();
   order_dirty_ = false;
-  alive_count_ = 0;
+  alive_.clear();
   page_properties_ = snapshot.has_page_properties() ? snapshot.page_properties()
                                                      : proto::PageProperties();
 
@@ -396,7 +469,7 @@ void InMemoryStorage::Read(const proto::Snapshot& snapshot, proto::Snapshot* mov
   // itself); false, storing nothing, when the uuid is already stored.
   auto store = [this](const proto::ElementBundle& bundle, proto::ElementBundle* from,
                       ElementState state) {
-    Record* record = Insert(bundle.uuid(), nullptr, state);
+    Record* record = Insert(bundle.uuid(), nullptr, state, nullptr);
     if (record == nullptr) return false;
     record->identity_given = !bundle.has_transform();
     record->bundle = from != nullptr ? std::make_shared<proto::ElementBundle>(std::move(*from))
@@ -422,7 +495,6 @@ void InMemoryStorage::Read(const proto::Snapshot& snapshot, proto::Snapshot* mov
       SLOG(kLogError, "Failed to add element from snapshot.");
       return;
     }
-    ++alive_count_;
   };
 
   if (snapshot.element_state_index_size() == 0) {

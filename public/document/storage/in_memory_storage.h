@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,6 +15,13 @@ namespace corvane {
 
 // A DocumentStorage held in memory. Nothing is ever erased by the edits: removed elements
 // stay, dead, in their z-order place.
+//
+// Each element carries an order label that grows with the z-order, and the alive ones are
+// also kept in a tree by label. An edit and the queries it makes cost what they touch plus
+// a logarithm of the document's size: an insertion finds a label between its neighbours
+// (relabelling a few nearby elements now and then), comparing two elements' places reads
+// their labels, and the nearest alive element above another is a lookup in the tree,
+// however many dead elements lie between. Only the full listings walk the whole document.
 class InMemoryStorage : public DocumentStorage {
  public:
   InMemoryStorage() = default;
@@ -57,18 +65,21 @@ class InMemoryStorage : public DocumentStorage {
                           ElementStateFilter filter,
                           std::vector<proto::ElementBundle>* bundles) override;
   bool RemoveDeadElementsExcept(const std::vector<const std::string*>& uuids_to_keep) override;
-  // Walks the z-order upwards from `uuid`: proportional to the distance once the index's
-  // caches are current.
+  // For kAlive, steps through the alive elements above `uuid` in the tree: a logarithm of
+  // the document's size plus the alive elements skipped, whatever dead ones lie between.
+  // For kAll, walks up from `uuid`, one step per element skipped. For kDead (which the
+  // engine does not ask), walks up from `uuid` to the answer, over every element between.
   std::string FindUuidAboveSkipping(const std::string& uuid, ElementStateFilter filter,
                                     const std::unordered_set<std::string>& skip) override;
-  // Walks the z-order upwards from each listed element, top first, stopping at the next
-  // listed one: proportional to the span of the listed elements.
+  // Looks up, top first, each listed element's alive successor in the tree; a listed
+  // successor passes on its own answer. A logarithm of the document's size per listed
+  // element, whatever dead elements lie between.
   std::vector<std::string> FindUuidsAboveOthers(
       const std::vector<const std::string*>& uuids) override;
 
  private:
-  // One stored element. The records are linked in z-order; `order_` caches that order as
-  // a vector along with each record's position in it.
+  // One stored element. The records are linked in z-order, and their labels grow along
+  // it; `order_` caches that order as a vector.
   struct Record {
     // Shared with the holders of GetAliveElements' lists, who may read it on another
     // thread.
@@ -80,7 +91,13 @@ class InMemoryStorage : public DocumentStorage {
     const std::string* uuid = nullptr;  // The record's key in `records_`.
     Record* below = nullptr;
     Record* above = nullptr;
-    uint32_t position = 0;  // In `order_`; current while `order_dirty_` is false.
+    // Greater than the label of every record below it. Relabelling changes labels but
+    // never their order.
+    uint64_t label = 0;
+  };
+
+  struct ByLabel {
+    bool operator()(const Record* a, const Record* b) const { return a->label < b->label; }
   };
 
   // Both forms of ReadFromSnapshot: with `movable` (`snapshot` itself, or null) the
@@ -88,14 +105,18 @@ class InMemoryStorage : public DocumentStorage {
   void Read(const proto::Snapshot& snapshot, proto::Snapshot* movable);
   // The record of `uuid`, or null.
   Record* Find(const std::string& uuid);
-  // Stores a new record for `uuid` on top; null (nothing changed) when `uuid` is held.
+  // Stores a new record for `uuid` directly below `below`, or on top when `below` is null;
+  // null (nothing changed) when `uuid` is held.
   Record* Insert(const std::string& uuid, std::shared_ptr<proto::ElementBundle> bundle,
-                 ElementState state);
-  // Moves `record`, just inserted on top, directly below `below`.
-  void MoveBelow(Record* record, Record* below);
+                 ElementState state, Record* below);
+  // Gives `record`, just linked in, a label between its neighbours' labels.
+  void Label(Record* record);
+  // Makes room around `record`, whose neighbours' labels are adjacent: spreads the labels
+  // of the smallest aligned label range around it that is sparse enough, evenly.
+  void Relabel(Record* record);
   // Erases `uuid`'s record; logs an unknown uuid and ignores it.
   void Erase(const std::string& uuid);
-  // Every record, bottom first, with current positions.
+  // Every record, bottom first.
   const std::vector<Record*>& Ordered();
   // Copies the uuid and the requested parts of a stored bundle; false when a requested
   // part is missing.
@@ -111,10 +132,9 @@ class InMemoryStorage : public DocumentStorage {
   std::vector<Record*> order_;
   // Set when a record is inserted below another or erased; Ordered() rebuilds `order_`.
   bool order_dirty_ = false;
+  // The alive records, by label.
+  std::set<const Record*, ByLabel> alive_;
   proto::PageProperties page_properties_;
-  // The number of alive elements, so that IsEmpty, asked after every edit, is constant
-  // time.
-  size_t alive_count_ = 0;
 };
 
 }  // namespace corvane
