@@ -64,11 +64,13 @@ InMemoryStorage::Record* InMemoryStorage::Insert(const std::string& uuid,
   }
   Label(record);
   if (state == ElementState::kAlive) {
-    if (below == nullptr) {
-      alive_.emplace_hint(alive_.end(), record);
-    } else {
-      alive_.insert(record);
+    // The tree's place is found without a search on top and below an alive record.
+    AliveTree::iterator next = alive_.end();
+    if (below != nullptr) {
+      next = below->state == ElementState::kAlive ? below->alive_at
+                                                  : alive_.lower_bound(record->label);
     }
+    record->alive_at = alive_.emplace_hint(next, AliveEntry{record->label, record});
   }
   return record;
 }
@@ -118,6 +120,8 @@ void InMemoryStorage::Relabel(Record* record) {
   uint64_t label = from + step / 2;
   for (Record* r = first;; r = r->above) {
     r->label = label;
+    // `record` joins the tree after this.
+    if (r != record && r->state == ElementState::kAlive) r->alive_at->label = label;
     if (r == last) break;
     label += step;
   }
@@ -140,7 +144,7 @@ void InMemoryStorage::Erase(const std::string& uuid) {
   } else {
     top_ = record.below;
   }
-  if (record.state == ElementState::kAlive) alive_.erase(alive_.find(&record));
+  if (record.state == ElementState::kAlive) alive_.erase(record.alive_at);
   records_.erase(it);
   order_dirty_ = true;
 }
@@ -212,14 +216,18 @@ bool InMemoryStorage::GetBundlesForUuids(const std::vector<const std::string*>& 
                                          BundlePartFlags flags, ElementStateFilter filter,
                                          std::vector<proto::ElementBundle>* bundles) {
   bundles->clear();
-  // Sorted by label, bottom first, each record looked up once.
-  std::vector<Record*> held;
-  held.reserve(uuids.size());
+  // Sorted by label, bottom first, each record looked up once; the labels are copied so
+  // that sorting does not visit the records.
+  std::vector<std::pair<uint64_t, Record*>> labelled;
+  labelled.reserve(uuids.size());
   for (const std::string* uuid : uuids) {
-    if (Record* record = Find(*uuid)) held.push_back(record);
+    if (Record* record = Find(*uuid)) labelled.emplace_back(record->label, record);
   }
-  std::sort(held.begin(), held.end(),
-            [](const Record* a, const Record* b) { return a->label < b->label; });
+  std::sort(labelled.begin(), labelled.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Record*> held;
+  held.reserve(labelled.size());
+  for (const auto& entry : labelled) held.push_back(entry.second);
   CollectBundles(held, flags, filter, bundles);
   return true;
 }
@@ -277,7 +285,7 @@ bool InMemoryStorage::Remove(const std::vector<const std::string*>& uuids) {
 
 bool InMemoryStorage::SetLiveness(const std::vector<const std::string*>& uuids,
                                   ElementState state) {
-  // Where the last record went in or out of the alive tree.
+  // Where the last record came back to the alive tree.
   auto next = alive_.end();
   for (const std::string* uuid : uuids) {
     Record* record = Find(*uuid);
@@ -286,12 +294,13 @@ bool InMemoryStorage::SetLiveness(const std::vector<const std::string*>& uuids,
       continue;
     }
     if (record->state != state) {
-      // Listed bottom first, as a clear and its undo list them, each record goes in or
-      // out right at `next`, without a search.
       if (state == ElementState::kAlive) {
-        next = std::next(alive_.emplace_hint(next, record));
+        // Listed bottom first, as the undo of a clear lists them, each record goes in
+        // right at `next`, without a search.
+        record->alive_at = alive_.emplace_hint(next, AliveEntry{record->label, record});
+        next = std::next(record->alive_at);
       } else {
-        next = alive_.erase(next != alive_.end() && *next == record ? next : alive_.find(record));
+        alive_.erase(record->alive_at);
       }
     }
     record->state = state;
@@ -347,8 +356,8 @@ std::string InMemoryStorage::FindUuidAboveSkipping(const std::string& uuid,
   const Record* record = Find(uuid);
   if (record == nullptr || !StateMatches(filter, record->state)) return std::string();
   if (filter == ElementStateFilter::kAlive) {
-    for (auto it = alive_.upper_bound(record); it != alive_.end(); ++it) {
-      if (skip.count(*(*it)->uuid) == 0) return *(*it)->uuid;
+    for (auto it = std::next(record->alive_at); it != alive_.end(); ++it) {
+      if (skip.count(*it->record->uuid) == 0) return *it->record->uuid;
     }
     return std::string();
   }
@@ -361,38 +370,38 @@ std::string InMemoryStorage::FindUuidAboveSkipping(const std::string& uuid,
 std::vector<std::string> InMemoryStorage::FindUuidsAboveOthers(
     const std::vector<const std::string*>& uuids) {
   std::vector<std::string> out(uuids.size());
-  // The alive listed records, top first, with the index of their answer.
-  std::vector<std::pair<const Record*, size_t>> lookups;
+  // The alive listed records, top first, with the index of their answer. The labels are
+  // copied so that sorting does not visit the records.
+  struct Lookup {
+    uint64_t label;
+    const Record* record;
+    size_t index;
+  };
+  std::vector<Lookup> lookups;
   lookups.reserve(uuids.size());
   for (size_t i = 0; i < uuids.size(); ++i) {
     const Record* record = Find(*uuids[i]);
-    if (record != nullptr && record->state == ElementState::kAlive) lookups.emplace_back(record, i);
+    if (record != nullptr && record->state == ElementState::kAlive) {
+      lookups.push_back({record->label, record, i});
+    }
   }
   std::sort(lookups.begin(), lookups.end(),
-            [](const auto& a, const auto& b) { return a.first->label > b.first->label; });
+            [](const Lookup& a, const Lookup& b) { return a.label > b.label; });
   // The alive record next above a listed one is its answer, unless it is the lowest listed
   // record above it (`higher`): then that one's answer, known by then, is its answer too.
-  // When that is so, the record stands right below `higher` in the tree, one step away.
   const Record* higher = nullptr;
   size_t higher_index = 0;
-  auto higher_at = alive_.end();
-  for (const auto& lookup : lookups) {
-    const Record* record = lookup.first;
-    if (record == higher) {  // Listed twice.
-      out[lookup.second] = out[higher_index];
+  for (const Lookup& lookup : lookups) {
+    if (lookup.record == higher) {  // Listed twice.
+      out[lookup.index] = out[higher_index];
       continue;
     }
-    auto at = higher_at;
-    if (higher != nullptr && at != alive_.begin() && *--at == record) {
-      out[lookup.second] = out[higher_index];
-    } else {
-      at = alive_.find(record);
-      auto above = std::next(at);
-      if (above != alive_.end()) out[lookup.second] = *(*above)->uuid;
+    auto above = std::next(lookup.record->alive_at);
+    if (above != alive_.end()) {
+      out[lookup.index] = above->record == higher ? out[higher_index] : *above->record->uuid;
     }
-    higher = record;
-    higher_index = lookup.second;
-    higher_at = at;
+    higher = lookup.record;
+    higher_index = lookup.index;
   }
   return out;
 }

@@ -17,11 +17,12 @@ namespace corvane {
 // stay, dead, in their z-order place.
 //
 // Each element carries an order label that grows with the z-order, and the alive ones are
-// also kept in a tree by label. An edit and the queries it makes cost what they touch plus
-// a logarithm of the document's size: an insertion finds a label between its neighbours
-// (relabelling a few nearby elements now and then), comparing two elements' places reads
-// their labels, and the nearest alive element above another is a lookup in the tree,
-// however many dead elements lie between. Only the full listings walk the whole document.
+// also kept in a tree by label, each knowing its place in it. An edit and the queries it
+// makes cost what they touch plus at most a logarithm of the document's size: an insertion
+// finds a label between its neighbours (relabelling a few nearby elements now and then),
+// comparing two elements' places reads their labels, and the nearest alive element above
+// an alive one is the next place in the tree, however many dead elements lie between. Only
+// the full listings walk the whole document.
 class InMemoryStorage : public DocumentStorage {
  public:
   InMemoryStorage() = default;
@@ -65,19 +66,36 @@ class InMemoryStorage : public DocumentStorage {
                           ElementStateFilter filter,
                           std::vector<proto::ElementBundle>* bundles) override;
   bool RemoveDeadElementsExcept(const std::vector<const std::string*>& uuids_to_keep) override;
-  // For kAlive, steps through the alive elements above `uuid` in the tree: a logarithm of
-  // the document's size plus the alive elements skipped, whatever dead ones lie between.
-  // For kAll, walks up from `uuid`, one step per element skipped. For kDead (which the
-  // engine does not ask), walks up from `uuid` to the answer, over every element between.
+  // For kAlive, steps through the alive elements above `uuid` in the tree, one step per
+  // alive element skipped, whatever dead ones lie between. For kAll, walks up from `uuid`,
+  // one step per element skipped. For kDead (which the engine does not ask), walks up from
+  // `uuid` to the answer, over every element between.
   std::string FindUuidAboveSkipping(const std::string& uuid, ElementStateFilter filter,
                                     const std::unordered_set<std::string>& skip) override;
-  // Looks up, top first, each listed element's alive successor in the tree; a listed
-  // successor passes on its own answer. A logarithm of the document's size per listed
-  // element, whatever dead elements lie between.
+  // Sorts the listed elements by label and takes, top first, each one's next place in the
+  // tree; a listed one there passes on its own answer. A logarithm of the list's length
+  // per listed element, whatever dead elements lie between.
   std::vector<std::string> FindUuidsAboveOthers(
       const std::vector<const std::string*>& uuids) override;
 
  private:
+  struct Record;
+
+  // A place in the tree of alive records. It holds its record's label (kept equal by
+  // relabelling, which never changes the labels' order) so that the tree's searches do
+  // not visit the records.
+  struct AliveEntry {
+    mutable uint64_t label;
+    Record* record;
+  };
+  struct ByLabel {
+    using is_transparent = void;
+    bool operator()(const AliveEntry& a, const AliveEntry& b) const { return a.label < b.label; }
+    bool operator()(const AliveEntry& a, uint64_t b) const { return a.label < b; }
+    bool operator()(uint64_t a, const AliveEntry& b) const { return a < b.label; }
+  };
+  using AliveTree = std::set<AliveEntry, ByLabel>;
+
   // One stored element. The records are linked in z-order, and their labels grow along
   // it; `order_` caches that order as a vector.
   struct Record {
@@ -94,10 +112,8 @@ class InMemoryStorage : public DocumentStorage {
     // Greater than the label of every record below it. Relabelling changes labels but
     // never their order.
     uint64_t label = 0;
-  };
-
-  struct ByLabel {
-    bool operator()(const Record* a, const Record* b) const { return a->label < b->label; }
+    // The record's place in `alive_`, while it is alive.
+    AliveTree::iterator alive_at;
   };
 
   // Both forms of ReadFromSnapshot: with `movable` (`snapshot` itself, or null) the
@@ -133,7 +149,7 @@ class InMemoryStorage : public DocumentStorage {
   // Set when a record is inserted below another or erased; Ordered() rebuilds `order_`.
   bool order_dirty_ = false;
   // The alive records, by label.
-  std::set<const Record*, ByLabel> alive_;
+  AliveTree alive_;
   proto::PageProperties page_properties_;
 };
 

@@ -761,10 +761,22 @@ TEST(InMemoryStorageTest, RandomEditsKeepTheOrderOfAPlainList) {
     EXPECT_EQ(s.IsEmpty(), model.AliveOrder().empty());
     if (model.order.empty()) continue;
 
-    // The element above a few elements, and around the run.
-    for (int i = 0; i < 8; ++i) check_above(any_stored());
-    check_above("unknown");
-    if (model.Stored(run_spot)) check_above(run_spot);
+    // The element above each element, alive and among all: one pass over the list.
+    {
+      std::string alive_above;
+      for (size_t i = model.order.size(); i-- > 0;) {
+        const std::string& uuid = model.order[i];
+        const bool alive = model.Alive(uuid);
+        ASSERT_EQ(s.FindUuidAbove(uuid, ElementStateFilter::kAlive),
+                  alive ? alive_above : std::string())
+            << uuid;
+        ASSERT_EQ(s.FindUuidAbove(uuid, ElementStateFilter::kAll),
+                  i + 1 < model.order.size() ? model.order[i + 1] : std::string())
+            << uuid;
+        if (alive) alive_above = uuid;
+      }
+      check_above("unknown");
+    }
     // Passing over a few elements.
     {
       const std::string uuid = any_stored();
@@ -800,9 +812,8 @@ TEST(InMemoryStorageTest, RandomEditsKeepTheOrderOfAPlainList) {
                                        ElementStateFilter::kAll, &bundles));
       EXPECT_EQ(Uuids(bundles), expected);
     }
-    // Now and then, every element: all of them sorted from a shuffled list, the element
-    // above each, and where the alive ones stand among the others when every other one
-    // is listed.
+    // Now and then, every element: all of them sorted from a shuffled list, and where the
+    // alive ones stand among the others when every other one is listed.
     if (step % 100 == 99) {
       std::vector<std::string> shuffled = model.order;
       std::shuffle(shuffled.begin(), shuffled.end(), random);
@@ -810,7 +821,6 @@ TEST(InMemoryStorageTest, RandomEditsKeepTheOrderOfAPlainList) {
       ASSERT_TRUE(s.GetBundlesForUuids(shuffled, BundlePartFlags::UuidOnly(),
                                        ElementStateFilter::kAll, &bundles));
       EXPECT_EQ(Uuids(bundles), model.order);
-      for (const std::string& uuid : model.order) check_above(uuid);
       std::vector<std::string> every_other;
       for (size_t i = 0; i < shuffled.size(); i += 2) every_other.push_back(shuffled[i]);
       std::vector<const std::string*> list;
