@@ -1,6 +1,7 @@
 #include "public/document/storage/in_memory_storage.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -31,6 +32,35 @@ constexpr double kCapacityGrowth = 2.0 / 1.5;
 constexpr int kLabelBits = 63;
 
 }  // namespace
+
+void* InMemoryStorage::NodePool::Take(size_t size) {
+  if (free_ != nullptr) {
+    void* node = free_;
+    free_ = *static_cast<void**>(node);
+    return node;
+  }
+  if (slot_ == 0) {
+    constexpr size_t kAlign = alignof(std::max_align_t);
+    slot_ = (std::max(size, sizeof(void*)) + kAlign - 1) / kAlign * kAlign;
+  }
+  CV_EXPECT(size <= slot_);
+  if (used_in_last_block_ == kNodesPerBlock) {
+    blocks_.push_back(std::make_unique<unsigned char[]>(slot_ * kNodesPerBlock));
+    used_in_last_block_ = 0;
+  }
+  return blocks_.back().get() + slot_ * used_in_last_block_++;
+}
+
+void InMemoryStorage::NodePool::Give(void* node) {
+  *static_cast<void**>(node) = free_;
+  free_ = node;
+}
+
+void InMemoryStorage::NodePool::Release() {
+  blocks_.clear();
+  used_in_last_block_ = kNodesPerBlock;
+  free_ = nullptr;
+}
 
 InMemoryStorage::Record* InMemoryStorage::Insert(const std::string& uuid,
                                                  std::shared_ptr<proto::ElementBundle> bundle,
@@ -285,6 +315,11 @@ bool InMemoryStorage::Remove(const std::vector<const std::string*>& uuids) {
 
 bool InMemoryStorage::SetLiveness(const std::vector<const std::string*>& uuids,
                                   ElementState state) {
+  // A list as long as the alive tree may make every alive record dead, as a clear does:
+  // their places are then left all at once, after the list.
+  std::vector<Record*> dying;
+  const bool may_empty = state == ElementState::kDead && uuids.size() >= alive_.size();
+  if (may_empty) dying.reserve(alive_.size());
   // Where the last record came back to the alive tree.
   auto next = alive_.end();
   for (const std::string* uuid : uuids) {
@@ -299,11 +334,18 @@ bool InMemoryStorage::SetLiveness(const std::vector<const std::string*>& uuids,
         // right at `next`, without a search.
         record->alive_at = alive_.emplace_hint(next, AliveEntry{record->label, record});
         next = std::next(record->alive_at);
+      } else if (may_empty) {
+        dying.push_back(record);
       } else {
         alive_.erase(record->alive_at);
       }
     }
     record->state = state;
+  }
+  if (dying.size() == alive_.size()) {
+    alive_.clear();
+  } else {
+    for (const Record* record : dying) alive_.erase(record->alive_at);
   }
   return true;
 }
@@ -458,6 +500,7 @@ void InMemoryStorage::Read(const proto::Snapshot& snapshot, proto::Snapshot* mov
   order_.clear();
   order_dirty_ = false;
   alive_.clear();
+  alive_nodes_.Release();
   page_properties_ = snapshot.has_page_properties() ? snapshot.page_properties()
                                                      : proto::PageProperties();
 

@@ -94,7 +94,67 @@ class InMemoryStorage : public DocumentStorage {
     bool operator()(const AliveEntry& a, uint64_t b) const { return a.label < b; }
     bool operator()(uint64_t a, const AliveEntry& b) const { return a < b.label; }
   };
-  using AliveTree = std::set<AliveEntry, ByLabel>;
+
+  // The alive tree's nodes, kept in blocks. A clear gives every node back and its undo
+  // takes them all again: here that costs a few instructions a node and the nodes lie
+  // together, where the general allocator's work on so many small blocks costs more than
+  // the tree's own. The blocks, as many as the most alive elements held at once need, are
+  // kept until Release.
+  class NodePool {
+   public:
+    NodePool() = default;
+    NodePool(const NodePool&) = delete;
+    NodePool& operator=(const NodePool&) = delete;
+
+    // A node of `size` bytes; every node of a pool has the same size.
+    void* Take(size_t size);
+    void Give(void* node);
+    // Frees the blocks; no node may be taken.
+    void Release();
+
+   private:
+    static constexpr size_t kNodesPerBlock = 512;
+    size_t slot_ = 0;  // The node size, rounded up for alignment; set by the first Take.
+    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+    size_t used_in_last_block_ = kNodesPerBlock;
+    void* free_ = nullptr;  // Given back nodes, each holding the next one's address.
+  };
+
+  // Hands a tree its nodes from a NodePool.
+  template <typename T>
+  class PoolAllocator {
+   public:
+    using value_type = T;
+    explicit PoolAllocator(NodePool* pool) : pool_(pool) {}
+    template <typename U>
+    PoolAllocator(const PoolAllocator<U>& other) : pool_(other.pool()) {}  // NOLINT
+
+    T* allocate(size_t n) {
+      if (n != 1) return static_cast<T*>(::operator new(n * sizeof(T)));
+      return static_cast<T*>(pool_->Take(sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) {
+      if (n != 1) {
+        ::operator delete(p);
+      } else {
+        pool_->Give(p);
+      }
+    }
+    NodePool* pool() const { return pool_; }
+    template <typename U>
+    bool operator==(const PoolAllocator<U>& other) const {
+      return pool_ == other.pool();
+    }
+    template <typename U>
+    bool operator!=(const PoolAllocator<U>& other) const {
+      return pool_ != other.pool();
+    }
+
+   private:
+    NodePool* pool_;
+  };
+
+  using AliveTree = std::set<AliveEntry, ByLabel, PoolAllocator<AliveEntry>>;
 
   // One stored element. The records are linked in z-order, and their labels grow along
   // it; `order_` caches that order as a vector.
@@ -148,8 +208,9 @@ class InMemoryStorage : public DocumentStorage {
   std::vector<Record*> order_;
   // Set when a record is inserted below another or erased; Ordered() rebuilds `order_`.
   bool order_dirty_ = false;
-  // The alive records, by label.
-  AliveTree alive_;
+  // The alive records, by label. The pool outlives the tree.
+  NodePool alive_nodes_;
+  AliveTree alive_{ByLabel(), PoolAllocator<AliveEntry>(&alive_nodes_)};
   proto::PageProperties page_properties_;
 };
 

@@ -717,9 +717,15 @@ TEST(InMemoryStorageTest, RandomEditsKeepTheOrderOfAPlainList) {
       model.Insert(uuid, run_spot, 0);
       if (run_kind == 2) run_spot = uuid;
     } else if (kind < 85) {
-      // Liveness of a few elements, some named twice.
+      // Liveness of a few elements, some named twice; now and then of every stored element,
+      // or of all but one, as a clear and its undo name them.
       std::vector<std::string> uuids;
-      for (size_t i = 1 + pick(4); i > 0; --i) uuids.push_back(any_stored());
+      if (pick(20) == 0) {
+        uuids = model.order;
+        if (pick(2) == 0) uuids.erase(uuids.begin() + pick(uuids.size()));
+      } else {
+        for (size_t i = 1 + pick(4); i > 0; --i) uuids.push_back(any_stored());
+      }
       const ElementState state = pick(2) == 0 ? ElementState::kAlive : ElementState::kDead;
       ASSERT_TRUE(s.SetLiveness(uuids, state));
       for (const std::string& uuid : uuids) {
