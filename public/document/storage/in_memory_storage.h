@@ -65,6 +65,7 @@ class InMemoryStorage : public DocumentStorage {
   bool GetBundlesForUuids(const std::vector<const std::string*>& uuids, BundlePartFlags flags,
                           ElementStateFilter filter,
                           std::vector<proto::ElementBundle>* bundles) override;
+  // A sweep over every stored element, like a full listing.
   bool RemoveDeadElementsExcept(const std::vector<const std::string*>& uuids_to_keep) override;
   // For kAlive, steps through the alive elements above `uuid` in the tree, one step per
   // alive element skipped, whatever dead ones lie between. For kAll, walks up from `uuid`,
