@@ -188,6 +188,159 @@ BENCHMARK(BM_ElementsComingBack)
     ->Args({100000, 0})
     ->Unit(benchmark::kMicrosecond);
 
+std::vector<std::string> Uuids(uint32_t from, uint32_t to) {
+  std::vector<std::string> uuids;
+  for (uint32_t i = from; i < to; ++i) uuids.push_back(Uuid(i));
+  return uuids;
+}
+
+// One iteration: every element of a document of n removed in one call (the list bottom
+// first, as a select-all names them), against a clear of the same document below.
+void BM_RemoveEveryElement(benchmark::State& state) {
+  const uint32_t n = static_cast<uint32_t>(state.range(0));
+  Document doc(n);
+  const std::vector<std::string> all = Uuids(0, n);
+  for (auto _ : state) {
+    state.PauseTiming();
+    doc.storage->SetLiveness(all, ElementState::kAlive);
+    state.ResumeTiming();
+    RemoveAction remove(doc.storage, doc.elements);
+    if (!remove.Apply(all)) {
+      state.SkipWithError("removal failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_RemoveEveryElement)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ClearEveryElement(benchmark::State& state) {
+  const uint32_t n = static_cast<uint32_t>(state.range(0));
+  Document doc(n);
+  const std::vector<std::string> all = Uuids(0, n);
+  for (auto _ : state) {
+    state.PauseTiming();
+    doc.storage->SetLiveness(all, ElementState::kAlive);
+    state.ResumeTiming();
+    ClearAction clear(doc.storage, doc.elements);
+    if (!clear.Apply()) {
+      state.SkipWithError("clear failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_ClearEveryElement)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+// One iteration: n elements added to a document of n, each below the one added before
+// (the first below the middle element), each followed by the lookup of the live element
+// above it that the document makes to announce an element stored below a dead one.
+void BM_AddEachBelowThePrevious(benchmark::State& state) {
+  const uint32_t n = static_cast<uint32_t>(state.range(0));
+  Document doc(n);
+  uint32_t next = n;
+  for (auto _ : state) {
+    std::string below = Uuid(n / 2);
+    for (uint32_t k = 0; k < n; ++k) {
+      const proto::ElementBundle bundle = Bundle(next++, 64);
+      AddAction add(doc.storage, doc.elements);
+      if (!add.Apply(bundle, below)) {
+        state.SkipWithError("add failed");
+        return;
+      }
+      benchmark::DoNotOptimize(
+          doc.storage->FindUuidAbove(bundle.uuid(), ElementStateFilter::kAlive));
+      below = bundle.uuid();
+    }
+    // The document keeps its size from one iteration to the next.
+    state.PauseTiming();
+    const std::vector<std::string> added = Uuids(next - n, next);
+    std::vector<const std::string*> erased;
+    for (const std::string& uuid : added) erased.push_back(&uuid);
+    doc.storage->Remove(erased);
+    state.ResumeTiming();
+  }
+  state.counters["per_add_us"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                  benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AddEachBelowThePrevious)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+// One iteration: in a document of n where nine elements in ten are dead (as after a
+// session of erasing), a removal of every alive element but the topmost (a selection
+// spread over the whole document, n / 10 elements) applied, then undone: the undo
+// announces each element below the nearest live one above it.
+void BM_RemoveSpreadSelectionAndUndo(benchmark::State& state) {
+  const uint32_t n = static_cast<uint32_t>(state.range(0));
+  Document doc(n);
+  std::vector<std::string> dead;
+  std::vector<std::string> selection;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (i % 10 != 0) {
+      dead.push_back(Uuid(i));
+    } else if (i + 10 < n) {
+      selection.push_back(Uuid(i));
+    }
+  }
+  doc.storage->SetLiveness(dead, ElementState::kDead);
+  for (auto _ : state) {
+    RemoveAction remove(doc.storage, doc.elements);
+    if (!remove.Apply(selection) || !remove.Undo()) {
+      state.SkipWithError("removal or undo failed");
+      break;
+    }
+  }
+  state.counters["selected"] = static_cast<double>(selection.size());
+}
+BENCHMARK(BM_RemoveSpreadSelectionAndUndo)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+// One iteration: in a document of n where only 101 elements are alive, spread evenly, an
+// applied removal of the lower 100 of them undone and redone: each element that comes
+// back stands below a long run of dead elements.
+void BM_UndoRedoRemovalAmongDead(benchmark::State& state) {
+  const uint32_t n = static_cast<uint32_t>(state.range(0));
+  Document doc(n);
+  const uint32_t spacing = n / 101;
+  std::vector<std::string> dead;
+  std::vector<std::string> selection;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (i % spacing != 0 || i / spacing > 100) {
+      dead.push_back(Uuid(i));
+    } else if (i / spacing < 100) {
+      selection.push_back(Uuid(i));
+    }
+  }
+  doc.storage->SetLiveness(dead, ElementState::kDead);
+  RemoveAction remove(doc.storage, doc.elements);
+  if (!remove.Apply(selection)) state.SkipWithError("removal failed");
+  for (auto _ : state) {
+    if (!remove.Undo() || !remove.Redo()) {
+      state.SkipWithError("undo/redo failed");
+      break;
+    }
+  }
+  state.counters["selected"] = static_cast<double>(selection.size());
+}
+BENCHMARK(BM_UndoRedoRemovalAmongDead)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
 // Documents of n elements of about 2 KB each, one in ten dead.
 std::shared_ptr<InMemoryStorage> SnapshotDocument(uint32_t n) {
   Document doc(n, 2048);

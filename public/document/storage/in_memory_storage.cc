@@ -1,10 +1,12 @@
 #include "public/document/storage/in_memory_storage.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <unordered_set>
 #include <utility>
 
+#include "engine/util/dbg/errors.h"
 #include "public/fingerprint/fingerprint.h"
 
 namespace corvane {
@@ -14,49 +16,145 @@ InMemoryStorage::Record* InMemoryStorage::Find(const std::string& uuid) {
   return it == records_.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+// Labels lie in [1, kLabelEnd); 0 and kLabelEnd stand for the ends of the z-order.
+constexpr uint64_t kLabelEnd = uint64_t{1} << 63;
+// The label step of an element stored on top: 2^31 of them fit before the end, and 32
+// elements can go one below the other at the same place before labels must move.
+constexpr uint64_t kTopStep = uint64_t{1} << 32;
+// How much sparser each range of labels, twice the size of the one inside it, must be
+// for its labels to be spread over it: a range of 2^i labels takes at most (2 / 1.5)^i
+// elements. Each relabelling leaves the ranges inside the spread one sparse enough for
+// many insertions, which makes an insertion cost a logarithm of the document's size,
+// amortized.
+constexpr double kCapacityGrowth = 2.0 / 1.5;
+constexpr int kLabelBits = 63;
+
+}  // namespace
+
+void* InMemoryStorage::NodePool::Take(size_t size) {
+  if (free_ != nullptr) {
+    void* node = free_;
+    free_ = *static_cast<void**>(node);
+    return node;
+  }
+  if (slot_ == 0) {
+    constexpr size_t kAlign = alignof(std::max_align_t);
+    slot_ = (std::max(size, sizeof(void*)) + kAlign - 1) / kAlign * kAlign;
+  }
+  CV_EXPECT(size <= slot_);
+  if (used_in_last_block_ == kNodesPerBlock) {
+    blocks_.push_back(std::make_unique<unsigned char[]>(slot_ * kNodesPerBlock));
+    used_in_last_block_ = 0;
+  }
+  return blocks_.back().get() + slot_ * used_in_last_block_++;
+}
+
+void InMemoryStorage::NodePool::Give(void* node) {
+  *static_cast<void**>(node) = free_;
+  free_ = node;
+}
+
+void InMemoryStorage::NodePool::Release() {
+  blocks_.clear();
+  used_in_last_block_ = kNodesPerBlock;
+  free_ = nullptr;
+}
+
 InMemoryStorage::Record* InMemoryStorage::Insert(const std::string& uuid,
                                                  std::shared_ptr<proto::ElementBundle> bundle,
-                                                 ElementState state) {
+                                                 ElementState state, Record* below) {
   auto inserted = records_.try_emplace(uuid);
   if (!inserted.second) return nullptr;
   Record* record = &inserted.first->second;
   record->bundle = std::move(bundle);
   record->state = state;
   record->uuid = &inserted.first->first;
-  record->below = top_;
-  if (top_ != nullptr) {
-    top_->above = record;
+  if (below == nullptr) {
+    record->below = top_;
+    if (top_ != nullptr) {
+      top_->above = record;
+    } else {
+      bottom_ = record;
+    }
+    top_ = record;
+    // A current order stays current; a stale one is rebuilt whole anyway.
+    if (!order_dirty_) order_.push_back(record);
   } else {
-    bottom_ = record;
+    record->above = below;
+    record->below = below->below;
+    if (below->below != nullptr) {
+      below->below->above = record;
+    } else {
+      bottom_ = record;
+    }
+    below->below = record;
+    order_dirty_ = true;
   }
-  top_ = record;
-  // A current order stays current; a stale one is rebuilt whole anyway.
-  if (!order_dirty_) {
-    record->position = static_cast<uint32_t>(order_.size());
-    order_.push_back(record);
+  Label(record);
+  if (state == ElementState::kAlive) {
+    // The tree's place is found without a search on top and below an alive record.
+    AliveTree::iterator next = alive_.end();
+    if (below != nullptr) {
+      next = below->state == ElementState::kAlive ? below->alive_at
+                                                  : alive_.lower_bound(record->label);
+    }
+    record->alive_at = alive_.emplace_hint(next, AliveEntry{record->label, record});
   }
   return record;
 }
 
-void InMemoryStorage::MoveBelow(Record* record, Record* below) {
-  if (record == below || record->above == below) return;
-  // Off the top.
-  top_ = record->below;
-  if (top_ != nullptr) {
-    top_->above = nullptr;
+void InMemoryStorage::Label(Record* record) {
+  const uint64_t low = record->below != nullptr ? record->below->label : 0;
+  const uint64_t high = record->above != nullptr ? record->above->label : kLabelEnd;
+  if (record->above == nullptr && high - low > kTopStep) {
+    record->label = low + kTopStep;
+  } else if (high - low >= 2) {
+    record->label = low + (high - low) / 2;
   } else {
-    bottom_ = nullptr;
+    Relabel(record);
   }
-  // In below `below`.
-  record->above = below;
-  record->below = below->below;
-  if (below->below != nullptr) {
-    below->below->above = record;
-  } else {
-    bottom_ = record;
+}
+
+void InMemoryStorage::Relabel(Record* record) {
+  // The ranges are aligned blocks of 2^level labels around a neighbour's label; the
+  // window holds the records whose labels lie in the block, and `record` between them.
+  const uint64_t anchor = record->below != nullptr ? record->below->label : record->above->label;
+  Record* first = record;
+  Record* last = record;
+  size_t count = 1;
+  double capacity = 1.0;
+  uint64_t from = 0;
+  uint64_t to = 0;
+  for (int level = 1; level <= kLabelBits; ++level) {
+    const uint64_t size = uint64_t{1} << level;
+    from = anchor & ~(size - 1);
+    to = from + (size - 1);
+    while (first->below != nullptr && first->below->label >= from) {
+      first = first->below;
+      ++count;
+    }
+    while (last->above != nullptr && last->above->label <= to) {
+      last = last->above;
+      ++count;
+    }
+    capacity *= kCapacityGrowth;
+    if (static_cast<double>(count) <= capacity) break;
   }
-  below->below = record;
-  order_dirty_ = true;
+  // Failing all the others, the last range is the whole label space, which holds every
+  // record there can be.
+  from = std::max<uint64_t>(from, 1);
+  const uint64_t step = (to - from + 1) / count;
+  CV_EXPECT(step >= 1);
+  uint64_t label = from + step / 2;
+  for (Record* r = first;; r = r->above) {
+    r->label = label;
+    // `record` joins the tree after this.
+    if (r != record && r->state == ElementState::kAlive) r->alive_at->label = label;
+    if (r == last) break;
+    label += step;
+  }
 }
 
 void InMemoryStorage::Erase(const std::string& uuid) {
@@ -76,7 +174,7 @@ void InMemoryStorage::Erase(const std::string& uuid) {
   } else {
     top_ = record.below;
   }
-  if (record.state == ElementState::kAlive) --alive_count_;
+  if (record.state == ElementState::kAlive) alive_.erase(record.alive_at);
   records_.erase(it);
   order_dirty_ = true;
 }
@@ -86,7 +184,6 @@ const std::vector<InMemoryStorage::Record*>& InMemoryStorage::Ordered() {
     order_.clear();
     order_.reserve(records_.size());
     for (Record* record = bottom_; record != nullptr; record = record->above) {
-      record->position = static_cast<uint32_t>(order_.size());
       order_.push_back(record);
     }
     order_dirty_ = false;
@@ -149,15 +246,18 @@ bool InMemoryStorage::GetBundlesForUuids(const std::vector<const std::string*>& 
                                          BundlePartFlags flags, ElementStateFilter filter,
                                          std::vector<proto::ElementBundle>* bundles) {
   bundles->clear();
-  // Sorted by z-index, bottom first, each record looked up once.
-  Ordered();
-  std::vector<Record*> held;
-  held.reserve(uuids.size());
+  // Sorted by label, bottom first, each record looked up once; the labels are copied so
+  // that sorting does not visit the records.
+  std::vector<std::pair<uint64_t, Record*>> labelled;
+  labelled.reserve(uuids.size());
   for (const std::string* uuid : uuids) {
-    if (Record* record = Find(*uuid)) held.push_back(record);
+    if (Record* record = Find(*uuid)) labelled.emplace_back(record->label, record);
   }
-  std::sort(held.begin(), held.end(),
-            [](const Record* a, const Record* b) { return a->position < b->position; });
+  std::sort(labelled.begin(), labelled.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Record*> held;
+  held.reserve(labelled.size());
+  for (const auto& entry : labelled) held.push_back(entry.second);
   CollectBundles(held, flags, filter, bundles);
   return true;
 }
@@ -174,7 +274,7 @@ bool InMemoryStorage::SetPageProperties(const proto::PageProperties& properties)
 
 proto::PageProperties InMemoryStorage::GetPageProperties() { return page_properties_; }
 
-bool InMemoryStorage::IsEmpty() { return alive_count_ == 0; }
+bool InMemoryStorage::IsEmpty() { return alive_.empty(); }
 
 bool InMemoryStorage::Add(const std::vector<const proto::ElementBundle*>& bundles,
                           const std::string& below_id) {
@@ -202,10 +302,8 @@ bool InMemoryStorage::Add(const std::vector<const proto::ElementBundle*>& bundle
     return false;
   }
   for (const proto::ElementBundle* bundle : bundles) {
-    Record* record = Insert(bundle->uuid(), std::make_shared<proto::ElementBundle>(*bundle),
-                            ElementState::kAlive);
-    ++alive_count_;
-    if (below != nullptr) MoveBelow(record, below);
+    Insert(bundle->uuid(), std::make_shared<proto::ElementBundle>(*bundle), ElementState::kAlive,
+           below);
   }
   return true;
 }
@@ -217,6 +315,13 @@ bool InMemoryStorage::Remove(const std::vector<const std::string*>& uuids) {
 
 bool InMemoryStorage::SetLiveness(const std::vector<const std::string*>& uuids,
                                   ElementState state) {
+  // A list as long as the alive tree may make every alive record dead, as a clear does:
+  // their places are then left all at once, after the list.
+  std::vector<Record*> dying;
+  const bool may_empty = state == ElementState::kDead && uuids.size() >= alive_.size();
+  if (may_empty) dying.reserve(alive_.size());
+  // Where the last record came back to the alive tree.
+  auto next = alive_.end();
   for (const std::string* uuid : uuids) {
     Record* record = Find(*uuid);
     if (record == nullptr) {
@@ -225,12 +330,22 @@ bool InMemoryStorage::SetLiveness(const std::vector<const std::string*>& uuids,
     }
     if (record->state != state) {
       if (state == ElementState::kAlive) {
-        ++alive_count_;
+        // Listed bottom first, as the undo of a clear lists them, each record goes in
+        // right at `next`, without a search.
+        record->alive_at = alive_.emplace_hint(next, AliveEntry{record->label, record});
+        next = std::next(record->alive_at);
+      } else if (may_empty) {
+        dying.push_back(record);
       } else {
-        --alive_count_;
+        alive_.erase(record->alive_at);
       }
     }
     record->state = state;
+  }
+  if (dying.size() == alive_.size()) {
+    alive_.clear();
+  } else {
+    for (const Record* record : dying) alive_.erase(record->alive_at);
   }
   return true;
 }
@@ -283,11 +398,14 @@ std::string InMemoryStorage::FindUuidAboveSkipping(const std::string& uuid,
                                                    const std::unordered_set<std::string>& skip) {
   const Record* record = Find(uuid);
   if (record == nullptr || !StateMatches(filter, record->state)) return std::string();
-  const std::vector<Record*>& ordered = Ordered();
-  for (size_t i = record->position + 1; i < ordered.size(); ++i) {
-    if (StateMatches(filter, ordered[i]->state) && skip.count(*ordered[i]->uuid) == 0) {
-      return *ordered[i]->uuid;
+  if (filter == ElementStateFilter::kAlive) {
+    for (auto it = std::next(record->alive_at); it != alive_.end(); ++it) {
+      if (skip.count(*it->record->uuid) == 0) return *it->record->uuid;
     }
+    return std::string();
+  }
+  for (const Record* above = record->above; above != nullptr; above = above->above) {
+    if (StateMatches(filter, above->state) && skip.count(*above->uuid) == 0) return *above->uuid;
   }
   return std::string();
 }
@@ -295,32 +413,38 @@ std::string InMemoryStorage::FindUuidAboveSkipping(const std::string& uuid,
 std::vector<std::string> InMemoryStorage::FindUuidsAboveOthers(
     const std::vector<const std::string*>& uuids) {
   std::vector<std::string> out(uuids.size());
-  // The alive listed records, top first; each walk ends at the next listed record above,
-  // whose answer is known by then, or at an alive record that is not listed.
-  std::unordered_map<const Record*, size_t> listed;
-  std::vector<std::pair<const Record*, size_t>> walks;
-  Ordered();  // Positions are current from here on.
+  // The alive listed records, top first, with the index of their answer. The labels are
+  // copied so that sorting does not visit the records.
+  struct Lookup {
+    uint64_t label;
+    const Record* record;
+    size_t index;
+  };
+  std::vector<Lookup> lookups;
+  lookups.reserve(uuids.size());
   for (size_t i = 0; i < uuids.size(); ++i) {
     const Record* record = Find(*uuids[i]);
-    if (record == nullptr || record->state != ElementState::kAlive) continue;
-    listed.emplace(record, i);
-    walks.emplace_back(record, i);
-  }
-  std::sort(walks.begin(), walks.end(), [](const auto& a, const auto& b) {
-    return a.first->position > b.first->position;
-  });
-  for (const auto& walk : walks) {
-    for (const Record* above = walk.first->above; above != nullptr; above = above->above) {
-      auto it = listed.find(above);
-      if (it != listed.end()) {
-        out[walk.second] = out[it->second];
-        break;
-      }
-      if (above->state == ElementState::kAlive) {
-        out[walk.second] = *above->uuid;
-        break;
-      }
+    if (record != nullptr && record->state == ElementState::kAlive) {
+      lookups.push_back({record->label, record, i});
     }
+  }
+  std::sort(lookups.begin(), lookups.end(),
+            [](const Lookup& a, const Lookup& b) { return a.label > b.label; });
+  // The alive record next above a listed one is its answer, unless it is the lowest listed
+  // record above it (`higher`): then that one's answer, known by then, is its answer too.
+  const Record* higher = nullptr;
+  size_t higher_index = 0;
+  for (const Lookup& lookup : lookups) {
+    if (lookup.record == higher) {  // Listed twice.
+      out[lookup.index] = out[higher_index];
+      continue;
+    }
+    auto above = std::next(lookup.record->alive_at);
+    if (above != alive_.end()) {
+      out[lookup.index] = above->record == higher ? out[higher_index] : *above->record->uuid;
+    }
+    higher = lookup.record;
+    higher_index = lookup.index;
   }
   return out;
 }
@@ -339,7 +463,7 @@ void CopyStoredBundle(const proto::ElementBundle& stored, bool identity_given,
 
 std::vector<std::shared_ptr<const proto::ElementBundle>> InMemoryStorage::GetAliveElements() {
   std::vector<std::shared_ptr<const proto::ElementBundle>> bundles;
-  bundles.reserve(alive_count_);
+  bundles.reserve(alive_.size());
   for (const Record* record : Ordered()) {
     if (record->state == ElementState::kAlive) bundles.push_back(record->bundle);
   }
@@ -376,7 +500,8 @@ void InMemoryStorage::Read(const proto::Snapshot& snapshot, proto::Snapshot* mov
   top_ = nullptr;
   order_.clear();
   order_dirty_ = false;
-  alive_count_ = 0;
+  alive_.clear();
+  alive_nodes_.Release();
   page_properties_ = snapshot.has_page_properties() ? snapshot.page_properties()
                                                      : proto::PageProperties();
 
@@ -397,7 +522,7 @@ void InMemoryStorage::Read(const proto::Snapshot& snapshot, proto::Snapshot* mov
   // itself); false, storing nothing, when the uuid is already stored.
   auto store = [this](const proto::ElementBundle& bundle, proto::ElementBundle* from,
                       ElementState state) {
-    Record* record = Insert(bundle.uuid(), nullptr, state);
+    Record* record = Insert(bundle.uuid(), nullptr, state, nullptr);
     if (record == nullptr) return false;
     record->identity_given = !bundle.has_transform();
     record->read_without_transform = record->identity_given;
@@ -424,7 +549,6 @@ void InMemoryStorage::Read(const proto::Snapshot& snapshot, proto::Snapshot* mov
       SLOG(kLogError, "Failed to add element from snapshot.");
       return;
     }
-    ++alive_count_;
   };
 
   if (snapshot.element_state_index_size() == 0) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,6 +15,14 @@ namespace corvane {
 
 // A DocumentStorage held in memory. Nothing is ever erased by the edits: removed elements
 // stay, dead, in their z-order place.
+//
+// Each element carries an order label that grows with the z-order, and the alive ones are
+// also kept in a tree by label, each knowing its place in it. An edit and the queries it
+// makes cost what they touch plus at most a logarithm of the document's size: an insertion
+// finds a label between its neighbours (relabelling a few nearby elements now and then),
+// comparing two elements' places reads their labels, and the nearest alive element above
+// an alive one is the next place in the tree, however many dead elements lie between. Only
+// the full listings walk the whole document.
 class InMemoryStorage : public DocumentStorage {
  public:
   InMemoryStorage() = default;
@@ -56,19 +65,100 @@ class InMemoryStorage : public DocumentStorage {
   bool GetBundlesForUuids(const std::vector<const std::string*>& uuids, BundlePartFlags flags,
                           ElementStateFilter filter,
                           std::vector<proto::ElementBundle>* bundles) override;
+  // A sweep over every stored element, like a full listing.
   bool RemoveDeadElementsExcept(const std::vector<const std::string*>& uuids_to_keep) override;
-  // Walks the z-order upwards from `uuid`: proportional to the distance once the index's
-  // caches are current.
+  // For kAlive, steps through the alive elements above `uuid` in the tree, one step per
+  // alive element skipped, whatever dead ones lie between. For kAll, walks up from `uuid`,
+  // one step per element skipped. For kDead (which the engine does not ask), walks up from
+  // `uuid` to the answer, over every element between.
   std::string FindUuidAboveSkipping(const std::string& uuid, ElementStateFilter filter,
                                     const std::unordered_set<std::string>& skip) override;
-  // Walks the z-order upwards from each listed element, top first, stopping at the next
-  // listed one: proportional to the span of the listed elements.
+  // Sorts the listed elements by label and takes, top first, each one's next place in the
+  // tree; a listed one there passes on its own answer. A logarithm of the list's length
+  // per listed element, whatever dead elements lie between.
   std::vector<std::string> FindUuidsAboveOthers(
       const std::vector<const std::string*>& uuids) override;
 
  private:
-  // One stored element. The records are linked in z-order; `order_` caches that order as
-  // a vector along with each record's position in it.
+  struct Record;
+
+  // A place in the tree of alive records. It holds its record's label (kept equal by
+  // relabelling, which never changes the labels' order) so that the tree's searches do
+  // not visit the records.
+  struct AliveEntry {
+    mutable uint64_t label;
+    Record* record;
+  };
+  struct ByLabel {
+    using is_transparent = void;
+    bool operator()(const AliveEntry& a, const AliveEntry& b) const { return a.label < b.label; }
+    bool operator()(const AliveEntry& a, uint64_t b) const { return a.label < b; }
+    bool operator()(uint64_t a, const AliveEntry& b) const { return a < b.label; }
+  };
+
+  // The alive tree's nodes, kept in blocks. A clear gives every node back and its undo
+  // takes them all again: here that costs a few instructions a node and the nodes lie
+  // together, where the general allocator's work on so many small blocks costs more than
+  // the tree's own. The blocks, as many as the most alive elements held at once need, are
+  // kept until Release.
+  class NodePool {
+   public:
+    NodePool() = default;
+    NodePool(const NodePool&) = delete;
+    NodePool& operator=(const NodePool&) = delete;
+
+    // A node of `size` bytes; every node of a pool has the same size.
+    void* Take(size_t size);
+    void Give(void* node);
+    // Frees the blocks; no node may be taken.
+    void Release();
+
+   private:
+    static constexpr size_t kNodesPerBlock = 512;
+    size_t slot_ = 0;  // The node size, rounded up for alignment; set by the first Take.
+    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+    size_t used_in_last_block_ = kNodesPerBlock;
+    void* free_ = nullptr;  // Given back nodes, each holding the next one's address.
+  };
+
+  // Hands a tree its nodes from a NodePool.
+  template <typename T>
+  class PoolAllocator {
+   public:
+    using value_type = T;
+    explicit PoolAllocator(NodePool* pool) : pool_(pool) {}
+    template <typename U>
+    PoolAllocator(const PoolAllocator<U>& other) : pool_(other.pool()) {}  // NOLINT
+
+    T* allocate(size_t n) {
+      if (n != 1) return static_cast<T*>(::operator new(n * sizeof(T)));
+      return static_cast<T*>(pool_->Take(sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) {
+      if (n != 1) {
+        ::operator delete(p);
+      } else {
+        pool_->Give(p);
+      }
+    }
+    NodePool* pool() const { return pool_; }
+    template <typename U>
+    bool operator==(const PoolAllocator<U>& other) const {
+      return pool_ == other.pool();
+    }
+    template <typename U>
+    bool operator!=(const PoolAllocator<U>& other) const {
+      return pool_ != other.pool();
+    }
+
+   private:
+    NodePool* pool_;
+  };
+
+  using AliveTree = std::set<AliveEntry, ByLabel, PoolAllocator<AliveEntry>>;
+
+  // One stored element. The records are linked in z-order, and their labels grow along
+  // it; `order_` caches that order as a vector.
   struct Record {
     // Shared with the holders of GetAliveElements' lists, who may read it on another
     // thread.
@@ -82,7 +172,11 @@ class InMemoryStorage : public DocumentStorage {
     const std::string* uuid = nullptr;  // The record's key in `records_`.
     Record* below = nullptr;
     Record* above = nullptr;
-    uint32_t position = 0;  // In `order_`; current while `order_dirty_` is false.
+    // Greater than the label of every record below it. Relabelling changes labels but
+    // never their order.
+    uint64_t label = 0;
+    // The record's place in `alive_`, while it is alive.
+    AliveTree::iterator alive_at;
   };
 
   // Both forms of ReadFromSnapshot: with `movable` (`snapshot` itself, or null) the
@@ -90,14 +184,18 @@ class InMemoryStorage : public DocumentStorage {
   void Read(const proto::Snapshot& snapshot, proto::Snapshot* movable);
   // The record of `uuid`, or null.
   Record* Find(const std::string& uuid);
-  // Stores a new record for `uuid` on top; null (nothing changed) when `uuid` is held.
+  // Stores a new record for `uuid` directly below `below`, or on top when `below` is null;
+  // null (nothing changed) when `uuid` is held.
   Record* Insert(const std::string& uuid, std::shared_ptr<proto::ElementBundle> bundle,
-                 ElementState state);
-  // Moves `record`, just inserted on top, directly below `below`.
-  void MoveBelow(Record* record, Record* below);
+                 ElementState state, Record* below);
+  // Gives `record`, just linked in, a label between its neighbours' labels.
+  void Label(Record* record);
+  // Makes room around `record`, whose neighbours' labels are adjacent: spreads the labels
+  // of the smallest aligned label range around it that is sparse enough, evenly.
+  void Relabel(Record* record);
   // Erases `uuid`'s record; logs an unknown uuid and ignores it.
   void Erase(const std::string& uuid);
-  // Every record, bottom first, with current positions.
+  // Every record, bottom first.
   const std::vector<Record*>& Ordered();
   // Copies the uuid and the requested parts of a stored bundle; false when a requested
   // part is missing.
@@ -113,10 +211,10 @@ class InMemoryStorage : public DocumentStorage {
   std::vector<Record*> order_;
   // Set when a record is inserted below another or erased; Ordered() rebuilds `order_`.
   bool order_dirty_ = false;
+  // The alive records, by label. The pool outlives the tree.
+  NodePool alive_nodes_;
+  AliveTree alive_{ByLabel(), PoolAllocator<AliveEntry>(&alive_nodes_)};
   proto::PageProperties page_properties_;
-  // The number of alive elements, so that IsEmpty, asked after every edit, is constant
-  // time.
-  size_t alive_count_ = 0;
 };
 
 }  // namespace corvane

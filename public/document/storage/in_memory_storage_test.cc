@@ -1,7 +1,10 @@
 #include "public/document/storage/in_memory_storage.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -12,6 +15,7 @@
 #include "public/fingerprint/fingerprint.h"
 #include "test_support/log_capture.h"
 #include "test_support/storage_builders.h"
+#include "test_support/storage_reference_model.h"
 
 namespace corvane {
 namespace {
@@ -641,6 +645,212 @@ TEST(InMemoryStorageTest, OrderAfterInsertsAndErasures) {
                 i + 1 < c.order.size() ? c.order[i + 1] : "");
     }
     EXPECT_EQ(s.GetAliveElements().size(), c.order.size());
+  }
+}
+
+// A seeded random run of edits, checked after each step against a plain list: inserts on
+// top and below elements alive or dead, long runs of inserts at one place (at the bottom,
+// directly below one element, each below the one inserted before), liveness changes,
+// erasures and reloads. What reads the order (the listing, the bundles of a list of uuids,
+// the element above another and where listed elements stand among the others) answers as
+// the list does, however often the places in between have been made anew.
+TEST(InMemoryStorageTest, RandomEditsKeepTheOrderOfAPlainList) {
+  std::mt19937 random(20240611);
+  auto pick = [&random](size_t n) { return static_cast<size_t>(random() % n); };
+  InMemoryStorage s;
+  testing::ModelState model;  // The reference list; transforms are not compared.
+  uint32_t serial = 0;
+  auto fresh = [&serial]() { return "u" + std::to_string(serial++); };
+  auto any_stored = [&]() { return model.order[pick(model.order.size())]; };
+  // Some stored uuids, dead, unknown and repeated ones among them, in any order.
+  auto some_uuids = [&](size_t most) {
+    std::vector<std::string> uuids;
+    const size_t count = pick(most + 1);
+    for (size_t i = 0; i < count; ++i) {
+      uuids.push_back(model.order.empty() || pick(10) == 0 ? "unknown" : any_stored());
+      if (pick(8) == 0) uuids.push_back(uuids.back());
+    }
+    return uuids;
+  };
+  auto erase = [&](const std::vector<std::string>& uuids) {
+    for (const std::string& uuid : uuids) {
+      model.order.erase(std::find(model.order.begin(), model.order.end(), uuid));
+      model.elements.erase(uuid);
+    }
+  };
+  // The uuid above `uuid` among the elements matching `filter`, passing over `skip`.
+  auto reference_above = [&](const std::string& uuid, ElementStateFilter filter,
+                             const std::vector<std::string>& skip) {
+    auto at = std::find(model.order.begin(), model.order.end(), uuid);
+    auto matches = [&](const std::string& u) {
+      return StateMatches(filter, model.Alive(u) ? ElementState::kAlive : ElementState::kDead);
+    };
+    if (at == model.order.end() || !matches(uuid)) return std::string();
+    for (++at; at != model.order.end(); ++at) {
+      if (matches(*at) && std::find(skip.begin(), skip.end(), *at) == skip.end()) return *at;
+    }
+    return std::string();
+  };
+  auto check_above = [&](const std::string& uuid) {
+    for (auto filter : {ElementStateFilter::kAlive, ElementStateFilter::kAll}) {
+      EXPECT_EQ(s.FindUuidAbove(uuid, filter), reference_above(uuid, filter, {}))
+          << uuid << " " << static_cast<int>(filter);
+    }
+  };
+
+  // Where the long runs of inserts go: 0 below the bottom, 1 directly below one element,
+  // 2 each below the one inserted before.
+  int run_kind = 0;
+  std::string run_spot;
+  const int kSteps = 4000;
+  for (int step = 0; step < kSteps; ++step) {
+    SCOPED_TRACE(step);
+    if (step % 800 == 0) {
+      run_kind = (step / 800) % 3;
+      run_spot = model.order.empty() ? std::string() : any_stored();
+    }
+    const size_t kind = pick(100);
+    if (model.order.size() < 20 || kind < 10) {
+      // A block on top.
+      std::vector<std::string> block;
+      for (size_t i = 1 + pick(3); i > 0; --i) block.push_back(fresh());
+      ASSERT_TRUE(s.Add(MakeBundles(block), ""));
+      for (const std::string& uuid : block) model.Insert(uuid, "", 0);
+    } else if (kind < 20) {
+      // A block below any stored element.
+      const std::string below = any_stored();
+      std::vector<std::string> block;
+      for (size_t i = 1 + pick(3); i > 0; --i) block.push_back(fresh());
+      ASSERT_TRUE(s.Add(MakeBundles(block), below));
+      for (const std::string& uuid : block) model.Insert(uuid, below, 0);
+    } else if (kind < 70) {
+      // The next insert of the run.
+      if (run_kind == 0 || !model.Stored(run_spot)) run_spot = model.order.front();
+      const std::string uuid = fresh();
+      ASSERT_TRUE(s.Add(MakeBundles({uuid}), run_spot));
+      model.Insert(uuid, run_spot, 0);
+      if (run_kind == 2) run_spot = uuid;
+    } else if (kind < 85) {
+      // Liveness of a few elements, some named twice; now and then of every stored element,
+      // or of all but one, as a clear and its undo name them.
+      std::vector<std::string> uuids;
+      if (pick(20) == 0) {
+        uuids = model.order;
+        if (pick(2) == 0) uuids.erase(uuids.begin() + pick(uuids.size()));
+      } else {
+        for (size_t i = 1 + pick(4); i > 0; --i) uuids.push_back(any_stored());
+      }
+      const ElementState state = pick(2) == 0 ? ElementState::kAlive : ElementState::kDead;
+      ASSERT_TRUE(s.SetLiveness(uuids, state));
+      for (const std::string& uuid : uuids) {
+        model.elements[uuid].alive = state == ElementState::kAlive;
+      }
+    } else if (kind < 97) {
+      // Erasures of a few distinct elements, alive or dead: more in a larger storage.
+      std::vector<std::string> uuids;
+      for (size_t i = 1 + pick(model.order.size() / 25 + 1); i > 0; --i) {
+        const std::string uuid = any_stored();
+        if (std::find(uuids.begin(), uuids.end(), uuid) == uuids.end()) uuids.push_back(uuid);
+      }
+      std::vector<const std::string*> list;
+      for (const std::string& uuid : uuids) list.push_back(&uuid);
+      ASSERT_TRUE(s.Remove(list));
+      erase(uuids);
+    } else if (kind < 98) {
+      // Every dead element erased but a few.
+      std::vector<std::string> keep = some_uuids(4);
+      std::vector<const std::string*> list;
+      for (const std::string& uuid : keep) list.push_back(&uuid);
+      ASSERT_TRUE(s.RemoveDeadElementsExcept(list));
+      std::vector<std::string> erased;
+      for (const std::string& uuid : model.order) {
+        if (!model.Alive(uuid) && std::find(keep.begin(), keep.end(), uuid) == keep.end()) {
+          erased.push_back(uuid);
+        }
+      }
+      erase(erased);
+    } else {
+      // A reload of what the storage writes.
+      proto::Snapshot snapshot;
+      s.WriteToSnapshot(&snapshot, false);
+      s.ReadFromSnapshot(std::move(snapshot));
+    }
+
+    ASSERT_EQ(All(&s), model.order);
+    EXPECT_EQ(Alive(&s), model.AliveOrder());
+    EXPECT_EQ(s.IsEmpty(), model.AliveOrder().empty());
+    if (model.order.empty()) continue;
+
+    // The element above each element, alive and among all: one pass over the list.
+    {
+      std::string alive_above;
+      for (size_t i = model.order.size(); i-- > 0;) {
+        const std::string& uuid = model.order[i];
+        const bool alive = model.Alive(uuid);
+        ASSERT_EQ(s.FindUuidAbove(uuid, ElementStateFilter::kAlive),
+                  alive ? alive_above : std::string())
+            << uuid;
+        ASSERT_EQ(s.FindUuidAbove(uuid, ElementStateFilter::kAll),
+                  i + 1 < model.order.size() ? model.order[i + 1] : std::string())
+            << uuid;
+        if (alive) alive_above = uuid;
+      }
+      check_above("unknown");
+    }
+    // Passing over a few elements.
+    {
+      const std::string uuid = any_stored();
+      const std::vector<std::string> skip = some_uuids(4);
+      const std::unordered_set<std::string> skip_set(skip.begin(), skip.end());
+      for (auto filter : {ElementStateFilter::kAlive, ElementStateFilter::kAll}) {
+        EXPECT_EQ(s.FindUuidAboveSkipping(uuid, filter, skip_set),
+                  reference_above(uuid, filter, skip));
+      }
+    }
+    // Where a few listed elements stand among the others.
+    {
+      const std::vector<std::string> uuids = some_uuids(6);
+      std::vector<const std::string*> list;
+      std::vector<std::string> expected;
+      for (const std::string& uuid : uuids) {
+        list.push_back(&uuid);
+        expected.push_back(model.Alive(uuid) ? reference_above(uuid, ElementStateFilter::kAlive,
+                                                               uuids)
+                                             : std::string());
+      }
+      EXPECT_EQ(s.FindUuidsAboveOthers(list), expected);
+    }
+    // The bundles of a list, bottom first.
+    {
+      const std::vector<std::string> uuids = some_uuids(6);
+      std::vector<std::string> expected;
+      for (const std::string& uuid : model.order) {
+        expected.insert(expected.end(), std::count(uuids.begin(), uuids.end(), uuid), uuid);
+      }
+      std::vector<proto::ElementBundle> bundles;
+      ASSERT_TRUE(s.GetBundlesForUuids(uuids, BundlePartFlags::UuidOnly(),
+                                       ElementStateFilter::kAll, &bundles));
+      EXPECT_EQ(Uuids(bundles), expected);
+    }
+    // Now and then, every element: all of them sorted from a shuffled list, and where the
+    // alive ones stand among the others when every other one is listed.
+    if (step % 100 == 99) {
+      std::vector<std::string> shuffled = model.order;
+      std::shuffle(shuffled.begin(), shuffled.end(), random);
+      std::vector<proto::ElementBundle> bundles;
+      ASSERT_TRUE(s.GetBundlesForUuids(shuffled, BundlePartFlags::UuidOnly(),
+                                       ElementStateFilter::kAll, &bundles));
+      EXPECT_EQ(Uuids(bundles), model.order);
+      std::vector<std::string> every_other;
+      for (size_t i = 0; i < shuffled.size(); i += 2) every_other.push_back(shuffled[i]);
+      std::vector<const std::string*> list;
+      std::vector<std::string> expected;
+      for (const std::string& uuid : every_other) {
+        list.push_back(&uuid);
+        expected.push_back(reference_above(uuid, ElementStateFilter::kAlive, every_other));
+      }
+      EXPECT_EQ(s.FindUuidsAboveOthers(list), expected);
+    }
   }
 }
 

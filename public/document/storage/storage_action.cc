@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <string_view>
 #include <unordered_set>
 
 #include "engine/public/proto_validators.h"
@@ -202,13 +203,14 @@ void AddAction::RestoreFromProtoImpl(const proto::StorageAction& proto) {
 
 bool RemoveAction::Apply(const std::vector<std::string>& uuids) {
   removed_.clear();
-  std::vector<std::string> live;
-  std::unordered_set<std::string> listed;
+  // The live ones among `uuids`, each listed once: undo and redo name it once.
+  std::vector<const std::string*> live;
+  std::unordered_set<std::string_view> listed;
+  live.reserve(uuids.size());
+  listed.reserve(uuids.size());
   for (const std::string& uuid : uuids) {
-    if (listed.count(uuid) != 0) continue;  // Listed once: undo and redo name it once.
     if (storage_->IsAlive(uuid)) {
-      live.push_back(uuid);
-      listed.insert(uuid);
+      if (listed.insert(uuid).second) live.push_back(&uuid);
     } else {
       SLOG(kLogWarning, "skipping already-dead %s", uuid.c_str());
     }
@@ -220,14 +222,10 @@ bool RemoveAction::Apply(const std::vector<std::string>& uuids) {
   // Before the liveness change: for each removed element, the nearest live element above
   // it that stays. Undo announces the removed elements bottom first, each below that
   // element, which rebuilds their places exactly.
-  const std::unordered_set<std::string> removing(live.begin(), live.end());
-  std::vector<std::string> above;
-  above.reserve(live.size());
-  for (const std::string& uuid : live) {
-    above.push_back(storage_->FindUuidAboveSkipping(uuid, ElementStateFilter::kAlive, removing));
-  }
+  std::vector<std::string> above = storage_->FindUuidsAboveOthers(live);
   if (!storage_->SetLiveness(live, ElementState::kDead)) return false;
-  for (size_t i = 0; i < live.size(); ++i) removed_.emplace_back(live[i], above[i]);
+  removed_.reserve(live.size());
+  for (size_t i = 0; i < live.size(); ++i) removed_.emplace_back(*live[i], std::move(above[i]));
   state_ = kApplied;
   return true;
 }
