@@ -283,7 +283,7 @@ void SceneGraph::Insert(std::unique_ptr<ProcessedLine> line,
 
 void SceneGraph::RemoveElementList(const std::vector<ElementId>& ids,
                                    const SourceDetails& source) {
-  // Sized once, before the elements' memory is given back piece by piece.
+  // Sized once, before the elements' memory is given back one element at a time.
   std::vector<ElementId> removed_ids;
   std::vector<std::string> removed_uuids;
   removed_ids.reserve(ids.size());
