@@ -393,6 +393,23 @@ TEST(ExamplesTest, LinesThatPutNoPointerDownDoNotKeepTheRunFromWaitingForIdle) {
 // the uuid looks like, and under a transform nothing can place. The scene takes each
 // in, drawn or without a shape: nothing is refused on the way, by the document or the
 // scene.
+// The snapshots of the "snapshot_gotten" events, in order; one that does not decode is
+// a failure and is left out.
+std::vector<::corvane::proto::Snapshot> SnapshotsGotten(const std::vector<std::string>& events) {
+  std::vector<::corvane::proto::Snapshot> out;
+  for (const std::string& line : events) {
+    const ValueTree event = ValueTree::parse(line, nullptr, false);
+    if (event.value("event_type", "") != "snapshot_gotten") continue;
+    std::vector<uint8_t> bytes;
+    ::corvane::proto::Snapshot snapshot;
+    const bool decoded = DecodeBase64(event["snapshot"].value("base64", ""), &bytes) &&
+                         snapshot.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()));
+    EXPECT_TRUE(decoded) << line;
+    if (decoded) out.push_back(std::move(snapshot));
+  }
+  return out;
+}
+
 TEST(ExamplesTest, EveryElementThePageGivesComesBackInTheNextSnapshot) {
   using ::corvane::testing::SquareBundle;
   const auto opaque_only = [](const char* uuid) {
@@ -452,14 +469,9 @@ TEST(ExamplesTest, EveryElementThePageGivesComesBackInTheNextSnapshot) {
     std::vector<std::string> events;
     const ScriptRunResult result = RunWithModule(script, out, "", &events);
     ASSERT_TRUE(result.ok()) << (result.errors.empty() ? "" : result.errors[0]);
-    ::corvane::proto::Snapshot gotten;
-    for (const std::string& line : events) {
-      const ValueTree event = ValueTree::parse(line, nullptr, false);
-      if (event.value("event_type", "") != "snapshot_gotten") continue;
-      std::vector<uint8_t> bytes;
-      ASSERT_TRUE(DecodeBase64(event["snapshot"].value("base64", ""), &bytes));
-      ASSERT_TRUE(gotten.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())));
-    }
+    const std::vector<::corvane::proto::Snapshot> snapshots = SnapshotsGotten(events);
+    ASSERT_FALSE(snapshots.empty());
+    const ::corvane::proto::Snapshot& gotten = snapshots.back();
     std::vector<::corvane::proto::ElementBundle> expected = c.loaded;
     expected.insert(expected.end(), c.added.begin(), c.added.end());
     ASSERT_EQ(gotten.alive_elements_size(), static_cast<int>(expected.size()));
@@ -616,15 +628,9 @@ TEST(ExamplesTest, APathPutBackWhereItWasIsDrawnWhereItWas) {
     EXPECT_EQ(frames[1] == frames[0], c.put_back) << "the frame after the edits";
     EXPECT_TRUE(frames[2] == frames[1]) << "the frame after a reload is not the frame before it";
     // The first snapshot taken after the edits holds the loaded element byte for byte.
-    ::corvane::proto::Snapshot gotten;
-    for (const std::string& line : events) {
-      const ValueTree event = ValueTree::parse(line, nullptr, false);
-      if (event.value("event_type", "") != "snapshot_gotten") continue;
-      std::vector<uint8_t> bytes;
-      ASSERT_TRUE(DecodeBase64(event["snapshot"].value("base64", ""), &bytes));
-      ASSERT_TRUE(gotten.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())));
-      break;
-    }
+    const std::vector<::corvane::proto::Snapshot> snapshots = SnapshotsGotten(events);
+    ASSERT_FALSE(snapshots.empty());
+    const ::corvane::proto::Snapshot& gotten = snapshots.front();
     ASSERT_GE(gotten.alive_elements_size(), 1);
     if (c.bytes_come_back) {
       EXPECT_EQ(gotten.alive_elements(0).SerializeAsString(), square.SerializeAsString());
