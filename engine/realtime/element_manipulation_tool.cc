@@ -102,8 +102,13 @@ void ElementManipulationTool::SetElements(const Camera& camera,
     IndexElements();
   }
   element_transforms_.resize(elements_.size());
+  // Elements still held from an earlier selection are hidden already: only the others
+  // change their visibility, so a re-selection after a removal costs no scene mutation.
+  std::vector<ElementId> to_hide;
   for (size_t i = 0; i < elements_.size(); ++i) {
-    element_transforms_[i] = scene_graph_->GetElementMetadata(elements_[i]).transform;
+    const ElementMetadata metadata = scene_graph_->GetElementMetadata(elements_[i]);
+    element_transforms_[i] = metadata.transform;
+    if (metadata.visibility != kVisibilityManipulated) to_hide.push_back(elements_[i]);
   }
   selection_bounds_ = scene_graph_->GetBounds(elements_);
 
@@ -127,7 +132,7 @@ void ElementManipulationTool::SetElements(const Camera& camera,
   }
   transform_ = glm::mat4(1.0f);
   camera_ = camera;
-  if (!elements_.empty()) scene_graph_->SetElementVisibility(elements_, kVisibilityManipulated);
+  if (!to_hide.empty()) scene_graph_->SetElementVisibility(to_hide, kVisibilityManipulated);
   renderer_->SetElements(camera_, elements_, visible);
 }
 

@@ -397,7 +397,11 @@ void SceneGraph::FinishMutation(const std::vector<ElementMutationInfo>& records,
                                 const SourceDetails& source) {
   if (records.empty()) return;
   listeners_->Send(&SceneGraphListener::OnElementsMutated, this, records);
-  if (stored_readings_.empty()) {
+  // Only transforms reach the document.
+  const bool any_transform =
+      std::any_of(records.begin(), records.end(),
+                  [](const ElementMutationInfo& record) { return record.type == kTransform; });
+  if (stored_readings_.empty() || !any_transform) {
     element_notifier_.ElementsMutated(records, source);
     return;
   }

@@ -162,6 +162,7 @@ class SceneGraph {
   void MutateElements(const Range& ids, const MutationFunction& mutation,
                       const SourceDetails& source) {
     std::vector<ElementMutationInfo> records;
+    records.reserve(std::size(ids));
     uint32_t position = 0;
     for (const ElementId& id : ids) {
       const uint32_t i = position++;
