@@ -194,9 +194,10 @@ std::vector<std::string> Uuids(uint32_t from, uint32_t to) {
   return uuids;
 }
 
-// One iteration: every element of a document of n removed in one call (the list bottom
-// first, as a select-all names them), against a clear of the same document below.
-void BM_RemoveEveryElement(benchmark::State& state) {
+// One iteration: every element of a document of n made dead by one action, which `apply`
+// builds and applies on the document, every element alive again before it.
+template <typename Apply>
+void KillEveryElement(benchmark::State& state, Apply apply) {
   const uint32_t n = static_cast<uint32_t>(state.range(0));
   Document doc(n);
   const std::vector<std::string> all = Uuids(0, n);
@@ -204,12 +205,20 @@ void BM_RemoveEveryElement(benchmark::State& state) {
     state.PauseTiming();
     doc.storage->SetLiveness(all, ElementState::kAlive);
     state.ResumeTiming();
-    RemoveAction remove(doc.storage, doc.elements);
-    if (!remove.Apply(all)) {
-      state.SkipWithError("removal failed");
+    if (!apply(doc, all)) {
+      state.SkipWithError("the action failed");
       break;
     }
   }
+}
+
+// Every element removed in one call (the list bottom first, as a select-all names them),
+// against a clear of the same document below.
+void BM_RemoveEveryElement(benchmark::State& state) {
+  KillEveryElement(state, [](Document& doc, const std::vector<std::string>& all) {
+    RemoveAction remove(doc.storage, doc.elements);
+    return remove.Apply(all);
+  });
 }
 BENCHMARK(BM_RemoveEveryElement)
     ->Arg(1000)
@@ -218,19 +227,10 @@ BENCHMARK(BM_RemoveEveryElement)
     ->Unit(benchmark::kMillisecond);
 
 void BM_ClearEveryElement(benchmark::State& state) {
-  const uint32_t n = static_cast<uint32_t>(state.range(0));
-  Document doc(n);
-  const std::vector<std::string> all = Uuids(0, n);
-  for (auto _ : state) {
-    state.PauseTiming();
-    doc.storage->SetLiveness(all, ElementState::kAlive);
-    state.ResumeTiming();
+  KillEveryElement(state, [](Document& doc, const std::vector<std::string>&) {
     ClearAction clear(doc.storage, doc.elements);
-    if (!clear.Apply()) {
-      state.SkipWithError("clear failed");
-      break;
-    }
-  }
+    return clear.Apply();
+  });
 }
 BENCHMARK(BM_ClearEveryElement)
     ->Arg(1000)

@@ -29,6 +29,7 @@
 #include "test_support/recording_engine_listener.h"
 #include "test_support/scene_builders.h"
 #include "test_support/scene_rendering_testing.h"
+#include "test_support/tool_scene.h"
 
 namespace corvane {
 namespace {
@@ -210,23 +211,8 @@ class StackedPage {
  private:
   static void Feed(input::InputDispatch* dispatch, const Camera& camera, uint32_t flags,
                    glm::vec2 world, glm::vec2 last, double time) {
-    InputData data;
-    data.type = input::InputType::Pen;
-    data.id = 1;
-    data.flags = flags | input::Primary;
-    data.pointers_down = (flags & input::InContact) ? 1 : 0;
-    data.world_pos = world;
-    data.last_world_pos = last;
-    data.screen_pos =
-        camera.ConvertPoint(world, CoordType::kWorldPosition, CoordType::kScreenPosition);
-    data.last_screen_pos =
-        camera.ConvertPoint(last, CoordType::kWorldPosition, CoordType::kScreenPosition);
-    data.cm_pos =
-        camera.ConvertPoint(data.screen_pos, CoordType::kScreenDistance, CoordType::kCentimeters);
-    data.last_cm_pos = camera.ConvertPoint(data.last_screen_pos, CoordType::kScreenDistance,
-                                           CoordType::kCentimeters);
-    data.time = time;
-    data.last_time = time - 0.02;
+    InputData data = testing::PointerSample(camera, input::InputType::Pen, flags, world, last,
+                                            time, time - 0.02);
     dispatch->Dispatch(camera, data);
   }
 

@@ -227,10 +227,10 @@ void TimeEdits(benchmark::State& state, Make make, Edit edit) {
 
 glm::vec2 OnALine(int i) { return glm::vec2(2.0f * static_cast<float>(i), 0); }
 
-// Elements spread along a line, each added directly below the one added before it, with
-// a query of a small region between two additions (as a tool asks while a document
-// sends elements back one by one).
-void BM_AddEachBelowThePreviousWithQueries(benchmark::State& state) {
+// Elements spread along a line, each landing directly below the one landed before it
+// (`below_previous`) or on top, with a query of a small region between two landings (as a
+// tool asks while a document sends elements back one by one).
+void AddEachWithQueries(benchmark::State& state, bool below_previous) {
   const int n = static_cast<int>(state.range(0));
   const RegionQuery query = PointQuery();
   std::vector<ElementId> out;
@@ -241,14 +241,18 @@ void BM_AddEachBelowThePreviousWithQueries(benchmark::State& state) {
         scene->Land(0, ElementId());
         return scene;
       },
-      [n, &query, &out](EditedScene* scene) {
+      [n, below_previous, &query, &out](EditedScene* scene) {
         for (int i = 1; i <= n; ++i) {
-          scene->Land(i, scene->id(i - 1));
+          scene->Land(i, below_previous ? scene->id(i - 1) : ElementId());
           out.clear();
           scene->graph().ElementsInRegion(query, &out);
         }
         benchmark::DoNotOptimize(out.data());
       });
+}
+
+void BM_AddEachBelowThePreviousWithQueries(benchmark::State& state) {
+  AddEachWithQueries(state, true);
 }
 BENCHMARK(BM_AddEachBelowThePreviousWithQueries)
     ->Arg(1000)
@@ -259,26 +263,7 @@ BENCHMARK(BM_AddEachBelowThePreviousWithQueries)
 // The same with each element added on top, which never moved other elements' places: how
 // the scene's own work per element (its maps, the bounds index's tree) grows with its
 // size on this machine, to read the rows around it by.
-void BM_AddEachOnTopWithQueries(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  const RegionQuery query = PointQuery();
-  std::vector<ElementId> out;
-  TimeEdits(
-      state,
-      [n] {
-        auto scene = std::make_unique<EditedScene>(n + 1, OnALine);
-        scene->Land(0, ElementId());
-        return scene;
-      },
-      [n, &query, &out](EditedScene* scene) {
-        for (int i = 1; i <= n; ++i) {
-          scene->Land(i, ElementId());
-          out.clear();
-          scene->graph().ElementsInRegion(query, &out);
-        }
-        benchmark::DoNotOptimize(out.data());
-      });
-}
+void BM_AddEachOnTopWithQueries(benchmark::State& state) { AddEachWithQueries(state, false); }
 BENCHMARK(BM_AddEachOnTopWithQueries)
     ->Arg(1000)
     ->Arg(10000)

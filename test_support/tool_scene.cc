@@ -43,6 +43,28 @@ ElementId ToolScene::AddTextured(const std::string& uuid, const rect& shape,
   return id;
 }
 
+InputData PointerSample(const Camera& camera, input::InputType type, uint32_t flags,
+                        glm::vec2 world, glm::vec2 last, double time, double last_time) {
+  InputData data;
+  data.type = type;
+  data.id = 1;
+  data.flags = flags | input::Primary;
+  data.pointers_down = (flags & input::InContact) ? 1 : 0;
+  data.world_pos = world;
+  data.last_world_pos = last;
+  data.screen_pos =
+      camera.ConvertPoint(world, CoordType::kWorldPosition, CoordType::kScreenPosition);
+  data.last_screen_pos =
+      camera.ConvertPoint(last, CoordType::kWorldPosition, CoordType::kScreenPosition);
+  data.cm_pos =
+      camera.ConvertPoint(data.screen_pos, CoordType::kScreenDistance, CoordType::kCentimeters);
+  data.last_cm_pos = camera.ConvertPoint(data.last_screen_pos, CoordType::kScreenDistance,
+                                         CoordType::kCentimeters);
+  data.time = time;
+  data.last_time = last_time;
+  return data;
+}
+
 InputData ToolScene::Sample(uint32_t id, uint32_t flags, glm::vec2 pos, double time,
                             input::InputType type, bool primary, int32_t pointers_down) {
   InputData data;

@@ -33,6 +33,11 @@ class RemovalRecorder : public SceneGraphListener {
   std::vector<std::vector<ElementMutationInfo>> mutation_batches;
 };
 
+// One pointer's sample (id 1, primary) at `world` after one at `last`, both world
+// positions, with the screen and centimetre positions that `camera` gives them.
+InputData PointerSample(const Camera& camera, input::InputType type, uint32_t flags,
+                        glm::vec2 world, glm::vec2 last, double time, double last_time);
+
 // What the editing tools work on: a GL-free scene graph whose elements are rectangles
 // (through the fake index factory), the flags, an input dispatch and a camera on which one
 // world unit is one centimetre (a 1000 x 1000 pixel screen at 2.54 pixels per inch).
