@@ -51,6 +51,8 @@
 namespace corvane {
 namespace {
 
+using testing::Rect;
+
 constexpr int kView = 800;
 // As the host module sets it for a view at device scale 1.
 constexpr float kPpi = 96;
@@ -94,15 +96,6 @@ proto::ElementBundle ShortPathBundle(int i, int n, Layout layout) {
   path->set_stroke_rgba(0x3366CCFF);
   bundle.mutable_transform();
   return bundle;
-}
-
-proto::Rect Rect(float x0, float y0, float x1, float y1) {
-  proto::Rect r;
-  r.set_min_x(x0);
-  r.set_min_y(y0);
-  r.set_max_x(x1);
-  r.set_max_y(y1);
-  return r;
 }
 
 // The world window the view shows: the whole grid with a margin, or 100 units around

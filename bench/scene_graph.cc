@@ -227,6 +227,13 @@ void TimeEdits(benchmark::State& state, Make make, Edit edit) {
 
 glm::vec2 OnALine(int i) { return glm::vec2(2.0f * static_cast<float>(i), 0); }
 
+// n + 1 elements along a line, the first of them landed.
+std::unique_ptr<EditedScene> LineWithFirstLanded(int n) {
+  auto scene = std::make_unique<EditedScene>(n + 1, OnALine);
+  scene->Land(0, ElementId());
+  return scene;
+}
+
 // Elements spread along a line, each landing directly below the one landed before it
 // (`below_previous`) or on top, with a query of a small region between two landings (as a
 // tool asks while a document sends elements back one by one).
@@ -236,11 +243,7 @@ void AddEachWithQueries(benchmark::State& state, bool below_previous) {
   std::vector<ElementId> out;
   TimeEdits(
       state,
-      [n] {
-        auto scene = std::make_unique<EditedScene>(n + 1, OnALine);
-        scene->Land(0, ElementId());
-        return scene;
-      },
+      [n] { return LineWithFirstLanded(n); },
       [n, below_previous, &query, &out](EditedScene* scene) {
         for (int i = 1; i <= n; ++i) {
           scene->Land(i, below_previous ? scene->id(i - 1) : ElementId());
@@ -277,11 +280,7 @@ void BM_PendingChainLandingInOrder(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   TimeEdits(
       state,
-      [n] {
-        auto scene = std::make_unique<EditedScene>(n + 1, OnALine);
-        scene->Land(0, ElementId());
-        return scene;
-      },
+      [n] { return LineWithFirstLanded(n); },
       [n](EditedScene* scene) {
         SceneGraph& graph = scene->graph();
         for (int i = 1; i <= n; ++i) graph.PlacePending(scene->id(i), scene->id(i - 1));

@@ -58,6 +58,15 @@ std::shared_ptr<Document> EngineFixture::NewDocument() {
   return std::make_shared<SingleUserDocument>(std::make_shared<InMemoryStorage>());
 }
 
+proto::Rect Rect(float x0, float y0, float x1, float y1) {
+  proto::Rect r;
+  r.set_min_x(x0);
+  r.set_min_y(y0);
+  r.set_max_x(x1);
+  r.set_max_y(y1);
+  return r;
+}
+
 proto::Path SquarePath(float x, float y, float side, uint32_t rgba) {
   proto::Path path;
   path.add_segment_types(proto::Path::MOVE_TO);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/public/vengine.h"
+#include "proto/rect_bounds.pb.h"
 #include "public/document/document.h"
 #include "test_support/gl_context.h"
 #include "test_support/recording_host.h"
@@ -56,6 +57,8 @@ proto::ElementBundle SquareBundle(const std::string& uuid, float x, float y,
                                   uint32_t rgba = 0xFF0000FF);
 // A path filled with `rgba`: the square of side `side` at (x, y).
 proto::Path SquarePath(float x, float y, float side, uint32_t rgba);
+// The rectangle message from (x0, y0) to (x1, y1), as given: nothing is checked.
+proto::Rect Rect(float x0, float y0, float x1, float y1);
 
 }  // namespace testing
 }  // namespace corvane

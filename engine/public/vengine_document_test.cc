@@ -30,16 +30,8 @@ namespace corvane {
 namespace {
 
 using testing::EngineFixture;
+using testing::Rect;
 using testing::LogCapture;
-
-proto::Rect Rect(float x0, float y0, float x1, float y1) {
-  proto::Rect r;
-  r.set_min_x(x0);
-  r.set_min_y(y0);
-  r.set_max_x(x1);
-  r.set_max_y(y1);
-  return r;
-}
 
 class DocumentSwitchTest : public ::testing::Test {
  protected:

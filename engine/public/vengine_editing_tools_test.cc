@@ -26,21 +26,13 @@ namespace corvane {
 namespace {
 
 using testing::EngineFixture;
+using testing::Rect;
 
 constexpr int kW = 200;
 constexpr int kH = 150;
 constexpr uint32_t kDown = input::InContact | input::TDown | input::Primary;
 constexpr uint32_t kMove = input::InContact | input::Primary;
 constexpr uint32_t kUp = input::TUp | input::Primary;
-
-proto::Rect Rect(float x0, float y0, float x1, float y1) {
-  proto::Rect r;
-  r.set_min_x(x0);
-  r.set_min_y(y0);
-  r.set_max_x(x1);
-  r.set_max_y(y1);
-  return r;
-}
 
 class VEngineEditingToolsTest : public ::testing::Test {
  protected:

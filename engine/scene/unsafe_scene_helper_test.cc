@@ -31,6 +31,7 @@ namespace corvane {
 namespace {
 
 using testing::EngineFixture;
+using testing::Rect;
 using testing::LogCapture;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -43,15 +44,6 @@ proto::SourceDetails Source(proto::SourceDetails::Origin origin) {
 }
 const proto::SourceDetails kHost = Source(proto::SourceDetails::HOST);
 const proto::SourceDetails kEngine = Source(proto::SourceDetails::ENGINE);
-
-proto::Rect Rect(float x0, float y0, float x1, float y1) {
-  proto::Rect r;
-  r.set_min_x(x0);
-  r.set_min_y(y0);
-  r.set_max_x(x1);
-  r.set_max_y(y1);
-  return r;
-}
 
 // Counts the removal reports of the scene.
 class RemovalCounter : public SceneGraphListener {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/util/dbg/errors.h"
+#include "engine/util/order_labels.h"
 #include "engine/util/dbg/log.h"
 #include "engine/util/element_id.h"
 
@@ -23,18 +24,14 @@ inline std::string KeyText(const ElementId& id) { return id.ToString(); }
 inline std::string KeyText(const std::string& uuid) { return uuid; }
 }  // namespace element_index_internal
 
-// A set of element keys in z-order, bottom first. Used with ElementId keys by the scene
-// graph and with uuid strings by the document storage.
+// A set of element keys in z-order, bottom first: ElementId keys in the scene graph (the
+// tests also use strings).
 //
 // A linked list holds the order, so that inserting anywhere and removing are cheap. Each
-// key also carries a label, a number that grows from the bottom to the top, so that two
-// keys are compared, and many sorted, without knowing their positions. A key added on
-// top takes a label a fixed step above the top one; a key inserted below another takes
-// one halfway between its neighbours, and when they leave no room, the keys around it
-// are spread out again over the smallest aligned range of labels that is sparse enough
-// (the range doubles until it holds few keys for its size), which costs a logarithm of
-// the number of keys per insertion over any sequence of insertions. Removing a key
-// changes no other label.
+// key also carries an order label (order_labels.h), a number that grows from the bottom
+// to the top, so that two keys are compared, and many sorted, without knowing their
+// positions: an insertion costs a logarithm of the number of keys, amortized, and
+// removing a key changes no other label.
 //
 // The keys as a contiguous vector (walked every frame) derive from the list, for callers
 // that walk the whole order anyway; each key's position in it is kept in its node. Adding
@@ -215,17 +212,6 @@ class ElementIndex {
   using List = std::list<Node>;
   using NodeIt = typename List::iterator;
 
-  // Labels lie in [0, kLabelLimit). A key added on top of the others takes a label
-  // kTopStep above the top one while there is room: a document loaded bottom first
-  // never spreads keys out.
-  static constexpr int kLabelBits = 63;
-  static constexpr uint64_t kLabelLimit = uint64_t{1} << kLabelBits;
-  static constexpr uint64_t kTopStep = uint64_t{1} << 24;
-  // A range of 2^b labels is sparse enough to spread its keys over when it holds at
-  // most (2 / kDensity)^b of them; 1 < kDensity < 2. (2 / 1.4)^63 is above 2^32: the
-  // whole range is always sparse enough for as many keys as a process can hold.
-  static constexpr double kDensity = 1.4;
-
   const Node* NodeOf(const Key& id, const char* what) const {
     auto it = id_to_node_.find(id);
     if (it == id_to_node_.end()) {
@@ -239,60 +225,15 @@ class ElementIndex {
 
   // Labels `node`, just linked into the list, between its neighbours.
   void GiveLabel(NodeIt node) {
-    const bool has_below = node != ordered_ids_.begin();
-    const NodeIt above = std::next(node);
-    const bool has_above = above != ordered_ids_.end();
-    if (!has_below && !has_above) {
-      node->label = kLabelLimit / 2;
-      return;
-    }
-    // The free labels are [low, high).
-    const uint64_t low = has_below ? std::prev(node)->label + 1 : 0;
-    const uint64_t high = has_above ? above->label : kLabelLimit;
-    if (low < high) {
-      const uint64_t room = high - low;
-      node->label = has_above ? low + (room - 1) / 2 : low - 1 + std::min(kTopStep, room);
-      return;
-    }
-    Spread(node);
-  }
-
-  // Gives new labels, evenly spaced, to the keys of the smallest sparse enough aligned
-  // range around `node`, which has none yet.
-  void Spread(NodeIt node) {
-    ++relabels_;
-    const uint64_t pivot =
-        node != ordered_ids_.begin() ? std::prev(node)->label : std::next(node)->label;
-    NodeIt first = node;
-    NodeIt last = node;
-    uint64_t count = 1;
-    double capacity = 1;
-    for (int bits = 1;; ++bits) {
-      capacity *= 2 / kDensity;
-      const uint64_t span = uint64_t{1} << bits;
-      const uint64_t lo = pivot & ~(span - 1);
-      const uint64_t hi = lo + (span - 1);
-      while (first != ordered_ids_.begin() && std::prev(first)->label >= lo) {
-        --first;
-        ++count;
-      }
-      while (std::next(last) != ordered_ids_.end() && std::next(last)->label <= hi) {
-        ++last;
-        ++count;
-      }
-      if (bits == kLabelBits || static_cast<double>(count) <= capacity) {
-        // Half a step of room is left at either end of the range: also below the bottom
-        // key, where a run of insertions below the bottom one goes.
-        const uint64_t step = span / count;
-        uint64_t label = lo + step / 2;
-        for (NodeIt it = first;; ++it) {
-          it->label = label;
-          label += step;
-          if (it == last) break;
-        }
-        return;
-      }
-    }
+    struct Links {
+      List* list;
+      bool Has(NodeIt n) const { return n != list->end(); }
+      NodeIt Below(NodeIt n) const { return n == list->begin() ? list->end() : std::prev(n); }
+      NodeIt Above(NodeIt n) const { return std::next(n); }
+      uint64_t Label(NodeIt n) const { return n->label; }
+      void SetLabel(NodeIt n, uint64_t label) const { n->label = label; }
+    } links{&ordered_ids_};
+    if (order_labels::Place(node, links)) ++relabels_;
   }
 
   List ordered_ids_;  // Front = bottom.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/util/dbg/errors.h"
+#include "engine/util/order_labels.h"
 #include "public/fingerprint/fingerprint.h"
 
 namespace corvane {
@@ -15,23 +16,6 @@ InMemoryStorage::Record* InMemoryStorage::Find(const std::string& uuid) {
   auto it = records_.find(uuid);
   return it == records_.end() ? nullptr : &it->second;
 }
-
-namespace {
-
-// Labels lie in [1, kLabelEnd); 0 and kLabelEnd stand for the ends of the z-order.
-constexpr uint64_t kLabelEnd = uint64_t{1} << 63;
-// The label step of an element stored on top: 2^31 of them fit before the end, and 32
-// elements can go one below the other at the same place before labels must move.
-constexpr uint64_t kTopStep = uint64_t{1} << 32;
-// How much sparser each range of labels, twice the size of the one inside it, must be
-// for its labels to be spread over it: a range of 2^i labels takes at most (2 / 1.5)^i
-// elements. Each relabelling leaves the ranges inside the spread one sparse enough for
-// many insertions, which makes an insertion cost a logarithm of the document's size,
-// amortized.
-constexpr double kCapacityGrowth = 2.0 / 1.5;
-constexpr int kLabelBits = 63;
-
-}  // namespace
 
 void* InMemoryStorage::NodePool::Take(size_t size) {
   if (free_ != nullptr) {
@@ -106,55 +90,19 @@ InMemoryStorage::Record* InMemoryStorage::Insert(const std::string& uuid,
 }
 
 void InMemoryStorage::Label(Record* record) {
-  const uint64_t low = record->below != nullptr ? record->below->label : 0;
-  const uint64_t high = record->above != nullptr ? record->above->label : kLabelEnd;
-  if (record->above == nullptr && high - low > kTopStep) {
-    record->label = low + kTopStep;
-  } else if (high - low >= 2) {
-    record->label = low + (high - low) / 2;
-  } else {
-    Relabel(record);
-  }
-}
-
-void InMemoryStorage::Relabel(Record* record) {
-  // The ranges are aligned blocks of 2^level labels around a neighbour's label; the
-  // window holds the records whose labels lie in the block, and `record` between them.
-  const uint64_t anchor = record->below != nullptr ? record->below->label : record->above->label;
-  Record* first = record;
-  Record* last = record;
-  size_t count = 1;
-  double capacity = 1.0;
-  uint64_t from = 0;
-  uint64_t to = 0;
-  for (int level = 1; level <= kLabelBits; ++level) {
-    const uint64_t size = uint64_t{1} << level;
-    from = anchor & ~(size - 1);
-    to = from + (size - 1);
-    while (first->below != nullptr && first->below->label >= from) {
-      first = first->below;
-      ++count;
+  // The alive tree holds each alive record's label too; `record` joins it after this.
+  struct Links {
+    Record* placed;
+    bool Has(const Record* r) const { return r != nullptr; }
+    Record* Below(const Record* r) const { return r->below; }
+    Record* Above(const Record* r) const { return r->above; }
+    uint64_t Label(const Record* r) const { return r->label; }
+    void SetLabel(Record* r, uint64_t label) const {
+      r->label = label;
+      if (r != placed && r->state == ElementState::kAlive) r->alive_at->label = label;
     }
-    while (last->above != nullptr && last->above->label <= to) {
-      last = last->above;
-      ++count;
-    }
-    capacity *= kCapacityGrowth;
-    if (static_cast<double>(count) <= capacity) break;
-  }
-  // Failing all the others, the last range is the whole label space, which holds every
-  // record there can be.
-  from = std::max<uint64_t>(from, 1);
-  const uint64_t step = (to - from + 1) / count;
-  CV_EXPECT(step >= 1);
-  uint64_t label = from + step / 2;
-  for (Record* r = first;; r = r->above) {
-    r->label = label;
-    // `record` joins the tree after this.
-    if (r != record && r->state == ElementState::kAlive) r->alive_at->label = label;
-    if (r == last) break;
-    label += step;
-  }
+  } links{record};
+  order_labels::Place(record, links);
 }
 
 void InMemoryStorage::Erase(const std::string& uuid) {

@@ -188,11 +188,9 @@ class InMemoryStorage : public DocumentStorage {
   // null (nothing changed) when `uuid` is held.
   Record* Insert(const std::string& uuid, std::shared_ptr<proto::ElementBundle> bundle,
                  ElementState state, Record* below);
-  // Gives `record`, just linked in, a label between its neighbours' labels.
+  // Gives `record`, just linked in, a label between its neighbours' labels, spreading
+  // nearby labels out when there is no room (order_labels::Place).
   void Label(Record* record);
-  // Makes room around `record`, whose neighbours' labels are adjacent: spreads the labels
-  // of the smallest aligned label range around it that is sparse enough, evenly.
-  void Relabel(Record* record);
   // Erases `uuid`'s record; logs an unknown uuid and ignores it.
   void Erase(const std::string& uuid);
   // Every record, bottom first.
