@@ -76,7 +76,10 @@ void SceneElementAdder::OnPostExecute() {
     SLOG(kLogError, "element %s cannot be drawn: it is kept without a shape",
          serialized_element_->uuid.c_str());
     const ElementId below = graph->LandingBelow(element_id_, below_id_);
-    graph->AddShapeless(element_id_, shapeless_transform_, std::move(serialized_element_), below);
+    std::shared_ptr<const proto::ElementBundle> stored = converter_->StoredBundle();
+    graph->AddShapeless(element_id_, shapeless_transform_, std::move(serialized_element_), below,
+                        stored != nullptr && stored->has_transform() ? &stored->transform()
+                                                                     : nullptr);
     return;
   }
   if (processed_line_ == nullptr) {

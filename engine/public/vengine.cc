@@ -410,10 +410,20 @@ void VEngine::HandleCommand(const proto::Command& command) {
 void VEngine::ApplyElementMutation(const proto::ElementMutation& mutation) {
   // The document stores what it is given; a transform the scene cannot take would
   // leave the stored page and the scene apart. Such a mutation is refused whole.
+  // The scene is asked what it will ask: whether each transform, read as a load of the
+  // stored element reads it, places its element.
+  const std::shared_ptr<SceneGraph> graph = GetService<SceneGraph>();
   for (int i = 0; i < mutation.transforms_size(); ++i) {
     glm::mat4 matrix;
     if (!ReadElementTransform(mutation.transforms(i), &matrix)) {
       SLOG(kLogError, "Refusing element mutation: transform %d is not usable.", i);
+      return;
+    }
+    if (i >= mutation.uuids_size()) continue;
+    const ElementId id = graph->FindElementId(mutation.uuids(i));
+    if (!graph->CanPlaceAsStored(id, StoredTransform::Read(mutation.transforms(i)))) {
+      SLOG(kLogError, "Refusing element mutation: transform %d cannot place element %s.", i,
+           mutation.uuids(i).c_str());
       return;
     }
   }

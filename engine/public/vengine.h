@@ -104,12 +104,15 @@ class VEngine : public IDocumentListener {
     return registry().Get<T>();
   }
   const std::shared_ptr<Document>& document() const { return document_; }
+  // Hands the mutation to the document unless one of its transforms cannot place its
+  // element in the scene (IsUsableTransform of what the scene would place it with); then
+  // the whole mutation is refused, with an error.
+  void ApplyElementMutation(const proto::ElementMutation& mutation);
 
  private:
   // Puts the page properties back to their start values, before a document's own are
   // replayed.
   void ResetPageProperties();
-  void ApplyElementMutation(const proto::ElementMutation& mutation);
 
   std::unique_ptr<RootController> root_controller_;
   std::shared_ptr<Host> host_;

@@ -72,7 +72,7 @@ class PageTarget : public PageMessageTarget {
     engine_->document()->Add(placed, below_uuid);
   }
   void ApplyMutation(const proto::ElementMutation& mutation) override {
-    engine_->document()->ApplyMutation(mutation);
+    engine_->ApplyElementMutation(mutation);
   }
   void RemoveElements(const std::vector<std::string>& uuids) override {
     engine_->document()->Remove(uuids);

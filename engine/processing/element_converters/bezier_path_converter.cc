@@ -354,6 +354,8 @@ std::unique_ptr<ProcessedLine> BezierPathConverter::Convert(ElementId id) {
   // The line's mesh is placed by the stored transform, or by the path's own frame, times
   // the mesh's own unpacking; a stored transform that moves it later reads the same way.
   if (line != nullptr) {
+    line->reads_stored = true;
+    line->unusable_in_own_frame = true;
     line->stored_unpacking = line->unpacking;
     line->own_frame = frame * line->unpacking;
   }

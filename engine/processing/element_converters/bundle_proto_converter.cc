@@ -57,6 +57,8 @@ std::unique_ptr<ProcessedLine> BundleProtoConverter::Convert(ElementId id) {
       if (ProcessedLine::FromStrokeMessage(id, element.stroke(), shader_type, transform,
                                            attributes, &line) &&
           line != nullptr) {
+        line->has_stored_form = true;
+        line->stored_form = bundle_.transform();
         return line;
       }
     }
@@ -70,7 +72,12 @@ std::unique_ptr<ProcessedLine> BundleProtoConverter::Convert(ElementId id) {
     std::unique_ptr<ProcessedLine> line =
         placed ? BezierPathConverter(element.path(), placement).Convert(id)
                : BezierPathConverter(element.path()).Convert(id);
-    if (line == nullptr) SLOG(kLogError, "Failed to create processed line from path");
+    if (line == nullptr) {
+      SLOG(kLogError, "Failed to create processed line from path");
+    } else {
+      line->has_stored_form = true;
+      line->stored_form = bundle_.transform();
+    }
     return line;
   }
   SLOG(kLogError, "Failed to deserialize bundle");

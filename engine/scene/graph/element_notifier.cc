@@ -65,12 +65,27 @@ void ElementNotifier::ElementsRemoved(const std::vector<std::string>& uuids,
 void ElementNotifier::ElementsMutated(const std::vector<ElementMutationInfo>& mutations,
                                       const SourceDetails& source) {
   if (!GetCallbackFlags(source).any) return;
+  std::vector<proto::AffineTransform> forms(mutations.size());
+  for (size_t i = 0; i < mutations.size(); ++i) {
+    if (mutations[i].type == kTransform) util::WriteToProto(&forms[i], mutations[i].after.transform);
+  }
+  ElementsMutated(mutations, forms, source);
+}
+
+void ElementNotifier::ElementsMutated(const std::vector<ElementMutationInfo>& mutations,
+                                      const std::vector<proto::AffineTransform>& stored_forms,
+                                      const SourceDetails& source) {
+  if (!GetCallbackFlags(source).any) return;
+  if (stored_forms.size() != mutations.size()) {
+    SLOG(kLogError, "ElementsMutated: %u records with %u stored forms",
+         static_cast<unsigned>(mutations.size()), static_cast<unsigned>(stored_forms.size()));
+    return;
+  }
   proto::ElementMutation message;
-  for (const ElementMutationInfo& info : mutations) {
+  for (size_t i = 0; i < mutations.size(); ++i) {
+    const ElementMutationInfo& info = mutations[i];
     if (info.type != kTransform) continue;
-    proto::AffineTransform transform;
-    util::WriteToProto(&transform, info.after.transform);
-    util::AppendToMutation(info.after.uuid, transform, &message);
+    util::AppendToMutation(info.after.uuid, stored_forms[i], &message);
   }
   if (message.uuids_size() == 0) return;
   proto::SourceDetails proto_source;

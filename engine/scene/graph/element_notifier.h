@@ -13,6 +13,8 @@
 #include "engine/scene/types/element_metadata.h"
 #include "engine/scene/types/source_details.h"
 
+#include "proto/elements.pb.h"
+
 namespace corvane {
 
 // The scene graph's one outlet toward everything outside the engine. After a change has
@@ -49,6 +51,11 @@ class ElementNotifier {
   void ElementsRemoved(const std::vector<std::string>& uuids, const SourceDetails& source);
   // One mutation batch; only its transform records are reported, in batch order.
   void ElementsMutated(const std::vector<ElementMutationInfo>& mutations,
+                       const SourceDetails& source);
+  // The same, each transform record i told as `stored_forms[i]`, the form the document
+  // stores it in (the list is as long as `mutations`).
+  void ElementsMutated(const std::vector<ElementMutationInfo>& mutations,
+                       const std::vector<proto::AffineTransform>& stored_forms,
                        const SourceDetails& source);
 
  private:

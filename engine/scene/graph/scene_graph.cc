@@ -29,8 +29,11 @@ class ShapelessIndex : public spatial::SpatialIndex {
 StoredTransform StoredTransform::Read(const proto::AffineTransform& transform) {
   StoredTransform stored;
   glm::mat4 matrix(1.0f);
-  stored.places = util::ReadUsableTransform(transform, &matrix) && matrix != glm::mat4(1.0f);
+  stored.usable = util::ReadUsableTransform(transform, &matrix);
+  stored.places = stored.usable && matrix != glm::mat4(1.0f);
   if (stored.places) stored.matrix = matrix;
+  stored.has_form = true;
+  stored.form = transform;
   return stored;
 }
 
@@ -196,13 +199,18 @@ void SceneGraph::AddStroke(std::unique_ptr<ProcessedLine> line,
 }
 
 void SceneGraph::AddShapeless(ElementId id, const glm::mat4& transform,
-                              std::unique_ptr<SerializedElement> serialized, ElementId below) {
+                              std::unique_ptr<SerializedElement> serialized, ElementId below,
+                              const proto::AffineTransform* stored_form) {
   if (!serialized) {
     SLOG(kLogError, "bad args to addShapeless");
     return;
   }
   auto line = std::make_unique<ProcessedLine>(id);
   line->transform = transform;
+  if (stored_form != nullptr) {
+    line->has_stored_form = true;
+    line->stored_form = *stored_form;
+  }
   Insert(std::move(line), std::move(serialized), below, std::make_shared<ShapelessIndex>());
 }
 
@@ -219,43 +227,58 @@ void SceneGraph::Insert(std::unique_ptr<ProcessedLine> line,
   SLOG(kLogInfo, "Adding line to scene graph, id: %s, uuid %s, belowId: %s",
        id.ToString().c_str(), serialized->uuid.c_str(), below.ToString().c_str());
 
-  // How the line reads stored transforms, kept for the moves the document relays.
+  // How the line reads stored transforms, kept for the moves the document relays. Even
+  // while its transform cannot place it: a later one may.
   std::unique_ptr<StoredReading> reading;
-  if (line->stored_unpacking != glm::mat4(1.0f) || line->own_frame != glm::mat4(1.0f)) {
+  if (line->reads_stored || line->stored_unpacking != glm::mat4(1.0f) ||
+      line->own_frame != glm::mat4(1.0f)) {
     reading = std::make_unique<StoredReading>(
-        StoredReading{line->stored_unpacking, line->own_frame, glm::inverse(line->stored_unpacking)});
+        StoredReading{line->stored_unpacking, line->own_frame,
+                      glm::inverse(line->stored_unpacking), line->unusable_in_own_frame});
+  }
+  // The transform as the document stores it: the stored element's, else the one the
+  // element is announced with.
+  bool has_form = line->has_stored_form;
+  proto::AffineTransform form = line->stored_form;
+  if (!has_form && serialized->bundle != nullptr && serialized->bundle->has_transform()) {
+    has_form = true;
+    form = serialized->bundle->transform();
   }
   // A transform set while the element was pending wins over the line's; a stored one is
   // read now, as the line reads it. A line that its own transform cannot place could be
   // neither drawn nor hit: the element goes in without a shape at the identity, as a
   // stored element that cannot be converted does, so that it is still announced, placed
-  // in the z-order, moved and removed.
+  // in the z-order, moved and removed; its shape is kept for a transform that places it.
   glm::mat4 placement = line->transform;
+  bool placeable = true;
   auto stored = pending_stored_.find(id);
   if (stored != pending_stored_.end()) {
-    placement = Resolve(stored->second, reading.get());
+    placeable = Resolve(stored->second, reading.get(), &placement);
+    has_form = stored->second.has_form;
+    form = stored->second.form;
     pending_stored_.erase(stored);
   }
-  if (!element_transforms_.Contains(id) && !element_transforms_.TrySet(id, placement)) {
+  const bool has_shape = index == nullptr;
+  bool unplaced = false;
+  if (!element_transforms_.Contains(id) &&
+      !(placeable && element_transforms_.TrySet(id, placement))) {
     SLOG(kLogError, "element %s cannot be placed: it is kept without a shape",
          serialized->uuid.c_str());
-    auto shapeless = std::make_unique<ProcessedLine>(id);
-    shapeless->attributes = line->attributes;
-    line = std::move(shapeless);
-    index = std::make_shared<ShapelessIndex>();
-    reading.reset();
-    element_transforms_.TrySet(id, line->transform);
+    unplaced = has_shape;
+    element_transforms_.TrySet(id, glm::mat4(1.0f));
   }
   if (reading != nullptr) stored_readings_.emplace(id, *reading);
+  if (has_form) stored_forms_[id] = StoredForm{form, element_transforms_.Transform(id)};
 
   listeners_->Send(&SceneGraphListener::PreElementAdded, this, line.get(), serialized.get(),
                    element_transforms_.Transform(id));
 
-  if (index == nullptr) {
-    index = spatial_index_factory_->CreateIndex(*line);
-  } else {
-    shapeless_.insert(id);
+  if (has_shape) index = spatial_index_factory_->CreateIndex(*line);
+  if (unplaced) {
+    unplaced_[id] = std::move(index);
+    index = std::make_shared<ShapelessIndex>();
   }
+  if (!has_shape || unplaced) shapeless_.insert(id);
   spatial_indices_[id] = std::move(index);
 
   uuid_to_id_.emplace(serialized->uuid, id);
@@ -327,6 +350,8 @@ void SceneGraph::RemoveElementInternal(ElementId id) {
   spatial_indices_.erase(id);
   colors_.erase(id);
   shapeless_.erase(id);
+  unplaced_.erase(id);
+  stored_forms_.erase(id);
   stored_readings_.erase(id);
   pending_stored_.erase(id);
   // Ids are never reused: nothing else can read these entries again.
@@ -378,14 +403,14 @@ glm::vec4 SceneGraph::GetColor(ElementId id) const {
   auto it = colors_.find(id);
   if (it != colors_.end()) color = it->second;
   if (color.multiplier == glm::vec4(0, 0, 0, 0)) return color.addend;
-  if (!IsElementInScene(id, true)) return glm::vec4(0, 0, 0, 0);
+  if (!IsElementInScene(id, true) || IsShapeless(id)) return glm::vec4(0, 0, 0, 0);
   OptimizedMesh* mesh = nullptr;
   if (!poly_store_.GetMesh(id, 0.0f, &mesh)) return glm::vec4(0, 0, 0, 0);
   return color.addend + color.multiplier * mesh->color;
 }
 
 bool SceneGraph::GetTextureUri(ElementId id, std::string* uri) const {
-  if (!IsElementInScene(id, true)) return false;
+  if (!IsElementInScene(id, true) || IsShapeless(id)) return false;
   OptimizedMesh* mesh = nullptr;
   if (!poly_store_.GetMesh(id, 0.0f, &mesh)) return false;
   if (mesh->type != Textured || !mesh->texture) return false;
@@ -397,28 +422,117 @@ void SceneGraph::FinishMutation(const std::vector<ElementMutationInfo>& records,
                                 const SourceDetails& source) {
   if (records.empty()) return;
   listeners_->Send(&SceneGraphListener::OnElementsMutated, this, records);
-  // Only transforms reach the document.
+  // Only transforms reach the document, each as it stores it: the form the scene placed
+  // the element by, or else what a load reads back as this transform.
   const bool any_transform =
       std::any_of(records.begin(), records.end(),
                   [](const ElementMutationInfo& record) { return record.type == kTransform; });
-  if (stored_readings_.empty() || !any_transform) {
+  if (!any_transform) {
     element_notifier_.ElementsMutated(records, source);
     return;
   }
-  // The document hears each transform as it stores it: what a load reads back as this one.
-  std::vector<ElementMutationInfo> stored = records;
-  for (ElementMutationInfo& record : stored) {
-    auto reading = stored_readings_.find(record.after.id);
-    if (reading != stored_readings_.end()) {
-      record.after.transform = record.after.transform * reading->second.packing;
+  std::vector<proto::AffineTransform> forms(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    const ElementMutationInfo& record = records[i];
+    if (record.type != kTransform) continue;
+    auto form = stored_forms_.find(record.after.id);
+    if (form != stored_forms_.end() && form->second.placed == record.after.transform) {
+      forms[i] = form->second.form;
+      continue;
     }
+    const StoredReading* reading = ReadingOf(record.after.id);
+    util::WriteToProto(&forms[i], reading == nullptr ? record.after.transform
+                                                     : record.after.transform * reading->packing);
   }
-  element_notifier_.ElementsMutated(stored, source);
+  element_notifier_.ElementsMutated(records, forms, source);
 }
 
-glm::mat4 SceneGraph::Resolve(const StoredTransform& transform, const StoredReading* reading) {
-  if (reading == nullptr) return transform.matrix;
-  return transform.places ? transform.matrix * reading->unpacking : reading->own_frame;
+const SceneGraph::StoredReading* SceneGraph::ReadingOf(ElementId id) const {
+  auto reading = stored_readings_.find(id);
+  return reading == stored_readings_.end() ? nullptr : &reading->second;
+}
+
+bool SceneGraph::Resolve(const StoredTransform& transform, const StoredReading* reading,
+                         glm::mat4* out) {
+  *out = glm::mat4(1.0f);
+  if (reading == nullptr) {
+    if (!transform.usable) return false;
+    *out = transform.matrix;
+    return true;
+  }
+  if (transform.places) {
+    *out = transform.matrix * reading->unpacking;
+  } else if (transform.usable || reading->unusable_in_own_frame) {
+    *out = reading->own_frame;
+  } else {
+    return false;
+  }
+  if (IsUsableTransform(*out)) return true;
+  *out = glm::mat4(1.0f);
+  return false;
+}
+
+bool SceneGraph::CanPlaceAsStored(ElementId id, const StoredTransform& transform) const {
+  if (!IsElementInScene(id)) return true;
+  glm::mat4 placed;
+  if (IsShapeless(id) && !IsUnplaced(id)) return transform.usable;
+  return Resolve(transform, ReadingOf(id), &placed);
+}
+
+namespace {
+
+// Whether two element transforms share their linear part (all but the translation).
+bool SameLinearPart(const glm::mat4& a, const glm::mat4& b) {
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) {
+      if (c == 3 && r < 2) continue;
+      if (!(a[c][r] == b[c][r])) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SceneGraph::StoredFormOfMove(ElementId id, const glm::mat4& matrix,
+                                  proto::AffineTransform* form, glm::mat4* placed) const {
+  const StoredReading* reading = ReadingOf(id);
+  auto current = stored_forms_.find(id);
+  if (current != stored_forms_.end() && SameLinearPart(matrix, current->second.placed)) {
+    // A translation: the stored scale and rotation stay as they are, bit for bit.
+    *form = current->second.form;
+    const float dx = matrix[3][0] - current->second.placed[3][0];
+    const float dy = matrix[3][1] - current->second.placed[3][1];
+    if (dx != 0.0f) form->set_tx(form->tx() + dx);
+    if (dy != 0.0f) form->set_ty(form->ty() + dy);
+  } else {
+    util::WriteToProto(form, reading == nullptr ? matrix : matrix * reading->packing);
+  }
+  const StoredTransform stored = StoredTransform::Read(*form);
+  return stored.usable && Resolve(stored, reading, placed);
+}
+
+bool SceneGraph::CanPlaceMoved(ElementId id, const glm::mat4& matrix) const {
+  if (!IsUsableTransform(matrix)) return false;
+  if (!IsElementInScene(id)) return true;
+  proto::AffineTransform form;
+  glm::mat4 placed;
+  return StoredFormOfMove(id, matrix, &form, &placed);
+}
+
+void SceneGraph::SetUnplaced(ElementId id, bool unplaced) {
+  if (unplaced == IsUnplaced(id)) return;
+  std::shared_ptr<spatial::SpatialIndex>& slot = spatial_indices_.at(id);
+  if (unplaced) {
+    unplaced_[id] = std::move(slot);
+    slot = std::make_shared<ShapelessIndex>();
+    shapeless_.insert(id);
+    return;
+  }
+  auto it = unplaced_.find(id);
+  slot = std::move(it->second);
+  unplaced_.erase(it);
+  shapeless_.erase(id);
 }
 
 void SceneGraph::PlaceAsStored(const std::vector<ElementId>& ids,
@@ -432,7 +546,7 @@ void SceneGraph::PlaceAsStored(const std::vector<ElementId>& ids,
   // Elements of the scene are placed as one batch; a pending one reads its stored
   // transform when it lands; an unknown id goes through the batch, which logs it.
   std::vector<ElementId> batch_ids;
-  std::vector<glm::mat4> batch;
+  std::vector<const StoredTransform*> batch;
   batch_ids.reserve(ids.size());
   batch.reserve(ids.size());
   for (size_t i = 0; i < ids.size(); ++i) {
@@ -442,12 +556,32 @@ void SceneGraph::PlaceAsStored(const std::vector<ElementId>& ids,
       pending_stored_[id] = transforms[i];
       continue;
     }
-    auto reading = stored_readings_.find(id);
     batch_ids.push_back(id);
-    batch.push_back(
-        Resolve(transforms[i], reading == stored_readings_.end() ? nullptr : &reading->second));
+    batch.push_back(&transforms[i]);
   }
-  TransformElementList(batch_ids, batch, source);
+  MutateElements(
+      batch_ids,
+      [this, &batch](ElementId id, uint32_t i) {
+        const StoredTransform& stored = *batch[i];
+        glm::mat4 placement;
+        const bool placed = Resolve(stored, ReadingOf(id), &placement);
+        // A load holds an element its stored transform cannot place without a shape, at
+        // the identity; one that places it has its shape.
+        if (!placed && !IsShapeless(id)) {
+          SLOG(kLogError, "element %s cannot be placed by its stored transform: it is kept "
+               "without a shape", ElementIdToUuid(id).c_str());
+        }
+        if (IsUnplaced(id) || !IsShapeless(id)) SetUnplaced(id, !placed);
+        element_transforms_.Set(id, placement);
+        if (stored.has_form) {
+          stored_forms_[id] = StoredForm{stored.form, placement};
+        } else {
+          stored_forms_.erase(id);
+        }
+        UpdateBoundsIndex(id);
+        return kTransform;
+      },
+      source);
 }
 
 void SceneGraph::SetColor(ElementId id, const glm::vec4& color, const SourceDetails& source) {
@@ -470,6 +604,49 @@ void SceneGraph::TransformElementList(const std::vector<ElementId>& ids,
          static_cast<unsigned>(ids.size()), static_cast<unsigned>(matrices.size()));
     return;
   }
+  if (source.origin == SourceDetails::Origin::EngineInternal) {
+    TransformInternal(ids, matrices, source);
+    return;
+  }
+  // A change the document hears of: every matrix must give a stored form that places
+  // its element, or nothing changes.
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (!IsUsableTransform(matrices[i])) {
+      SLOG(kLogError, "refusing transform of id %s: the matrix is not finite and invertible",
+           ids[i].ToString().c_str());
+      return;
+    }
+    if (!CanPlaceMoved(ids[i], matrices[i])) {
+      SLOG(kLogError, "refusing transform of id %s: its stored form cannot place it",
+           ids[i].ToString().c_str());
+      return;
+    }
+  }
+  MutateElements(
+      ids,
+      [this, &matrices](ElementId id, uint32_t i) {
+        if (!IsElementInScene(id)) {
+          element_transforms_.Set(id, matrices[i]);
+          pending_stored_.erase(id);  // The latest transform wins.
+          return kTransform;
+        }
+        // Placed where a load of the stored form puts it.
+        proto::AffineTransform form;
+        glm::mat4 placed;
+        if (StoredFormOfMove(id, matrices[i], &form, &placed) &&
+            element_transforms_.Set(id, placed)) {
+          stored_forms_[id] = StoredForm{form, placed};
+          SetUnplaced(id, false);
+          UpdateBoundsIndex(id);
+        }
+        return kTransform;
+      },
+      source);
+}
+
+void SceneGraph::TransformInternal(const std::vector<ElementId>& ids,
+                                   const std::vector<glm::mat4>& matrices,
+                                   const SourceDetails& source) {
   // Refused matrices leave their ids out of the batch, keeping the pairing of the rest.
   std::vector<ElementId> accepted_ids;
   std::vector<const glm::mat4*> accepted;
@@ -513,7 +690,13 @@ void SceneGraph::SetSpatialIndexList(
         // A pending element gets its index from AddStroke; creating the entry here
         // would put it "in the scene" without meshes or z-order.
         if (IsElementInScene(id, true)) {
-          spatial_indices_[id] = std::move(*indices[i]);
+          // An element held without a shape keeps the index for its shape.
+          auto unplaced = unplaced_.find(id);
+          if (unplaced != unplaced_.end()) {
+            unplaced->second = std::move(*indices[i]);
+          } else {
+            spatial_indices_[id] = std::move(*indices[i]);
+          }
           UpdateBoundsIndex(id);
         }
         return kSpatialIndex;
@@ -668,7 +851,8 @@ float SceneGraph::GetCoverage(const Camera& camera, ElementId id) const {
 }
 
 bool SceneGraph::GetMesh(ElementId id, const Camera& camera, OptimizedMesh** out) const {
-  if (!IsElementInScene(id, true)) return false;
+  // An element held without a shape keeps its meshes only for a transform that places it.
+  if (!IsElementInScene(id, true) || IsShapeless(id)) return false;
   const float coverage = GetCoverage(camera, id);
   OptimizedMesh* mesh = nullptr;
   if (!poly_store_.GetMesh(id, coverage, &mesh)) return false;

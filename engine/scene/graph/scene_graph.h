@@ -68,11 +68,15 @@ class ElementTransforms {
 
 // A transform as the document stores it, read once for the whole batch it comes in:
 // `places` for a usable transform other than the identity, which is `matrix`; otherwise
-// (the identity, or a transform that places nothing) the element stands in its own frame,
-// where a load of the same stored element puts it.
+// the stored identity (`usable`) or a transform that places nothing (not `usable`), and
+// the element stands where a load of the same stored element puts it. `form` keeps the
+// stored bytes, which the scene tells again when it moves the element.
 struct StoredTransform {
   bool places = false;
+  bool usable = true;
   glm::mat4 matrix{1.0f};
+  bool has_form = false;
+  proto::AffineTransform form;
 
   static StoredTransform Read(const proto::AffineTransform& transform);
 };
@@ -121,8 +125,10 @@ class SceneGraph {
   // keeps its uuid, its place in the z-order and a transform (`transform`, which must be
   // usable), so that it can be moved, removed and put back; nothing draws it, no region
   // query finds it, and it adds nothing to any bounds.
+  // `stored_form`, when given, is the transform as the element is stored.
   void AddShapeless(ElementId id, const glm::mat4& transform,
-                    std::unique_ptr<SerializedElement> serialized, ElementId below);
+                    std::unique_ptr<SerializedElement> serialized, ElementId below,
+                    const proto::AffineTransform* stored_form = nullptr);
 
   // Removes the known ids among `ids`, pending ones included. The scene-graph listeners
   // hear of every removed id; the element notifier only of the elements that were in
@@ -141,8 +147,16 @@ class SceneGraph {
   bool IsElementInScene(ElementId id, bool log_if_missing = false) const;
   // True for an element in the scene that AddShapeless put there.
   bool IsShapeless(ElementId id) const { return shapeless_.count(id) != 0; }
+  // True for an element in the scene held without a shape only because its transform
+  // cannot place it: a transform that places it gives it its shape again.
+  bool IsUnplaced(ElementId id) const { return unplaced_.count(id) != 0; }
   bool IsKnownId(ElementId id, bool log_if_missing = false) const;
   ElementId UuidToElementId(const std::string& uuid) const;
+  // The same without a warning for an unknown uuid.
+  ElementId FindElementId(const std::string& uuid) const {
+    auto it = uuid_to_id_.find(uuid);
+    return it == uuid_to_id_.end() ? kInvalidId : it->second;
+  }
   std::string ElementIdToUuid(ElementId id) const;
   UUIDGenerator* GetUUIDGenerator() { return &uuid_generator_; }
   ElementNotifier* GetElementNotifier() { return &element_notifier_; }
@@ -179,8 +193,16 @@ class SceneGraph {
   void SetColor(ElementId id, const glm::vec4& color, const SourceDetails& source);
 
   // The matrix at position i becomes the transform of the id at position i. Ranges of
-  // different lengths are refused; a matrix that is not finite and invertible is refused
-  // for its id, which keeps its transform.
+  // different lengths are refused.
+  //
+  // A change the document hears of (any origin but EngineInternal) is told in the form
+  // it is stored in, and each element of the scene is placed where a load of that form
+  // places it: a move keeps the stored scale and rotation bit for bit when the matrix
+  // keeps the element's linear part, and moves only the stored translation. When a
+  // matrix is not usable, or the form it is told in cannot place its element, the whole
+  // batch is refused: nothing changes. For EngineInternal changes (the frames of an
+  // animation) the matrix is the transform, and one that is not finite and invertible is
+  // refused for its id, which keeps its transform.
   template <typename IdRange, typename MatrixRange>
   void TransformElements(const IdRange& ids, const MatrixRange& matrices,
                          const SourceDetails& source) {
@@ -190,13 +212,25 @@ class SceneGraph {
   }
 
   // The document's transforms, as a load of the stored elements reads them: entry i
-  // places the id at position i, each on its own. For an element drawn from a stored path
-  // a stored transform places the path's normalised coordinates, and the stored identity
-  // means the path's own frame; for any other element the stored transform is its
-  // transform. A pending id keeps its stored transform until it lands. Ranges of
-  // different lengths are refused.
+  // places the id at position i, each on its own. For an element read from a stored path
+  // or stroke a stored transform T places it at T times the line's stored unpacking, and
+  // the stored identity in its own frame (see ProcessedLine); for an element the engine
+  // made, or one that cannot be drawn, the stored transform is its transform. An element
+  // whose stored transform cannot place it is held without a shape at the identity, as a
+  // load holds it, and takes its shape again from a transform that places it. A pending
+  // id keeps its stored transform until it lands. Ranges of different lengths are
+  // refused.
   void PlaceAsStored(const std::vector<ElementId>& ids,
                      const std::vector<StoredTransform>& transforms, const SourceDetails& source);
+
+  // Whether `transform`, stored for element `id`, places it: the question PlaceAsStored
+  // asks, for a door that must refuse what the scene could not place. True for an id
+  // that is not in the scene (a pending element is placed when it lands) and for an
+  // element that cannot be drawn whose stored transform is usable.
+  bool CanPlaceAsStored(ElementId id, const StoredTransform& transform) const;
+  // Whether an engine change giving `id` the scene transform `matrix` can be stored and
+  // placed (the question TransformElements asks of a change the document hears of).
+  bool CanPlaceMoved(ElementId id, const glm::mat4& matrix) const;
 
   template <typename Range>
   void SetElementVisibility(const Range& ids, ElementVisibility visibility) {
@@ -277,8 +311,20 @@ class SceneGraph {
                            const std::vector<std::shared_ptr<spatial::SpatialIndex>*>& indices);
   // Where `transform` places an element whose line reads stored transforms by `reading`
   // (null: as its transform).
+  // False (and the identity) when it places the element nowhere.
   struct StoredReading;
-  static glm::mat4 Resolve(const StoredTransform& transform, const StoredReading* reading);
+  static bool Resolve(const StoredTransform& transform, const StoredReading* reading,
+                      glm::mat4* out);
+  const StoredReading* ReadingOf(ElementId id) const;
+  // The stored form an engine change to `matrix` of element `id` is told in, and where a
+  // load of it places the element; false when that form places it nowhere.
+  bool StoredFormOfMove(ElementId id, const glm::mat4& matrix, proto::AffineTransform* form,
+                        glm::mat4* placed) const;
+  // Gives an element held without a shape because of its transform its shape back, or
+  // takes it away (the element stays in the scene, the z-order and the document).
+  void SetUnplaced(ElementId id, bool unplaced);
+  void TransformInternal(const std::vector<ElementId>& ids, const std::vector<glm::mat4>& matrices,
+                         const SourceDetails& source);
   // The world bounds of an element in the scene.
   rect WorldBounds(ElementId id) const;
   // Records the current world bounds of an element in the scene in bounds_index_.
@@ -315,8 +361,18 @@ class SceneGraph {
     glm::mat4 unpacking;
     glm::mat4 own_frame;
     glm::mat4 packing;
+    bool unusable_in_own_frame;
   };
   std::unordered_map<ElementId, StoredReading> stored_readings_;
+  // The elements held without a shape because their transform cannot place them, with
+  // the spatial index of the shape they take back (their meshes stay in the poly store).
+  std::unordered_map<ElementId, std::shared_ptr<spatial::SpatialIndex>> unplaced_;
+  // Each element's transform as the document stores it, and where that form places it.
+  struct StoredForm {
+    proto::AffineTransform form;
+    glm::mat4 placed;
+  };
+  std::unordered_map<ElementId, StoredForm> stored_forms_;
   // Stored transforms given to pending elements, read once they land.
   std::unordered_map<ElementId, StoredTransform> pending_stored_;
   UUIDGenerator uuid_generator_;

@@ -75,15 +75,22 @@ bool ProcessedLine::FromStrokeMessage(ElementId id, const proto::Stroke& stroke,
     OpenCtmReader reader;
     std::unique_ptr<OptimizedMesh> optimized;
     float coverage = lod.max_coverage_percentage();
-    if (!reader.ReadOptimized(lod, shader_type, stroke.rgba(), transform, &optimized) ||
+    // Read unplaced: the level's matrix is then the packing of its decoded bounds undone,
+    // which the stored transform is applied to. The scene reads every later stored
+    // transform with the same product, so that it places the level as this load does.
+    if (!reader.ReadOptimized(lod, shader_type, stroke.rgba(), glm::mat4(1.0f), &optimized) ||
         !util::BoundsCheckLowerExclusive(coverage, 0, 1)) {
       SLOG(kLogError, "couldn't deserialize mesh %s", StringPrintf("%u", static_cast<unsigned>(i)).c_str());
       out->reset();
       return false;
     }
-    // A stored level is placed by the stored transform itself.
-    AppendLod(std::move(optimized), glm::mat4(1.0f), coverage, line);
+    const glm::mat4 unpacking = optimized->object_matrix;
+    optimized->object_matrix = transform * unpacking;
+    AppendLod(std::move(optimized), unpacking, coverage, line);
   }
+  line->reads_stored = true;
+  line->stored_unpacking = line->unpacking;
+  line->own_frame = line->unpacking;
   if (!InputPoints::ReadCompressed(stroke, &line->input_points)) {
     SLOG(kLogError, "couldn't deserialize input points");
     line->input_points.Clear();

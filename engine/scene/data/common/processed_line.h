@@ -12,6 +12,7 @@
 #include "engine/scene/types/element_attributes.h"
 #include "engine/util/element_id.h"
 #include "glm/glm.hpp"
+#include "proto/elements.pb.h"
 
 namespace corvane {
 
@@ -31,13 +32,22 @@ class ProcessedLine {
   // That level's own packing undone: `transform` is the matrix its mesh was placed with
   // times this.
   glm::mat4 unpacking{1.0f};
-  // How the stored transforms of this line's element read in the scene. A stored
-  // transform T places the line at T * stored_unpacking; the stored identity, and a
-  // stored transform that places nothing, at own_frame. Both are the identity for a line
-  // whose stored transform is its scene transform (a stroke); the path converter sets
-  // them for a path, whose stored transform places its normalised coordinates.
+  // How the stored transforms of this line's element read in the scene, for a line read
+  // from a stored element (`reads_stored`). A stored transform T places the line at
+  // T * stored_unpacking; the stored identity at own_frame. A stored transform that
+  // places nothing puts a path in its own frame (`unusable_in_own_frame`), and places a
+  // stroke nowhere: it is kept without a shape. A stored stroke's mesh is packed again
+  // from its decoded bounds, so its stored_unpacking is that packing undone (close to the
+  // identity) and its own frame the same; a path's mesh places its normalised
+  // coordinates, and its own frame is where its coordinates say. A line the engine made
+  // reads stored transforms as its transform.
+  bool reads_stored = false;
+  bool unusable_in_own_frame = false;
   glm::mat4 stored_unpacking{1.0f};
   glm::mat4 own_frame{1.0f};
+  // The transform as the element is stored, for a line read from a stored element.
+  bool has_stored_form = false;
+  proto::AffineTransform stored_form;
   ElementAttributes attributes;
 
   explicit ProcessedLine(ElementId id);
