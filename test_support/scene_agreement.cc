@@ -44,6 +44,15 @@ std::vector<std::string> PlacementDisagreements(Document* document, const VEngin
     const ElementId id = graph->UuidToElementId(uuid);
     if (!graph->IsElementInScene(id)) continue;
     const glm::mat4 shown = graph->GetElementMetadata(id).transform;
+    // An element read from storage is placed by reading its stored transform as the load
+    // does: exactly where the load puts it.
+    if (graph->ReadsStoredTransforms(id) || graph->IsShapeless(id)) {
+      if (!(shown == expected)) {
+        out.push_back("element " + uuid + " is not placed where a load puts it");
+      }
+      continue;
+    }
+    // An element the engine made is stored through the codec, which rounds.
     float reach = 1.0f;
     float worst = 0.0f;
     for (const glm::vec2 corner : {glm::vec2(0, 0), glm::vec2(4095, 0), glm::vec2(0, 4095),

@@ -26,9 +26,10 @@ std::vector<std::string> LiveOrder(Document* document);
 std::map<std::string, glm::mat4> LoadPlacements(Document* document);
 
 // One line for each live element whose placement in the scene is not where a fresh load
-// of the document's snapshot puts it (LoadPlacements), up to rounding: the images of the
-// corners of its packed coordinates are compared. Elements missing from the scene are
-// left to the order check.
+// of the document's snapshot puts it (LoadPlacements): exactly, for an element read from
+// storage or held without a shape; up to the codec's rounding (the images of the corners
+// of its packed coordinates are compared) for an element the engine made and has not
+// read back. Elements missing from the scene are left to the order check.
 std::vector<std::string> PlacementDisagreements(Document* document, const VEngine& engine);
 
 // The uuids of the elements in the engine's scene, bottom first.

@@ -282,8 +282,9 @@ TEST_F(ElementDoorTest, AnElementUnderAnInvalidUuidIsMovedAndUndoneLikeAnyOther)
   graph->TransformElements(std::vector<ElementId>{id}, std::vector<glm::mat4>{moved},
                            SourceDetails::FromEngine());
   EXPECT_THAT(log.Messages(orel::base::kError), ::testing::IsEmpty());
-  proto::AffineTransform expected;
-  util::WriteToProto(&expected, moved);
+  // A translation moves the stored translation only: the stored scale and rotation stay.
+  proto::AffineTransform expected = StoredStroke().transform();
+  expected.set_tx(expected.tx() + (moved[3][0] - before[3][0]));
   EXPECT_EQ(document->GetSnapshot(true).alive_elements(0).transform().SerializeAsString(),
             expected.SerializeAsString());
   ASSERT_TRUE(document->CanUndo());

@@ -591,8 +591,9 @@ TEST(BundleProtoConverterTest, APathIsPlacedByItsStoredTransformOnceItHasOne) {
 // A path's line tells how the document's transforms read for it, exactly as a load of the
 // same bundle places it: a stored transform T at T * stored_unpacking, the identity (or a
 // transform that places nothing) at own_frame. A rectangle's mesh is packed again after
-// the path is normalised, so neither is the identity; a stroke reads its stored
-// transform as it is.
+// the path is normalised, so neither is the identity. A stored stroke's mesh is packed
+// again from its decoded bounds: its stored transform T places it at T times that packing
+// undone, close to the identity but not it, and the stored identity at that unpacking.
 TEST(BundleProtoConverterTest, ALineTellsHowStoredTransformsPlaceIt) {
   const struct {
     const char* name;
@@ -627,11 +628,18 @@ TEST(BundleProtoConverterTest, ALineTellsHowStoredTransformsPlaceIt) {
     EXPECT_EQ(placed->stored_unpacking, at_identity->stored_unpacking);
     EXPECT_EQ(placed->transform, stored_moved * placed->stored_unpacking);
   }
-  std::unique_ptr<ProcessedLine> stroke =
-      BundleProtoConverter(StrokeBundle(kUuid, ElementAttributes())).Convert(kId);
+  const proto::ElementBundle stroke_bundle = StrokeBundle(kUuid, ElementAttributes());
+  std::unique_ptr<ProcessedLine> stroke = BundleProtoConverter(stroke_bundle).Convert(kId);
   ASSERT_NE(stroke, nullptr);
-  EXPECT_EQ(stroke->stored_unpacking, glm::mat4(1.0f));
-  EXPECT_EQ(stroke->own_frame, glm::mat4(1.0f));
+  EXPECT_TRUE(stroke->reads_stored);
+  EXPECT_FALSE(stroke->unusable_in_own_frame);
+  EXPECT_NE(stroke->stored_unpacking, glm::mat4(1.0f));
+  EXPECT_EQ(stroke->own_frame, stroke->stored_unpacking);
+  glm::mat4 stored(1.0f);
+  ASSERT_TRUE(util::ReadUsableTransform(stroke_bundle.transform(), &stored));
+  EXPECT_EQ(stroke->transform, stored * stroke->stored_unpacking);
+  ASSERT_TRUE(stroke->has_stored_form);
+  EXPECT_EQ(stroke->stored_form.SerializeAsString(), stroke_bundle.transform().SerializeAsString());
 }
 
 }  // namespace

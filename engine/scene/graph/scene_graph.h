@@ -150,6 +150,9 @@ class SceneGraph {
   // True for an element in the scene held without a shape only because its transform
   // cannot place it: a transform that places it gives it its shape again.
   bool IsUnplaced(ElementId id) const { return unplaced_.count(id) != 0; }
+  // True for an element in the scene read from a stored element, which reads stored
+  // transforms as its load did.
+  bool ReadsStoredTransforms(ElementId id) const { return stored_readings_.count(id) != 0; }
   bool IsKnownId(ElementId id, bool log_if_missing = false) const;
   ElementId UuidToElementId(const std::string& uuid) const;
   // The same without a warning for an unknown uuid.

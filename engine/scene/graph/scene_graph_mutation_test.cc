@@ -113,14 +113,21 @@ TEST_F(SceneGraphMutationTest, RefusedTransformsKeepTheOldOne) {
   for (const auto& c : bad) {
     SCOPED_TRACE(c.name);
     LogCapture log;
-    // The valid pair after the refused one keeps its pairing.
+    // A change the document hears of is refused whole: b stays too.
+    graph_->TransformElements(std::vector<ElementId>{a, b},
+                              std::vector<glm::mat4>{c.m, Translation(0, 7)},
+                              SourceDetails::FromEngine());
+    EXPECT_EQ(graph_->GetElementMetadata(b).transform, glm::mat4(1.0f));
+    // An animation frame: the valid pair after the refused one keeps its pairing.
     graph_->TransformElements(std::vector<ElementId>{a, b},
                               std::vector<glm::mat4>{c.m, Translation(0, 9)},
-                              SourceDetails::FromEngine());
+                              SourceDetails::EngineInternal());
     EXPECT_EQ(log.Messages(orel::base::kError),
-              Strings{"refusing transform of id 1: the matrix is not finite and invertible"});
+              Strings(2, "refusing transform of id 1: the matrix is not finite and invertible"));
     EXPECT_EQ(graph_->GetElementMetadata(a).transform, Translation(5, 5));
     EXPECT_EQ(graph_->GetElementMetadata(b).transform, Translation(0, 9));
+    graph_->TransformElements(std::vector<ElementId>{b}, std::vector<glm::mat4>{glm::mat4(1.0f)},
+                              SourceDetails::EngineInternal());
     // The inverse stays usable: the element is still hit where it is.
     RegionQuery query;
     query.region = rect(5.2f, 5.2f, 5.3f, 5.3f);
