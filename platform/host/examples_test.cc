@@ -22,6 +22,7 @@
 #include "platform/kx/module.h"
 #include "proto/document.pb.h"
 #include "proto/vengine.pb.h"
+#include "public/zarn/zarn.h"
 #include "test_support/engine_fixture.h"
 #include "test_support/log_capture.h"
 #include "test_support/source_path.h"
@@ -634,6 +635,241 @@ TEST(ExamplesTest, APathPutBackWhereItWasIsDrawnWhereItWas) {
     ASSERT_GE(gotten.alive_elements_size(), 1);
     if (c.bytes_come_back) {
       EXPECT_EQ(gotten.alive_elements(0).SerializeAsString(), square.SerializeAsString());
+    }
+  }
+  fs::remove_all(out);
+}
+
+// Pixels that differ between two frames of the same size (all of them for sizes apart).
+size_t PixelsApart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size()) return std::max(a.size(), b.size()) / 4;
+  size_t apart = 0;
+  for (size_t i = 0; i + 3 < a.size(); i += 4) {
+    apart += !std::equal(a.begin() + static_cast<std::ptrdiff_t>(i),
+                         a.begin() + static_cast<std::ptrdiff_t>(i + 4),
+                         b.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  return apart;
+}
+
+// A pen stroke across the middle of a 400 x 300 page, through (200, 150).
+std::string PenStrokeLines(float dy) {
+  std::string lines =
+      "{\"cmd\":\"message\",\"name\":\"updateBrush\",\"param\":{\"brush\":1,\"rgba\":255,"
+      "\"stroke_width\":0.8}}\n";
+  for (int i = 0; i <= 16; ++i) {
+    const double x = 120 + 10.0 * i;
+    const double y = 130 + dy + 2.5 * i + 12 * std::sin(i * 0.6);
+    lines += std::string("{\"cmd\":\"pen\",\"type\":\"") +
+             (i == 0 ? "start" : i == 16 ? "end" : "move") + "\",\"x\":" + std::to_string(x) +
+             ",\"y\":" + std::to_string(y) + ",\"pressure\":0.6}\n";
+  }
+  return lines + "{\"cmd\":\"idle\"}\n";
+}
+
+// A stored transform means one placement at every door: what the page sends, what the
+// document stores, what the scene draws and what a reload draws agree. A transform that
+// cannot place its element is refused at the door and changes nothing; an element held
+// without a shape because of its transform takes its shape from one that places it; a
+// stroke's own stored transform sent back moves nothing; and a stroke moved and reloaded
+// any number of times keeps its stored scale. Each row compares the frame after its edits
+// with the frame after a reload of the document, and with the frame before the edits.
+TEST(ExamplesTest, AStoredTransformPlacesAnElementAsItsReloadDoes) {
+  using ::corvane::proto::Command;
+  using ::corvane::proto::ToolParams;
+  const std::string idle = "{\"cmd\":\"idle\"}\n";
+  const std::string page = [] {
+    Command command;
+    command.mutable_page_bounds()->set_max_x(400);
+    command.mutable_page_bounds()->set_max_y(300);
+    *command.mutable_camera_position() = command.page_bounds();
+    return R"({"cmd":"attributes","values":[["width","400"],["height","300"]]}
+{"cmd":"view","width":400,"height":300}
+)" + CommandLine(command);
+  }();
+  auto save = [](const char* name) {
+    return std::string("{\"cmd\":\"save_frame\",\"path\":\"") + name + ".png\"}\n";
+  };
+  const std::string get_snapshot = "{\"cmd\":\"message\",\"name\":\"getSnapshot\"}\n";
+  const std::string reload =
+      get_snapshot +
+      R"({"cmd":"message","name":"loadFromSnapshot","param":{"from_event":"snapshot_gotten","key":"snapshot"}})" +
+      "\n" + idle;
+  const fs::path out = ScratchDir("a_stored_transform_places");
+
+  // Two strokes drawn, stored and read back: the snapshot the rows load.
+  ::corvane::proto::Snapshot strokes;
+  {
+    fs::remove_all(out);
+    std::vector<std::string> events;
+    const ScriptRunResult result = RunWithModule(
+        page + ToolLine(ToolParams::LINE) + PenStrokeLines(0) + PenStrokeLines(40) + get_snapshot,
+        out, "", &events);
+    ASSERT_TRUE(result.ok()) << (result.errors.empty() ? "" : result.errors[0]);
+    const std::vector<::corvane::proto::Snapshot> gotten = SnapshotsGotten(events);
+    ASSERT_EQ(gotten.size(), 1u);
+    ASSERT_EQ(gotten[0].alive_elements_size(), 2);
+    strokes = gotten[0];
+    strokes.clear_undo_actions();
+    strokes.clear_redo_actions();
+  }
+  const std::string stroke_uuid = strokes.alive_elements(0).uuid();
+  const ::corvane::proto::AffineTransform stroke_stored = strokes.alive_elements(0).transform();
+
+  ::corvane::proto::Snapshot square;
+  *square.add_alive_elements() = RectanglePath("aaaa-0001", 100, 100);
+  ::corvane::proto::Snapshot two_paths = square;
+  *two_paths.add_alive_elements() = RectanglePath("bbbb-0002", 60, 40);
+  // Paths stored under transforms their scene placement overflows: each loads without a
+  // shape.
+  ::corvane::proto::Snapshot unplaced_scale = square;
+  unplaced_scale.mutable_alive_elements(0)->mutable_transform()->set_scale_x(1e18f);
+  unplaced_scale.mutable_alive_elements(0)->mutable_transform()->set_scale_y(1e18f);
+  ::corvane::proto::Snapshot unplaced_tx = square;
+  unplaced_tx.mutable_alive_elements(0)->mutable_transform()->set_scale_x(1);
+  unplaced_tx.mutable_alive_elements(0)->mutable_transform()->set_scale_y(1);
+  unplaced_tx.mutable_alive_elements(0)->mutable_transform()->set_tx(3e38f);
+
+  auto transform = [](float tx, float ty, float sx, float sy) {
+    ::corvane::proto::AffineTransform t;
+    t.set_tx(tx);
+    t.set_ty(ty);
+    t.set_scale_x(sx);
+    t.set_scale_y(sy);
+    t.set_rotation(0);
+    return t;
+  };
+  auto mutation = [](std::vector<std::pair<std::string, ::corvane::proto::AffineTransform>> parts) {
+    Command command;
+    for (const auto& part : parts) {
+      command.mutable_element_mutation()->add_uuids(part.first);
+      *command.mutable_element_mutation()->add_transforms() = part.second;
+    }
+    return CommandLine(command) + "{\"cmd\":\"idle\"}\n";
+  };
+  auto set_transforms = [](const std::string& uuid, const ::corvane::proto::AffineTransform& t) {
+    return "{\"cmd\":\"message\",\"name\":\"setElementTransforms\",\"param\":{\"uuids\":[\"" +
+           uuid + "\"],\"encoded_transforms\":[\"" + ::corvane::EncodeProtoBase64(t) +
+           "\"]}}\n{\"cmd\":\"idle\"}\n";
+  };
+  auto add = [](const ::corvane::proto::ElementBundle& bundle, const char* how) {
+    if (std::string(how) == "add_element") {
+      Command command;
+      *command.mutable_add_element()->mutable_bundle() = bundle;
+      return CommandLine(command) + "{\"cmd\":\"idle\"}\n";
+    }
+    ::corvane::proto::ZarnElementBundle zarn;
+    EXPECT_TRUE(::corvane::EncodeZarnElement(bundle, &zarn));
+    std::string param = "{\"bundle\":{\"id\":\"" + zarn.uuid() + "\",\"proto\":\"" +
+                        zarn.encoded_element() + "\",\"transform\":\"" +
+                        zarn.encoded_transform() + "\"}";
+    if (std::string(how) == "addElementToEngineBelow") param += ",\"below_uuid\":\"\"";
+    return std::string("{\"cmd\":\"message\",\"name\":\"") + how + "\",\"param\":" + param +
+           "}}\n{\"cmd\":\"idle\"}\n";
+  };
+  Command undo;
+  undo.mutable_undo();
+  const std::string select_all = ToolLine(ToolParams::EDIT) + DragLines(5, 5, 395, 295);
+  const std::string drag = DragLines(200, 150, 240, 170);
+  const std::string drag_back = DragLines(240, 170, 200, 150);
+  const ::corvane::proto::AffineTransform huge = transform(0, 0, 1e18f, 1e18f);
+  const ::corvane::proto::AffineTransform placing = transform(30, 20, 0.05f, 0.05f);
+  std::string five_rounds;
+  for (int i = 0; i < 5; ++i) {
+    five_rounds += reload + select_all + drag + drag_back + ToolLine(ToolParams::LINE) + idle;
+  }
+  ::corvane::proto::ElementBundle huge_square = RectanglePath("cccc-0003", 100, 100);
+  *huge_square.mutable_transform() = huge;
+
+  enum Before { kSame, kChanged, kEither };
+  const struct {
+    std::string name;
+    const ::corvane::proto::Snapshot* stored;
+    std::string edits;  // After the first frame, "before", is saved.
+    Before before;      // How the frame after the edits compares with it.
+    bool scale_kept;    // Every snapshot holds the first stroke's stored scale and turn.
+  } cases[] = {
+      // One question at every door: what the scene cannot place is refused whole.
+      {"element_mutation scaling a path by 1e18", &square, mutation({{"aaaa-0001", huge}}),
+       kSame, false},
+      {"setElementTransforms scaling a path by 1e18", &square,
+       set_transforms("aaaa-0001", huge), kSame, false},
+      // A placement far off the page is a placement: the reload puts it there too.
+      {"element_mutation moving a path to tx 3e38", &square,
+       mutation({{"aaaa-0001", transform(3e38f, 0, 1, 1)}}), kChanged, false},
+      {"one mutation moving a path and scaling another by 1e19", &two_paths,
+       mutation({{"bbbb-0002", placing}, {"aaaa-0001", transform(0, 0, 1e19f, 1e19f)}}), kSame,
+       false},
+      {"a refused mutation, then an edit-tool drag and its undo", &square,
+       mutation({{"aaaa-0001", huge}}) + select_all + drag + CommandLine(undo) +
+           ToolLine(ToolParams::LINE) + idle,
+       kSame, false},
+      // Shape follows the transform.
+      {"a path loaded under 1e18 moved to where it is drawn", &unplaced_scale,
+       mutation({{"aaaa-0001", placing}}), kChanged, false},
+      {"a path loaded at tx 3e38, off the page, moved to where it is drawn", &unplaced_tx,
+       mutation({{"aaaa-0001", placing}}), kChanged, false},
+      {"a path added by add_element under 1e18, then moved", &strokes,
+       add(huge_square, "add_element") + mutation({{"cccc-0003", placing}}), kChanged, false},
+      {"a path added by addElementToEngine under 1e18, then moved", &strokes,
+       add(huge_square, "addElementToEngine") + mutation({{"cccc-0003", placing}}), kChanged,
+       false},
+      {"a path added by addElementToEngineBelow under 1e18, then moved", &strokes,
+       add(huge_square, "addElementToEngineBelow") + mutation({{"cccc-0003", placing}}),
+       kChanged, false},
+      {"a path drawn, then given a transform that places nothing by an undo", &unplaced_scale,
+       mutation({{"aaaa-0001", placing}}) + CommandLine(undo) + idle, kSame, false},
+      // A stroke's stored transform round-trips.
+      {"a stroke sent back its own stored transform", &strokes,
+       mutation({{stroke_uuid, stroke_stored}}), kSame, true},
+      {"a stroke moved by the page, then undone", &strokes,
+       mutation({{stroke_uuid, placing}}) + CommandLine(undo) + idle, kSame, true},
+      {"two strokes dragged by the edit tool, then undone", &strokes,
+       select_all + drag + CommandLine(undo) + ToolLine(ToolParams::LINE) + idle, kSame, true},
+      {"two strokes dragged by the edit tool", &strokes,
+       select_all + drag + ToolLine(ToolParams::LINE) + idle, kChanged, true},
+      {"two strokes dragged by the edit tool, undone and redone", &strokes,
+       select_all + drag + CommandLine(undo) + [] {
+         Command redo;
+         redo.mutable_redo();
+         return CommandLine(redo);
+       }() + ToolLine(ToolParams::LINE) + idle,
+       kChanged, true},
+      {"five rounds of reload, then a drag away and back", &strokes, five_rounds, kEither, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string script = page + LoadLine(*c.stored) + idle + save("before") + c.edits +
+                               save("after") + reload + save("reloaded");
+    fs::remove_all(out);
+    std::vector<std::string> events;
+    const ScriptRunResult result = RunWithModule(script, out, "", &events);
+    ASSERT_TRUE(result.ok()) << (result.errors.empty() ? "" : result.errors[0]);
+    std::vector<uint8_t> frames[3];
+    int32_t width = 0, height = 0;
+    const char* names[3] = {"before", "after", "reloaded"};
+    for (int i = 0; i < 3; ++i) {
+      std::string error;
+      ASSERT_TRUE(ReadPngFile((out / (std::string(names[i]) + ".png")).string(), &width, &height,
+                              &frames[i], &error))
+          << names[i] << ": " << error;
+    }
+    EXPECT_EQ(PixelsApart(frames[2], frames[1]), 0u)
+        << "the frame after a reload is not the frame before it";
+    if (c.before != kEither) {
+      EXPECT_EQ(PixelsApart(frames[1], frames[0]) == 0, c.before == kSame)
+          << "the frame after the edits is " << PixelsApart(frames[1], frames[0])
+          << " px from the frame before them";
+    }
+    if (c.scale_kept) {
+      for (const ::corvane::proto::Snapshot& gotten : SnapshotsGotten(events)) {
+        for (const ::corvane::proto::ElementBundle& bundle : gotten.alive_elements()) {
+          if (bundle.uuid() != stroke_uuid) continue;
+          EXPECT_EQ(bundle.transform().scale_x(), stroke_stored.scale_x());
+          EXPECT_EQ(bundle.transform().scale_y(), stroke_stored.scale_y());
+          EXPECT_EQ(bundle.transform().rotation(), stroke_stored.rotation());
+        }
+      }
     }
   }
   fs::remove_all(out);
