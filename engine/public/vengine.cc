@@ -316,9 +316,7 @@ void VEngine::HandleCommand(const proto::Command& command) {
     // A part without its bundle adds nothing; the parts after it still apply.
     const proto::AddElement& add = command.add_element();
     if (add.has_bundle()) {
-      proto::ElementBundle bundle = add.bundle();
-      BundleProtoConverter::GiveIdentityPathItsFrame(&bundle);
-      document_->Add(bundle, add.has_below_uuid() ? add.below_uuid() : std::string());
+      AddElement(add.bundle(), add.has_below_uuid() ? add.below_uuid() : std::string());
     } else {
       SLOG(kLogError, "cannot add element without bundle");
     }
@@ -428,6 +426,33 @@ void VEngine::ApplyElementMutation(const proto::ElementMutation& mutation) {
     }
   }
   document_->ApplyMutation(mutation);
+}
+
+bool VEngine::AddedElementPlaces(const proto::ElementBundle& bundle) {
+  if (!bundle.has_transform() || !bundle.has_element()) return true;
+  // The stored identity places a path in its own frame and a stroke where its mesh says.
+  glm::mat4 matrix(1.0f);
+  if (util::ReadUsableTransform(bundle.transform(), &matrix) && matrix == glm::mat4(1.0f)) {
+    return true;
+  }
+  // Where the element's mesh stands under its transform depends on the mesh, which only
+  // its conversion builds: the element is converted here as the scene will convert it.
+  // An element that cannot be converted is kept without a shape at its stored transform
+  // (or the identity), which always places it.
+  std::unique_ptr<ProcessedLine> line =
+      BundleProtoConverter(bundle).Convert(ElementId(ElementId::kPoly, 1));
+  return line == nullptr || IsUsableTransform(line->transform);
+}
+
+void VEngine::AddElement(const proto::ElementBundle& bundle, const std::string& below_uuid) {
+  if (!AddedElementPlaces(bundle)) {
+    SLOG(kLogError, "Refusing to add element %s: its transform cannot place it.",
+         bundle.uuid().c_str());
+    return;
+  }
+  proto::ElementBundle placed = bundle;
+  BundleProtoConverter::GiveIdentityPathItsFrame(&placed);
+  document_->Add(placed, below_uuid);
 }
 
 void VEngine::SetToolParams(const proto::ToolParams& params) {

@@ -108,6 +108,11 @@ class VEngine : public IDocumentListener {
   // element in the scene (IsUsableTransform of what the scene would place it with); then
   // the whole mutation is refused, with an error.
   void ApplyElementMutation(const proto::ElementMutation& mutation);
+  // Hands a page's element to the document (a path at the identity given its own frame)
+  // unless its transform cannot place it in the scene; then it is refused, with an error.
+  void AddElement(const proto::ElementBundle& bundle, const std::string& below_uuid);
+  // Whether the bundle's transform places its element as the scene will convert it.
+  static bool AddedElementPlaces(const proto::ElementBundle& bundle);
 
  private:
   // Puts the page properties back to their start values, before a document's own are

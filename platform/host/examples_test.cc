@@ -778,6 +778,14 @@ TEST(ExamplesTest, AStoredTransformPlacesAnElementAsItsReloadDoes) {
   for (int i = 0; i < 5; ++i) {
     five_rounds += reload + select_all + drag + drag_back + ToolLine(ToolParams::LINE) + idle;
   }
+  auto scale_animation = [](const std::string& uuid, float factor) {
+    Command command;
+    command.mutable_element_animation()->set_uuid(uuid);
+    command.mutable_element_animation()->mutable_scale_animation()->set_duration(0.1);
+    command.mutable_element_animation()->mutable_scale_animation()->set_scale_x(factor);
+    command.mutable_element_animation()->mutable_scale_animation()->set_scale_y(factor);
+    return CommandLine(command) + "{\"cmd\":\"frames\",\"count\":30}\n{\"cmd\":\"idle\"}\n";
+  };
   ::corvane::proto::ElementBundle huge_square = RectanglePath("cccc-0003", 100, 100);
   *huge_square.mutable_transform() = huge;
 
@@ -804,19 +812,28 @@ TEST(ExamplesTest, AStoredTransformPlacesAnElementAsItsReloadDoes) {
        mutation({{"aaaa-0001", huge}}) + select_all + drag + CommandLine(undo) +
            ToolLine(ToolParams::LINE) + idle,
        kSame, false},
+      {"a scale animation of a path by 1e30", &square, scale_animation("aaaa-0001", 1e30f),
+       kSame, false},
+      {"a scale animation of a stroke", &strokes, scale_animation(stroke_uuid, 1.5f), kChanged,
+       false},
       // Shape follows the transform.
       {"a path loaded under 1e18 moved to where it is drawn", &unplaced_scale,
        mutation({{"aaaa-0001", placing}}), kChanged, false},
       {"a path loaded at tx 3e38, off the page, moved to where it is drawn", &unplaced_tx,
        mutation({{"aaaa-0001", placing}}), kChanged, false},
-      {"a path added by add_element under 1e18, then moved", &strokes,
-       add(huge_square, "add_element") + mutation({{"cccc-0003", placing}}), kChanged, false},
-      {"a path added by addElementToEngine under 1e18, then moved", &strokes,
-       add(huge_square, "addElementToEngine") + mutation({{"cccc-0003", placing}}), kChanged,
-       false},
-      {"a path added by addElementToEngineBelow under 1e18, then moved", &strokes,
-       add(huge_square, "addElementToEngineBelow") + mutation({{"cccc-0003", placing}}),
+      {"add_element of a path under a transform that places it", &strokes,
+       add([&] {
+         ::corvane::proto::ElementBundle placed = huge_square;
+         *placed.mutable_transform() = placing;
+         return placed;
+       }(), "add_element"),
        kChanged, false},
+      {"add_element of a path under 1e18", &strokes, add(huge_square, "add_element"), kSame,
+       false},
+      {"addElementToEngine of a path under 1e18", &strokes,
+       add(huge_square, "addElementToEngine"), kSame, false},
+      {"addElementToEngineBelow of a path under 1e18", &strokes,
+       add(huge_square, "addElementToEngineBelow"), kSame, false},
       {"a path drawn, then given a transform that places nothing by an undo", &unplaced_scale,
        mutation({{"aaaa-0001", placing}}) + CommandLine(undo) + idle, kSame, false},
       // A stroke's stored transform round-trips.

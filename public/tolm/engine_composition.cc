@@ -67,9 +67,7 @@ class PageTarget : public PageMessageTarget {
   }
 
   void AddElement(const proto::ElementBundle& bundle, const std::string& below_uuid) override {
-    proto::ElementBundle placed = bundle;
-    BundleProtoConverter::GiveIdentityPathItsFrame(&placed);
-    engine_->document()->Add(placed, below_uuid);
+    engine_->AddElement(bundle, below_uuid);
   }
   void ApplyMutation(const proto::ElementMutation& mutation) override {
     engine_->ApplyElementMutation(mutation);

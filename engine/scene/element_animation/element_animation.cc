@@ -84,6 +84,12 @@ std::unique_ptr<Animation> MakeScaleElementAnimation(const ElementId& id,
   const glm::vec3 pivot(local.x, local.y, 0);
   const glm::mat4 end =
       glm::translate(glm::scale(glm::translate(start, pivot), glm::vec3(sx, sy, 1)), -pivot);
+  // The end is stored: one that cannot be stored and placed is refused before anything
+  // moves.
+  if (!scene->CanPlaceMoved(id, end)) {
+    SLOG(kLogError, "refusing a scale animation whose end cannot place the element");
+    return nullptr;
+  }
 
   std::weak_ptr<SceneGraph> weak_scene = scene;
   auto getter = [id, weak_scene]() {
