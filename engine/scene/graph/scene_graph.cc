@@ -236,14 +236,11 @@ void SceneGraph::Insert(std::unique_ptr<ProcessedLine> line,
         StoredReading{line->stored_unpacking, line->own_frame,
                       glm::inverse(line->stored_unpacking), line->unusable_in_own_frame});
   }
-  // The transform as the document stores it: the stored element's, else the one the
-  // element is announced with.
+  // The transform as the document stores it, for an element read from storage. An
+  // element the engine made is announced with its first level's matrix, which need not be
+  // the one it is drawn with: its first move is told from the matrix it is drawn with.
   bool has_form = line->has_stored_form;
   proto::AffineTransform form = line->stored_form;
-  if (!has_form && serialized->bundle != nullptr && serialized->bundle->has_transform()) {
-    has_form = true;
-    form = serialized->bundle->transform();
-  }
   // A transform set while the element was pending wins over the line's; a stored one is
   // read now, as the line reads it. A line that its own transform cannot place could be
   // neither drawn nor hit: the element goes in without a shape at the identity, as a
