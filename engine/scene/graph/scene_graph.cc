@@ -607,32 +607,40 @@ void SceneGraph::TransformElementList(const std::vector<ElementId>& ids,
   }
   // A change the document hears of: every matrix must give a stored form that places
   // its element, or nothing changes.
+  std::vector<proto::AffineTransform> forms(ids.size());
+  std::vector<glm::mat4> placed(ids.size());
+  // The transform each form was found from; an id listed again finds its form anew from
+  // the one the batch gave it.
+  std::vector<glm::mat4> before(ids.size());
+  std::vector<bool> found(ids.size(), false);
   for (size_t i = 0; i < ids.size(); ++i) {
     if (!IsUsableTransform(matrices[i])) {
       SLOG(kLogError, "refusing transform of id %s: the matrix is not finite and invertible",
            ids[i].ToString().c_str());
       return;
     }
-    if (!CanPlaceMoved(ids[i], matrices[i])) {
+    if (!IsElementInScene(ids[i])) continue;
+    if (!StoredFormOfMove(ids[i], matrices[i], &forms[i], &placed[i])) {
       SLOG(kLogError, "refusing transform of id %s: its stored form cannot place it",
            ids[i].ToString().c_str());
       return;
     }
+    before[i] = element_transforms_.Transform(ids[i]);
+    found[i] = true;
   }
   MutateElements(
       ids,
-      [this, &matrices](ElementId id, uint32_t i) {
+      [&](ElementId id, uint32_t i) {
         if (!IsElementInScene(id)) {
           element_transforms_.Set(id, matrices[i]);
           pending_stored_.erase(id);  // The latest transform wins.
           return kTransform;
         }
         // Placed where a load of the stored form puts it.
-        proto::AffineTransform form;
-        glm::mat4 placed;
-        if (StoredFormOfMove(id, matrices[i], &form, &placed) &&
-            element_transforms_.Set(id, placed)) {
-          stored_forms_[id] = StoredForm{form, placed};
+        const bool fresh = found[i] && element_transforms_.Transform(id) == before[i];
+        if ((fresh || StoredFormOfMove(id, matrices[i], &forms[i], &placed[i])) &&
+            element_transforms_.Set(id, placed[i])) {
+          stored_forms_[id] = StoredForm{forms[i], placed[i]};
           SetUnplaced(id, false);
           UpdateBoundsIndex(id);
         }
