@@ -257,6 +257,8 @@ void SceneGraph::Insert(std::unique_ptr<ProcessedLine> line,
   }
   const bool has_shape = index == nullptr;
   bool unplaced = false;
+  // A transform the engine gave the element while it was pending is told from its matrix.
+  if (element_transforms_.Contains(id)) has_form = false;
   if (!element_transforms_.Contains(id) &&
       !(placeable && element_transforms_.TrySet(id, placement))) {
     SLOG(kLogError, "element %s cannot be placed: it is kept without a shape",
