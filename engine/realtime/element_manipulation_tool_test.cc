@@ -276,13 +276,17 @@ TEST_F(ElementManipulationToolTest, RemovingOneOfThreeReselectsTheOtherTwo) {
   Feed(1, kDown, glm::vec2(5, 5), 0.0);
   Feed(1, kMove, glm::vec2(8, 5), 0.1);
   ASSERT_TRUE(tool_->manipulating());
+  const size_t set_calls = record_.Count("SetElements");
   s_.graph->RemoveElements(b_, SourceDetails::FromEngine());
 
   EXPECT_THAT(tool_->elements(), ElementsAre(a_, c_));
-  EXPECT_THAT(record_.set_ids, ElementsAre(a_, c_));
   ExpectMatNear(tool_->transform(), glm::mat4(1.0f));
   ExpectRectNear(tool_->selection_bounds(), rect(0, 0, 45, 10));
   EXPECT_EQ(cancels_, 0);
+  EXPECT_EQ(record_.Count("SetElements"), set_calls) << "the renderer hears at the next frame";
+  tool_->Update(s_.camera, 0);
+  EXPECT_THAT(record_.set_ids, ElementsAre(a_, c_));
+  EXPECT_EQ(record_.Count("SetElements"), set_calls + 1);
 
   s_.graph->RemoveElements(std::vector<ElementId>{a_, c_}, SourceDetails::FromEngine());
   EXPECT_FALSE(tool_->HasSelection());
@@ -315,6 +319,7 @@ TEST_F(ElementManipulationToolTest, SelectionKeepsItsOrderAndTransformsThroughBa
   s_.graph->RemoveElements(std::vector<ElementId>{other, d, e, ElementId(ElementId::kPoly, 999), d},
                            SourceDetails::FromEngine());
   EXPECT_THAT(tool_->elements(), ElementsAre(b_, a_, c_));
+  tool_->Update(s_.camera, 0);
   EXPECT_THAT(record_.set_ids, ElementsAre(b_, a_, c_));
   EXPECT_EQ(record_.Count("SetElements"), set_calls + 1) << "one re-selection for the batch";
   EXPECT_EQ(cancels_, 0);
