@@ -80,15 +80,15 @@ ElementManipulationTool::~ElementManipulationTool() {
 }
 
 void ElementManipulationTool::Draw(const Camera& camera, double time) {
-  if (!enabled_) return;
-  Refresh();
-  // The re-selection may have found nothing on screen and ended the selection.
+  // What a removal left owed was made in the frame's Update: the re-selection draws off
+  // screen, which must not happen while the frame itself is drawn.
   if (enabled_) renderer_->Draw(camera, time, transform_);
 }
 
 void ElementManipulationTool::Update(const Camera& camera, double time) {
   if (!enabled_) return;
   Refresh();
+  // The re-selection may have found nothing on screen and ended the selection.
   if (enabled_) renderer_->Update(camera, time, selection_bounds_, transform_);
 }
 

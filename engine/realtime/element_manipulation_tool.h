@@ -54,7 +54,7 @@ bool IsScaleWithinPrecision(const glm::mat4& p, const rect& r);
 // the manipulation starts over at once, and the selection ends at once when nothing of it
 // is left or nothing of it is on screen; the rest of the re-selection (the elements' own
 // transforms, the smallest element, the renderer's picture) is made once, at the next
-// frame or input.
+// Update (once a frame) or input, or when a selected element is moved.
 class ElementManipulationTool : public Tool, public SceneGraphListener {
  public:
   static constexpr int kInputPriority = 2;
