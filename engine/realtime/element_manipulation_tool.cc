@@ -37,6 +37,20 @@ constexpr float kPrecisionAreaThreshold = 1.0f;
 
 const char* BoolText(bool b) { return b ? "true" : "false"; }
 
+// Side k of r: left, bottom, right, top.
+float SideOf(const rect& r, int k) {
+  switch (k) {
+    case 0:
+      return r.Left();
+    case 1:
+      return r.Bottom();
+    case 2:
+      return r.Right();
+    default:
+      return r.Top();
+  }
+}
+
 bool ExactlyEqual(const glm::mat4& a, const glm::mat4& b) {
   for (int c = 0; c < 4; ++c) {
     for (int r = 0; r < 4; ++r) {
@@ -347,63 +361,47 @@ void ElementManipulationTool::IndexElements() {
 
 void ElementManipulationTool::SortSides() {
   sides_sorted_ = true;
-  sides_exact_ = true;
-  std::vector<uint32_t> bounded;
-  bounded.reserve(elements_.size());
-  for (size_t i = 0; i < elements_.size(); ++i) {
-    if (!bounded_[i]) continue;
-    const rect& b = element_bounds_[i];
-    if (!(std::isfinite(b.Left()) && std::isfinite(b.Bottom()) && std::isfinite(b.Right()) &&
-          std::isfinite(b.Top()))) {
-      sides_exact_ = false;
-    }
-    bounded.push_back(static_cast<uint32_t>(i));
-  }
-  for (Side& side : sides_) {
+  first_bounded_ = 0;
+  const std::vector<rect>& bounds = element_bounds_;
+  for (int k = 0; k < 4; ++k) {
+    Side& side = sides_[k];
     side.order.clear();
     side.next = 0;
-  }
-  if (!sides_exact_) return;
-  // Of two entries on the same line the earlier comes first, as rect::Join keeps the
-  // earlier of two equal sides.
-  const std::vector<rect>& bounds = element_bounds_;
-  auto sort = [&](Side* side, auto outer) {
-    side->order = bounded;
-    std::sort(side->order.begin(), side->order.end(), [&](uint32_t a, uint32_t b) {
-      const float va = outer(bounds[a]);
-      const float vb = outer(bounds[b]);
+    for (size_t i = 0; i < elements_.size(); ++i) {
+      if (bounded_[i] && !std::isnan(SideOf(bounds[i], k))) {
+        side.order.push_back(static_cast<uint32_t>(i));
+      }
+    }
+    // Outermost first; of two on the same line the earlier, as rect::Join keeps the
+    // earlier of two equal sides.
+    std::sort(side.order.begin(), side.order.end(), [&](uint32_t a, uint32_t b) {
+      const float va = k < 2 ? SideOf(bounds[a], k) : -SideOf(bounds[a], k);
+      const float vb = k < 2 ? SideOf(bounds[b], k) : -SideOf(bounds[b], k);
       return va < vb || (va == vb && a < b);
     });
-  };
-  sort(&sides_[0], [](const rect& r) { return r.Left(); });
-  sort(&sides_[1], [](const rect& r) { return r.Bottom(); });
-  sort(&sides_[2], [](const rect& r) { return -r.Right(); });
-  sort(&sides_[3], [](const rect& r) { return -r.Top(); });
+  }
 }
 
 rect ElementManipulationTool::LiveBounds() {
   if (!sides_sorted_) SortSides();
-  if (!sides_exact_) {
-    rect bounds;
-    bool first = true;
-    for (size_t i = 0; i < elements_.size(); ++i) {
-      if (removed_[i] || !bounded_[i]) continue;
-      bounds = first ? element_bounds_[i] : rect::Join(bounds, element_bounds_[i]);
-      first = false;
-    }
-    return bounds;
-  }
-  // Each side moves inwards past the entries removed: a removal costs what it removes,
+  // Each cursor moves on past the entries removed: a removal costs what it removes,
   // whatever the size of the selection.
-  for (Side& side : sides_) {
-    while (side.next < side.order.size() && removed_[side.order[side.next]]) ++side.next;
+  const size_t n = elements_.size();
+  while (first_bounded_ < n && (removed_[first_bounded_] || !bounded_[first_bounded_])) {
+    ++first_bounded_;
   }
-  // Every side orders the same entries: none is left on one when none is on all.
-  if (sides_[0].next == sides_[0].order.size()) return rect();
-  return rect::FromSides(element_bounds_[sides_[0].order[sides_[0].next]].Left(),
-                         element_bounds_[sides_[1].order[sides_[1].next]].Bottom(),
-                         element_bounds_[sides_[2].order[sides_[2].next]].Right(),
-                         element_bounds_[sides_[3].order[sides_[3].next]].Top());
+  if (first_bounded_ == n) return rect();
+  float sides[4];
+  for (int k = 0; k < 4; ++k) {
+    // rect::Join keeps a side that is not a number in the first bounds it joins, and
+    // takes none from the others.
+    sides[k] = SideOf(element_bounds_[first_bounded_], k);
+    if (std::isnan(sides[k])) continue;
+    Side& side = sides_[k];
+    while (removed_[side.order[side.next]]) ++side.next;
+    sides[k] = SideOf(element_bounds_[side.order[side.next]], k);
+  }
+  return rect::FromSides(sides[0], sides[1], sides[2], sides[3]);
 }
 
 void ElementManipulationTool::OnElementAdded(SceneGraph*, ElementId) {}

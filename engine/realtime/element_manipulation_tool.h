@@ -132,15 +132,13 @@ class ElementManipulationTool : public Tool, public SceneGraphListener {
   std::vector<ElementId> LiveElements() const;
   // Fills positions_ from elements_.
   void IndexElements();
-  // Marks entry i removed, and its later copies.
-  void MarkRemoved(size_t i);
   // The bounds of the bounded entries that are left, as SceneGraph::GetBounds gives them.
   rect LiveBounds();
   // Orders the bounded entries by each side of their bounds, outermost first.
   void SortSides();
 
-  // One side of the selection's bounds: the bounded entries from the outermost in, and
-  // the first of them that may be left.
+  // One side of the selection's bounds: the bounded entries from the outermost in (those
+  // with a number there), and the first of them that may be left.
   struct Side {
     std::vector<uint32_t> order;
     size_t next = 0;
@@ -173,11 +171,11 @@ class ElementManipulationTool : public Tool, public SceneGraphListener {
   static constexpr size_t kNoCopy = static_cast<size_t>(-1);
   std::unordered_map<ElementId, Positions> positions_;
   std::vector<size_t> next_copy_;
-  // Left, bottom, right and top; sorted at the first removal from a selection. Without
-  // exact sides (bounds that are not finite) LiveBounds walks the entries.
+  // Left, bottom, right and top, sorted at the first removal from a selection, and the
+  // first bounded entry that may be left.
   std::array<Side, 4> sides_;
+  size_t first_bounded_ = 0;
   bool sides_sorted_ = false;
-  bool sides_exact_ = true;
   // A removal left the re-selection owed.
   bool reselect_ = false;
   // What elements() returns while entries removed are still held.
