@@ -1,6 +1,7 @@
 #include "engine/realtime/element_manipulation_tool_renderer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -365,11 +366,9 @@ TEST_F(ManipulationRendererGlTest, RemovalsInOneFrameRedrawThePictureOnceAsAFres
     tool.Update(camera_, 0.0);
     ResetScreen(glm::vec4(0, 0, 0, 1));
     tool.Draw(camera_, 0.0);
-    std::vector<Rgba> pixels;
-    for (int y = 0; y < 64; ++y) {
-      for (int x = 0; x < 64; ++x) pixels.push_back(Pixel(x, y));
-    }
-    return pixels;
+    std::vector<uint8_t> screen(64 * 64 * 4);
+    gm_->ReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, screen.data());
+    return screen;
   };
   tool.Enable(true);
   tool.SetElements(camera_, {a, b, c, d, e});
@@ -383,7 +382,7 @@ TEST_F(ManipulationRendererGlTest, RemovalsInOneFrameRedrawThePictureOnceAsAFres
   for (ElementId id : {d, b, e}) graph_->RemoveElements(id, SourceDetails::FromEngine());
   EXPECT_EQ(renderer->partition_renderer().PartitionId(), partition) << "not drawn per removal";
   EXPECT_EQ(scene_renderer_->syncs.size(), syncs);
-  const std::vector<Rgba> after_removals = frame();
+  const std::vector<uint8_t> after_removals = frame();
   EXPECT_EQ(renderer->partition_renderer().PartitionId(), partition + 1) << "drawn once";
   EXPECT_EQ(scene_renderer_->syncs.size(), syncs + 1);
   EXPECT_EQ(renderer->partition_renderer().GetState(), kComplete);
@@ -395,14 +394,15 @@ TEST_F(ManipulationRendererGlTest, RemovalsInOneFrameRedrawThePictureOnceAsAFres
   tool.Enable(false);
   tool.Enable(true);
   tool.SetElements(camera_, {a, c});
-  const std::vector<Rgba> fresh = frame();
+  const std::vector<uint8_t> fresh = frame();
   EXPECT_EQ(tool.selection_bounds(), left_bounds);
-  ASSERT_EQ(after_removals.size(), fresh.size());
   int differing = 0;
-  for (size_t i = 0; i < fresh.size(); ++i) {
-    if (after_removals[i] != fresh[i] && differing++ < 5) {
-      ADD_FAILURE() << "pixel " << i % 64 << "," << i / 64 << ": " << Text(after_removals[i])
-                    << "after the removals, " << Text(fresh[i]) << "freshly selected";
+  for (size_t i = 0; i < fresh.size(); i += 4) {
+    const Rgba removed(after_removals.begin() + i, after_removals.begin() + i + 4);
+    const Rgba selected(fresh.begin() + i, fresh.begin() + i + 4);
+    if (removed != selected && differing++ < 5) {
+      ADD_FAILURE() << "pixel " << i / 4 % 64 << "," << i / 4 / 64 << ": " << Text(removed)
+                    << "after the removals, " << Text(selected) << "freshly selected";
     }
   }
   EXPECT_EQ(differing, 0);
