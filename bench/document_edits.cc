@@ -335,6 +335,68 @@ void BM_DocumentRemoveAll(benchmark::State& state) {
   page.Report();
 }
 
+// ---- Removals from the edit tool's selection ----------------------------------------
+//
+//   BM_EditToolDeleteSelectionOneByOne  edit tool: rubber band around everything, then the
+//                                       page's removeElement of every selected element,
+//                                       one uuid each, bottom first
+//   BM_RemoveOneByOneNothingSelected    the same removals, the edit tool chosen and
+//                                       nothing selected
+//   BM_EditToolRemove100FromSelection   edit tool: rubber band around everything, then the
+//                                       page's removeElement of 100 of the selected
+//                                       elements (spread over the z-order), one uuid each
+// The removals go back to back, as a page's delete button sends them, and the engine then
+// draws frames until it is idle; only that is timed, the rubber band is drawn before (its
+// frames are in the `frames` counter too).
+
+// The page's removeElement of each of `uuids`, then frames until the scene holds `left`.
+void RemoveOneByOne(benchmark::State& state, EditPage& page,
+                    const std::vector<std::string>& uuids, size_t left) {
+  for (auto _ : state) {
+    for (const std::string& uuid : uuids) page.document().Remove({uuid});
+    if (!page.RunUntilIdle(left)) break;
+  }
+  page.Report();
+}
+
+std::vector<std::string> AllUuids(int n) {
+  std::vector<std::string> uuids;
+  for (int i = 0; i < n; ++i) uuids.push_back(Uuid(i));
+  return uuids;
+}
+
+void BM_EditToolDeleteSelectionOneByOne(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  EditPage page(state, n, Layout::kGrid);
+  if (!page.valid()) return;
+  page.ChooseTool(proto::ToolParams::EDIT);
+  page.RubberBandAroundEverything();
+  if (!SelectionReported(page, state)) return;
+  RemoveOneByOne(state, page, AllUuids(n), 0);
+}
+
+void BM_RemoveOneByOneNothingSelected(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  EditPage page(state, n, Layout::kGrid);
+  if (!page.valid()) return;
+  page.ChooseTool(proto::ToolParams::EDIT);
+  RemoveOneByOne(state, page, AllUuids(n), 0);
+}
+
+void BM_EditToolRemove100FromSelection(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  EditPage page(state, n, Layout::kGrid);
+  if (!page.valid()) return;
+  page.ChooseTool(proto::ToolParams::EDIT);
+  page.RubberBandAroundEverything();
+  if (!SelectionReported(page, state)) return;
+  std::vector<std::string> removed;
+  for (int k = 0; k < 100; ++k) removed.push_back(Uuid(k * (n / 100)));
+  RemoveOneByOne(state, page, removed, static_cast<size_t>(n) - removed.size());
+}
+
+// ---- End of the removals from the edit tool's selection -----------------------------
+
 #define EDIT_BENCHMARK(name)                                                               \
   BENCHMARK(name)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->UseRealTime()->Unit( \
       benchmark::kMillisecond)
@@ -347,6 +409,9 @@ EDIT_BENCHMARK(BM_AddUndoRedo);
 EDIT_BENCHMARK(BM_RemoveTopDownUndo);
 EDIT_BENCHMARK(BM_DocumentRemoveEveryElement);
 EDIT_BENCHMARK(BM_DocumentRemoveAll);
+EDIT_BENCHMARK(BM_EditToolDeleteSelectionOneByOne);
+EDIT_BENCHMARK(BM_RemoveOneByOneNothingSelected);
+EDIT_BENCHMARK(BM_EditToolRemove100FromSelection);
 
 }  // namespace
 }  // namespace corvane

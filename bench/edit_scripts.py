@@ -14,6 +14,9 @@ or stacked at one place for the eraser; the view is 800 x 800 and shows all of t
   add_undo_redo     add_element x N, then undo x N, then redo x N
   remove_undo       removeElement x N from the top down, then undo x N
   select_all        edit tool: rubber band around everything
+  delete_selection  edit tool: rubber band around everything, then removeElement of every
+                    element, one uuid each, bottom first (a delete button on the selection)
+  delete_unselected the same removeElement lines with nothing selected
 Every script loads its document (the add rows load an empty one), sets the camera, runs
 to idle, does its edit and runs to idle again. The plain loads (load_grid, load_stack)
 stop before the edit; the add rows subtract the load of the document they end with.
@@ -48,7 +51,7 @@ import time
 VIEW = 800
 PITCH = 10.0
 ROWS = ["select_remove100", "eraser_stack", "add_below", "add_undo_redo", "remove_undo",
-        "select_all"]
+        "select_all", "delete_selection", "delete_unselected"]
 # The plain load each row subtracts.
 BASELINE = {"eraser_stack": "load_stack"}
 
@@ -211,6 +214,11 @@ def script(row, n):
     if row == "select_remove100":
         return (start(n, False) + [tool_command(2)] + rubber_band_around_everything()
                 + [remove(k * (n // 100)) for k in range(100)] + [IDLE])
+    if row == "delete_selection":
+        return (start(n, False) + [tool_command(2)] + rubber_band_around_everything()
+                + [remove(i) for i in range(n)] + [IDLE])
+    if row == "delete_unselected":
+        return start(n, False) + [tool_command(2)] + [remove(i) for i in range(n)] + [IDLE]
     if row == "eraser_stack":
         return (start(n, True) + [tool_command(3)]
                 + Mouse().drag(VIEW / 4, VIEW / 2, 3 * VIEW / 4, VIEW / 2, 10) + [IDLE])
@@ -263,7 +271,7 @@ def alive_uuids(snapshot_bytes):
 
 def expected_uuids(row, n):
     """The live elements, bottom to top, that the row's script leaves in the document."""
-    if row == "eraser_stack":
+    if row in ("eraser_stack", "delete_selection", "delete_unselected"):
         return []
     if row == "add_below":
         return [uuid(i) for i in range(n - 1, -1, -1)]

@@ -1,8 +1,8 @@
 #include "engine/realtime/element_manipulation_tool.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_set>
 #include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -36,6 +36,20 @@ namespace {
 constexpr float kPrecisionAreaThreshold = 1.0f;
 
 const char* BoolText(bool b) { return b ? "true" : "false"; }
+
+// Side k of r: left, bottom, right, top.
+float SideOf(const rect& r, int k) {
+  switch (k) {
+    case 0:
+      return r.Left();
+    case 1:
+      return r.Bottom();
+    case 2:
+      return r.Right();
+    default:
+      return r.Top();
+  }
+}
 
 bool ExactlyEqual(const glm::mat4& a, const glm::mat4& b) {
   for (int c = 0; c < 4; ++c) {
@@ -80,10 +94,15 @@ ElementManipulationTool::~ElementManipulationTool() {
 }
 
 void ElementManipulationTool::Draw(const Camera& camera, double time) {
+  // What a removal left owed was made in the frame's Update: the re-selection draws off
+  // screen, which must not happen while the frame itself is drawn.
   if (enabled_) renderer_->Draw(camera, time, transform_);
 }
 
 void ElementManipulationTool::Update(const Camera& camera, double time) {
+  if (!enabled_) return;
+  Refresh();
+  // The re-selection may have found nothing on screen and ended the selection.
   if (enabled_) renderer_->Update(camera, time, selection_bounds_, transform_);
 }
 
@@ -97,27 +116,43 @@ void ElementManipulationTool::Enable(bool on) {
 
 void ElementManipulationTool::SetElements(const Camera& camera,
                                           const std::vector<ElementId>& ids) {
-  if (&ids != &elements_) {
-    elements_ = ids;
-    IndexElements();
-  }
-  element_transforms_.resize(elements_.size());
+  Select(camera, ids);
+}
+
+void ElementManipulationTool::Select(const Camera& camera, std::vector<ElementId> ids) {
+  reselect_ = false;
+  elements_ = std::move(ids);
+  IndexElements();
+  const size_t n = elements_.size();
+  element_transforms_.resize(n);
+  element_bounds_.resize(n);
+  bounded_.assign(n, 0);
+  removed_.assign(n, 0);
+  live_ = n;
+  sides_sorted_ = false;
+  live_elements_.clear();
   // Elements still held from an earlier selection are hidden already: only the others
   // change their visibility, so a re-selection after a removal costs no scene mutation.
   std::vector<ElementId> to_hide;
-  for (size_t i = 0; i < elements_.size(); ++i) {
-    const ElementMetadata metadata = scene_graph_->GetElementMetadata(elements_[i]);
-    element_transforms_[i] = metadata.transform;
-    if (metadata.visibility != kVisibilityManipulated) to_hide.push_back(elements_[i]);
-  }
-  selection_bounds_ = scene_graph_->GetBounds(elements_);
-
+  selection_bounds_ = rect();
+  bool first = true;
   smallest_bounds_ = rect();
   float smallest_area = std::numeric_limits<float>::max();
   std::vector<ElementId> one(1);
-  for (ElementId id : elements_) {
+  for (size_t i = 0; i < n; ++i) {
+    const ElementId id = elements_[i];
+    const ElementMetadata metadata = scene_graph_->GetElementMetadata(id);
+    element_transforms_[i] = metadata.transform;
+    if (metadata.visibility != kVisibilityManipulated) to_hide.push_back(id);
     one[0] = id;
     const rect b = scene_graph_->GetBounds(one);
+    element_bounds_[i] = b;
+    // The selection's bounds are those SceneGraph::GetBounds gives for all of them.
+    if (scene_graph_->IsElementInScene(id) && !scene_graph_->IsShapeless(id)) {
+      bounded_[i] = 1;
+      selection_bounds_ = first ? b : rect::Join(selection_bounds_, b);
+      first = false;
+    }
     if (b.Area() < smallest_area) {
       smallest_area = b.Area();
       smallest_bounds_ = b;
@@ -136,8 +171,41 @@ void ElementManipulationTool::SetElements(const Camera& camera,
   renderer_->SetElements(camera_, elements_, visible);
 }
 
+void ElementManipulationTool::Refresh() {
+  if (reselect_) Select(camera_, LiveElements());
+}
+
+std::vector<ElementId> ElementManipulationTool::LiveElements() const {
+  std::vector<ElementId> ids;
+  ids.reserve(live_);
+  for (size_t i = 0; i < elements_.size(); ++i) {
+    if (!removed_[i]) ids.push_back(elements_[i]);
+  }
+  return ids;
+}
+
+const std::vector<ElementId>& ElementManipulationTool::elements() const {
+  if (live_ == elements_.size()) return elements_;
+  live_elements_ = LiveElements();
+  return live_elements_;
+}
+
+rect ElementManipulationTool::smallest_bounds() const {
+  if (live_ == elements_.size()) return smallest_bounds_;
+  rect smallest;
+  float smallest_area = std::numeric_limits<float>::max();
+  for (size_t i = 0; i < elements_.size(); ++i) {
+    if (removed_[i] || !(element_bounds_[i].Area() < smallest_area)) continue;
+    smallest_area = element_bounds_[i].Area();
+    smallest = element_bounds_[i];
+  }
+  return smallest;
+}
+
 input::CaptureResult ElementManipulationTool::OnInput(const InputData& data,
                                                       const Camera& camera) {
+  // A gesture step needs the smallest element of what is left.
+  Refresh();
   const TapInfo tap = tap_detector_.OnInput(data);
   if (data.Get(input::Right)) {
     Cancel();
@@ -233,11 +301,19 @@ void ElementManipulationTool::Commit() {
   SLOG(kLogManipulation, "Committing move.");
   // An unchanged selection is no change: nothing reaches the page or the undo history.
   const bool changed = !ExactlyEqual(transform_, glm::mat4(1.0f));
-  if (changed && !elements_.empty()) {
-    for (glm::mat4& entry : element_transforms_) entry = transform_ * entry;
-    scene_graph_->TransformElements(elements_, element_transforms_, SourceDetails::FromEngine());
+  std::vector<ElementId> ids = LiveElements();
+  if (changed && !ids.empty()) {
+    std::vector<glm::mat4> transforms;
+    transforms.reserve(ids.size());
+    // Kept here too, so that the scene's report of the batch is no change to this tool.
+    for (size_t i = 0; i < elements_.size(); ++i) {
+      if (removed_[i]) continue;
+      element_transforms_[i] = transform_ * element_transforms_[i];
+      transforms.push_back(element_transforms_[i]);
+    }
+    scene_graph_->TransformElements(ids, transforms, SourceDetails::FromEngine());
   }
-  if (enabled_) SetElements(camera_, elements_);
+  if (enabled_) Select(camera_, std::move(ids));
 }
 
 void ElementManipulationTool::Cancel() {
@@ -250,10 +326,21 @@ void ElementManipulationTool::Reset() {
   tap_detector_.Reset();
   tracker_.Reset();
   manipulating_ = false;
-  scene_graph_->SetElementVisibility(elements_, kVisibilityAll);
+  scene_graph_->SetElementVisibility(LiveElements(), kVisibilityAll);
+  // Also when the last elements just left the scene: the renderer shows the selection
+  // until it is released.
   if (enabled_ && !elements_.empty()) renderer_->ReleaseElements();
   elements_.clear();
+  element_transforms_.clear();
+  element_bounds_.clear();
+  bounded_.clear();
+  removed_.clear();
+  next_copy_.clear();
   positions_.clear();
+  live_ = 0;
+  live_elements_.clear();
+  sides_sorted_ = false;
+  reselect_ = false;
   transform_ = glm::mat4(1.0f);
   camera_ = Camera();
 }
@@ -261,44 +348,107 @@ void ElementManipulationTool::Reset() {
 void ElementManipulationTool::IndexElements() {
   positions_.clear();
   positions_.reserve(elements_.size());
-  // A repeated id keeps its first position: every copy holds the same transform.
-  for (size_t i = 0; i < elements_.size(); ++i) positions_.emplace(elements_[i], i);
+  next_copy_.assign(elements_.size(), kNoCopy);
+  for (size_t i = 0; i < elements_.size(); ++i) {
+    auto entry = positions_.emplace(elements_[i], Positions{i, i});
+    if (entry.second) continue;
+    // A repeated id is looked up at its first position: every copy holds the same
+    // transform.
+    next_copy_[entry.first->second.last] = i;
+    entry.first->second.last = i;
+  }
+}
+
+void ElementManipulationTool::SortSides() {
+  sides_sorted_ = true;
+  first_bounded_ = 0;
+  const std::vector<rect>& bounds = element_bounds_;
+  for (int k = 0; k < 4; ++k) {
+    Side& side = sides_[k];
+    side.order.clear();
+    side.next = 0;
+    for (size_t i = 0; i < elements_.size(); ++i) {
+      if (bounded_[i] && !std::isnan(SideOf(bounds[i], k))) {
+        side.order.push_back(static_cast<uint32_t>(i));
+      }
+    }
+    // Outermost first; of two on the same line the earlier, as rect::Join keeps the
+    // earlier of two equal sides.
+    std::sort(side.order.begin(), side.order.end(), [&](uint32_t a, uint32_t b) {
+      const float va = k < 2 ? SideOf(bounds[a], k) : -SideOf(bounds[a], k);
+      const float vb = k < 2 ? SideOf(bounds[b], k) : -SideOf(bounds[b], k);
+      return va < vb || (va == vb && a < b);
+    });
+  }
+}
+
+rect ElementManipulationTool::LiveBounds() {
+  if (!sides_sorted_) SortSides();
+  // Each cursor moves on past the entries removed: a removal costs what it removes,
+  // whatever the size of the selection.
+  const size_t n = elements_.size();
+  while (first_bounded_ < n && (removed_[first_bounded_] || !bounded_[first_bounded_])) {
+    ++first_bounded_;
+  }
+  if (first_bounded_ == n) return rect();
+  float sides[4];
+  for (int k = 0; k < 4; ++k) {
+    // rect::Join keeps a side that is not a number in the first bounds it joins, and
+    // takes none from the others.
+    sides[k] = SideOf(element_bounds_[first_bounded_], k);
+    if (std::isnan(sides[k])) continue;
+    Side& side = sides_[k];
+    while (removed_[side.order[side.next]]) ++side.next;
+    sides[k] = SideOf(element_bounds_[side.order[side.next]], k);
+  }
+  return rect::FromSides(sides[0], sides[1], sides[2], sides[3]);
 }
 
 void ElementManipulationTool::OnElementAdded(SceneGraph*, ElementId) {}
 
 void ElementManipulationTool::OnElementsRemoved(SceneGraph*,
                                                 const std::vector<ElementId>& removed) {
-  if (elements_.empty()) return;
-  std::unordered_set<ElementId> gone;
+  if (live_ == 0) return;
+  bool any = false;
   for (ElementId id : removed) {
-    if (positions_.count(id) != 0) gone.insert(id);
+    auto it = positions_.find(id);
+    if (it == positions_.end()) continue;
+    for (size_t i = it->second.first; i != kNoCopy; i = next_copy_[i]) {
+      removed_[i] = 1;
+      --live_;
+    }
+    positions_.erase(it);
+    any = true;
   }
-  if (gone.empty()) return;
-  std::vector<ElementId> remaining;
-  remaining.reserve(elements_.size());
-  for (ElementId id : elements_) {
-    if (gone.count(id) == 0) remaining.push_back(id);
-  }
+  if (!any) return;
   SLOG(kLogManipulation, "Element removed from manipulation tool.");
-  if (remaining.empty()) {
+  if (live_ == 0) {
     Cancel();
-  } else {
-    SetElements(camera_, remaining);
+    return;
   }
+  // What the re-selection of the elements left decides now, the rest at the next frame.
+  selection_bounds_ = LiveBounds();
+  const rect visible = rect::Intersection(selection_bounds_, camera_.WorldWindow());
+  if (visible.Area() == 0) {
+    SLOG(kLogManipulation, "All selected elements have been moved offscreen. Deselecting.");
+    Cancel();
+    return;
+  }
+  transform_ = glm::mat4(1.0f);
+  reselect_ = true;
 }
 
 void ElementManipulationTool::OnElementsMutated(
     SceneGraph*, const std::vector<ElementMutationInfo>& mutations) {
-  if (elements_.empty()) return;
+  if (live_ == 0) return;
   Expect(elements_.size() == element_transforms_.size(),
          "elements_.size() == element_transforms_.size()", "OnElementsMutated", __FILE__,
          __LINE__);
   for (const ElementMutationInfo& mutation : mutations) {
     auto it = positions_.find(mutation.after.id);
     if (it == positions_.end()) continue;
-    if (!ExactlyEqual(mutation.after.transform, element_transforms_[it->second])) {
-      SetElements(camera_, elements_);
+    if (!ExactlyEqual(mutation.after.transform, element_transforms_[it->second.first])) {
+      Select(camera_, LiveElements());
       return;
     }
   }

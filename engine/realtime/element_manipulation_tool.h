@@ -1,6 +1,8 @@
 #ifndef CORVANE_ENGINE_REALTIME_ELEMENT_MANIPULATION_TOOL_H_
 #define CORVANE_ENGINE_REALTIME_ELEMENT_MANIPULATION_TOOL_H_
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,6 +49,12 @@ bool IsScaleWithinPrecision(const glm::mat4& p, const rect& r);
 // sample, a primary tap or a contact that starts outside the selection cancels, and the
 // owner's on-cancel callback learns of it. Never registered with the tool controller by
 // itself: the edit tool and the pusher embed one. Main thread only.
+//
+// A removal from the selection costs what it removes: the selection's bounds shrink and
+// the manipulation starts over at once, and the selection ends at once when nothing of it
+// is left or nothing of it is on screen; the rest of the re-selection (the elements' own
+// transforms, the smallest element, the renderer's picture) is made once, at the next
+// Update (once a frame) or input, or when a selected element is moved.
 class ElementManipulationTool : public Tool, public SceneGraphListener {
  public:
   static constexpr int kInputPriority = 2;
@@ -73,7 +81,8 @@ class ElementManipulationTool : public Tool, public SceneGraphListener {
 
   // SceneGraphListener.
   void OnElementAdded(SceneGraph* graph, ElementId id) override;
-  // Re-selects the elements that are left, or cancels when none is.
+  // Re-selects the elements that are left, or cancels when none is or none is on screen;
+  // the renderer is handed the elements that are left at the next frame.
   void OnElementsRemoved(SceneGraph* graph, const std::vector<ElementId>& removed) override;
   // Re-selects when a selected element's transform was changed by someone else.
   void OnElementsMutated(SceneGraph* graph,
@@ -91,13 +100,15 @@ class ElementManipulationTool : public Tool, public SceneGraphListener {
   bool start_inside_check() const { return start_inside_check_; }
   void set_start_inside_check(bool on) { start_inside_check_ = on; }
 
-  bool HasSelection() const { return !elements_.empty(); }
-  const std::vector<ElementId>& elements() const { return elements_; }
+  bool HasSelection() const { return live_ != 0; }
+  // The selected elements, in the order given, less those removed since.
+  const std::vector<ElementId>& elements() const;
   // The manipulation accumulated since the selection, applied after each element's own
   // transform.
   const glm::mat4& transform() const { return transform_; }
   const rect& selection_bounds() const { return selection_bounds_; }
-  const rect& smallest_bounds() const { return smallest_bounds_; }
+  // The bounds of the smallest selected element; of two of the same area, the earlier.
+  rect smallest_bounds() const;
   // The camera of the current selection, used when the tool re-selects by itself.
   const Camera& camera() const { return camera_; }
 
@@ -113,19 +124,62 @@ class ElementManipulationTool : public Tool, public SceneGraphListener {
   void Reset();
   void Commit();
   void ApplyGestureStep(const TouchTransform& step);
+  // Takes `ids` as the selection (see SetElements).
+  void Select(const Camera& camera, std::vector<ElementId> ids);
+  // Makes the re-selection a removal left owed, if any.
+  void Refresh();
+  // The entries of elements_ not removed, in order.
+  std::vector<ElementId> LiveElements() const;
   // Fills positions_ from elements_.
   void IndexElements();
+  // The bounds of the bounded entries that are left, as SceneGraph::GetBounds gives them.
+  rect LiveBounds();
+  // Orders the bounded entries by each side of their bounds, outermost first.
+  void SortSides();
+
+  // One side of the selection's bounds: the bounded entries from the outermost in (those
+  // with a number there), and the first of them that may be left.
+  struct Side {
+    std::vector<uint32_t> order;
+    size_t next = 0;
+  };
 
   bool manipulating_ = false;
   bool start_inside_check_ = true;
   rect selection_bounds_;
   rect smallest_bounds_;
   glm::mat4 transform_{1.0f};
+  // The selection as it was given; entries removed since stay until the re-selection.
   std::vector<ElementId> elements_;
   std::vector<glm::mat4> element_transforms_;
-  // Each selected id's first position in elements_ (and element_transforms_), so that a
-  // batch of m mutations or removals costs m lookups whatever the size of the selection.
-  std::unordered_map<ElementId, size_t> positions_;
+  // Per entry: its world bounds at selection time, as GetBounds of it alone gives them;
+  // whether the selection's bounds include it (it is in the scene and has a shape); and
+  // whether it left the scene since.
+  std::vector<rect> element_bounds_;
+  std::vector<uint8_t> bounded_;
+  std::vector<uint8_t> removed_;
+  // The entries not removed.
+  size_t live_ = 0;
+  // Each selected id's first and last position in elements_ (and the vectors beside it),
+  // so that a batch of m mutations or removals costs m lookups whatever the size of the
+  // selection; ids removed are taken out. next_copy_ links an entry to the next one of
+  // the same id (kNoCopy for none).
+  struct Positions {
+    size_t first;
+    size_t last;
+  };
+  static constexpr size_t kNoCopy = static_cast<size_t>(-1);
+  std::unordered_map<ElementId, Positions> positions_;
+  std::vector<size_t> next_copy_;
+  // Left, bottom, right and top, sorted at the first removal from a selection, and the
+  // first bounded entry that may be left.
+  std::array<Side, 4> sides_;
+  size_t first_bounded_ = 0;
+  bool sides_sorted_ = false;
+  // A removal left the re-selection owed.
+  bool reselect_ = false;
+  // What elements() returns while entries removed are still held.
+  mutable std::vector<ElementId> live_elements_;
   CancelCallback on_cancel_;
   TapCallback on_tap_;
   std::shared_ptr<SceneGraph> scene_graph_;

@@ -1,6 +1,7 @@
 #include "engine/realtime/element_manipulation_tool_renderer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "engine/realtime/element_manipulation_tool.h"
 #include "engine/rendering/renderers/scene_graph_renderer.h"
+#include "engine/scene/types/source_details.h"
 #include "engine/settings/flags.h"
 #include "engine/service/definition_list.h"
 #include "engine/service/registry.h"
@@ -347,6 +349,64 @@ TEST_F(ManipulationRendererGlTest, ToolPreviewsTheDragAndCommitsIt) {
   tool.Enable(false);
   EXPECT_EQ(graph_->GetElementMetadata(red).visibility, kVisibilityAll);
   EXPECT_EQ(element_listener_->mutated.size(), 1u) << "nothing more to commit";
+}
+
+// Removals from a selection in one frame: the picture is drawn again once, at the frame,
+// and then shows what a fresh selection of the elements left shows, pixel for pixel.
+TEST_F(ManipulationRendererGlTest, RemovalsInOneFrameRedrawThePictureOnceAsAFreshSelection) {
+  const glm::vec4 green(0, 1, 0, 0.5f);
+  const ElementId a = AddRect("a", rect(4, 2, 20, 20), kRed);
+  const ElementId b = AddRect("b", rect(12, 12, 28, 28), kBlue);
+  const ElementId c = AddRect("c", rect(40, 44, 60, 62), green);
+  const ElementId d = AddRect("d", rect(30, 30, 50, 50), kBlue);
+  const ElementId e = AddRect("e", rect(16, 8, 44, 48), green);
+  const tools::ElementManipulationToolRenderer* renderer = renderer_.get();
+  tools::ElementManipulationTool tool(*registry_, false, nullptr, nullptr, std::move(renderer_));
+  auto frame = [&] {
+    tool.Update(camera_, 0.0);
+    ResetScreen(glm::vec4(0, 0, 0, 1));
+    tool.Draw(camera_, 0.0);
+    std::vector<uint8_t> screen(64 * 64 * 4);
+    gm_->ReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, screen.data());
+    return screen;
+  };
+  tool.Enable(true);
+  tool.SetElements(camera_, {a, b, c, d, e});
+  frame();
+  const uint32_t partition = renderer->partition_renderer().PartitionId();
+  const size_t syncs = scene_renderer_->syncs.size();
+
+  // a and c hold the bounds: the picture's view stays, and only the re-selection can
+  // take the others out of it.
+  const rect bounds = tool.selection_bounds();
+  for (ElementId id : {d, b, e}) graph_->RemoveElements(id, SourceDetails::FromEngine());
+  EXPECT_EQ(renderer->partition_renderer().PartitionId(), partition) << "not drawn per removal";
+  EXPECT_EQ(scene_renderer_->syncs.size(), syncs);
+  const std::vector<uint8_t> after_removals = frame();
+  EXPECT_EQ(renderer->partition_renderer().PartitionId(), partition + 1) << "drawn once";
+  EXPECT_EQ(scene_renderer_->syncs.size(), syncs + 1);
+  EXPECT_EQ(renderer->partition_renderer().GetState(), kComplete);
+  const rect left_bounds = graph_->GetBounds({a, c});
+  EXPECT_EQ(left_bounds, bounds);
+  EXPECT_EQ(tool.selection_bounds(), left_bounds);
+  EXPECT_EQ(after_removals, frame()) << "nothing left to draw";
+
+  tool.Enable(false);
+  tool.Enable(true);
+  tool.SetElements(camera_, {a, c});
+  const std::vector<uint8_t> fresh = frame();
+  EXPECT_EQ(tool.selection_bounds(), left_bounds);
+  int differing = 0;
+  for (size_t i = 0; i < fresh.size(); i += 4) {
+    const Rgba removed(after_removals.begin() + i, after_removals.begin() + i + 4);
+    const Rgba selected(fresh.begin() + i, fresh.begin() + i + 4);
+    if (removed != selected && differing++ < 5) {
+      ADD_FAILURE() << "pixel " << i / 4 % 64 << "," << i / 4 / 64 << ": " << Text(removed)
+                    << "after the removals, " << Text(selected) << "freshly selected";
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(Pixel(8, 8), kRedPx) << "the picture is there";
 }
 
 // ---- Single-element renderer

@@ -276,13 +276,17 @@ TEST_F(ElementManipulationToolTest, RemovingOneOfThreeReselectsTheOtherTwo) {
   Feed(1, kDown, glm::vec2(5, 5), 0.0);
   Feed(1, kMove, glm::vec2(8, 5), 0.1);
   ASSERT_TRUE(tool_->manipulating());
+  const size_t set_calls = record_.Count("SetElements");
   s_.graph->RemoveElements(b_, SourceDetails::FromEngine());
 
   EXPECT_THAT(tool_->elements(), ElementsAre(a_, c_));
-  EXPECT_THAT(record_.set_ids, ElementsAre(a_, c_));
   ExpectMatNear(tool_->transform(), glm::mat4(1.0f));
   ExpectRectNear(tool_->selection_bounds(), rect(0, 0, 45, 10));
   EXPECT_EQ(cancels_, 0);
+  EXPECT_EQ(record_.Count("SetElements"), set_calls) << "the renderer hears at the next frame";
+  tool_->Update(s_.camera, 0);
+  EXPECT_THAT(record_.set_ids, ElementsAre(a_, c_));
+  EXPECT_EQ(record_.Count("SetElements"), set_calls + 1);
 
   s_.graph->RemoveElements(std::vector<ElementId>{a_, c_}, SourceDetails::FromEngine());
   EXPECT_FALSE(tool_->HasSelection());
@@ -315,6 +319,7 @@ TEST_F(ElementManipulationToolTest, SelectionKeepsItsOrderAndTransformsThroughBa
   s_.graph->RemoveElements(std::vector<ElementId>{other, d, e, ElementId(ElementId::kPoly, 999), d},
                            SourceDetails::FromEngine());
   EXPECT_THAT(tool_->elements(), ElementsAre(b_, a_, c_));
+  tool_->Update(s_.camera, 0);
   EXPECT_THAT(record_.set_ids, ElementsAre(b_, a_, c_));
   EXPECT_EQ(record_.Count("SetElements"), set_calls + 1) << "one re-selection for the batch";
   EXPECT_EQ(cancels_, 0);
@@ -343,6 +348,67 @@ TEST_F(ElementManipulationToolTest, SelectionKeepsItsOrderAndTransformsThroughBa
   s_.graph->RemoveElements(std::vector<ElementId>{c_, a_, b_}, SourceDetails::FromEngine());
   EXPECT_FALSE(tool_->HasSelection());
   EXPECT_EQ(cancels_, 1);
+}
+
+// Removals shrink the selection's bounds at once, as a fresh selection of what is left
+// would have them; the renderer is handed what is left once, at the next frame.
+TEST_F(ElementManipulationToolTest, RemovalsShrinkTheBoundsAtOnceAndReselectAtTheFrame) {
+  const ElementId far = s_.Add("far", rect(900, 900, 910, 910));
+  const ElementId small = s_.Add("small", rect(50, 50, 52, 52));
+  Select({small, a_, far, b_, c_, a_});
+  const size_t set_calls = record_.Count("SetElements");
+  struct Step {
+    ElementId removed;
+    std::vector<ElementId> left;
+    rect smallest;
+  };
+  const Step steps[] = {
+      {c_, {small, a_, far, b_, a_}, rect(50, 50, 52, 52)},
+      {small, {a_, far, b_, a_}, rect(0, 0, 10, 10)},
+      {far, {a_, b_, a_}, rect(0, 0, 10, 10)},
+      {a_, {b_}, rect(20, 0, 30, 10)},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(::testing::Message() << "removing " << step.removed.ToString());
+    s_.graph->RemoveElements(step.removed, SourceDetails::FromEngine());
+    EXPECT_EQ(tool_->elements(), step.left);
+    EXPECT_EQ(tool_->selection_bounds(), s_.graph->GetBounds(step.left));
+    EXPECT_EQ(tool_->smallest_bounds(), step.smallest);
+    EXPECT_EQ(record_.Count("SetElements"), set_calls);
+  }
+  EXPECT_EQ(cancels_, 0);
+  tool_->Update(s_.camera, 0);
+  tool_->Draw(s_.camera, 0);
+  EXPECT_EQ(record_.Count("SetElements"), set_calls + 1) << "one re-selection for the frame";
+  EXPECT_THAT(record_.set_ids, ElementsAre(b_));
+  ExpectRectNear(record_.set_visible_part, rect(20, 0, 30, 10));
+  EXPECT_EQ(record_.update_bounds, rect(20, 0, 30, 10));
+  EXPECT_EQ(s_.VisibilityOf(b_), kVisibilityManipulated);
+}
+
+// The selection ends with the removal that leaves nothing of it on screen, or nothing at
+// all, as it did when each removal re-selected at once.
+TEST_F(ElementManipulationToolTest, RemovalThatLeavesNothingOnScreenCancelsAtOnce) {
+  const ElementId far = s_.Add("far", rect(900, 900, 910, 910));
+  Select({a_, far});
+  s_.graph->RemoveElements(c_, SourceDetails::FromEngine());
+  EXPECT_EQ(cancels_, 0);
+  s_.graph->RemoveElements(a_, SourceDetails::FromEngine());
+  EXPECT_EQ(cancels_, 1);
+  EXPECT_FALSE(tool_->HasSelection());
+  EXPECT_EQ(s_.VisibilityOf(far), kVisibilityAll);
+  EXPECT_EQ(record_.Count("ReleaseElements"), 1u);
+
+  Select({b_, far});
+  tool_->Update(s_.camera, 0);
+  s_.graph->RemoveElements(far, SourceDetails::FromEngine());
+  EXPECT_EQ(cancels_, 1) << "b is on screen";
+  s_.graph->RemoveElements(b_, SourceDetails::FromEngine());
+  EXPECT_EQ(cancels_, 2);
+  EXPECT_EQ(record_.Count("ReleaseElements"), 2u);
+  const size_t set_calls = record_.Count("SetElements");
+  tool_->Update(s_.camera, 0);
+  EXPECT_EQ(record_.Count("SetElements"), set_calls) << "nothing owed after the end";
 }
 
 TEST_F(ElementManipulationToolTest, RemovingOtherElementsChangesNothing) {
