@@ -19,6 +19,7 @@
 //   BM_RemoveTopDownUndo            removeElement x n from the top down, then undo x n
 //   BM_DocumentRemoveEveryElement   Document::Remove of every element in one call
 //   BM_DocumentRemoveAll            Document::RemoveAll (a clear) of the same document
+//   BM_UndoOfRemovals               undo x n of removeElement x n (timed: the undos; see its block)
 //
 // Counters: `frames` drawn in the timed part, `scene` elements in the scene at its end.
 // Rows that take minutes at 100,000 on a tree whose edits grow with the square of the
@@ -335,6 +336,33 @@ void BM_DocumentRemoveAll(benchmark::State& state) {
   page.Report();
 }
 
+// ---- Elements landing through the triple-buffered renderer
+//
+// BM_UndoOfRemovals: Document::Remove of each element, one call each from the top down,
+// and the scene brought to rest, outside the timed part; then the page's undo x n, and
+// frames drawn back to back, as the program draws them, until the n elements have landed
+// again and the engine is idle. The elements land over many frames while the renderer's
+// back is in progress. Its `frames` counter includes the frames of the removals.
+void BM_UndoOfRemovals(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  EditPage page(state, n, Layout::kGrid);
+  if (!page.valid()) return;
+  proto::Command undo;
+  undo.mutable_undo();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = n - 1; i >= 0; --i) page.document().Remove({Uuid(i)});
+    const bool removed = page.RunUntilIdle(0);
+    state.ResumeTiming();
+    if (!removed) break;
+    for (int i = 0; i < n; ++i) page.engine().HandleCommand(undo);
+    if (!page.RunUntilIdle(static_cast<size_t>(n))) break;
+  }
+  page.Report();
+}
+
+// ---- End of the elements landing through the triple-buffered renderer
+
 #define EDIT_BENCHMARK(name)                                                               \
   BENCHMARK(name)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->UseRealTime()->Unit( \
       benchmark::kMillisecond)
@@ -347,6 +375,7 @@ EDIT_BENCHMARK(BM_AddUndoRedo);
 EDIT_BENCHMARK(BM_RemoveTopDownUndo);
 EDIT_BENCHMARK(BM_DocumentRemoveEveryElement);
 EDIT_BENCHMARK(BM_DocumentRemoveAll);
+EDIT_BENCHMARK(BM_UndoOfRemovals);
 
 }  // namespace
 }  // namespace corvane
