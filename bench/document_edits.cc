@@ -28,6 +28,7 @@
 //   --benchmark_filter='/(1000|10000)/|(SelectAll|BelowPrevious|AddUndoRedo|RemoveAll)/100000/'
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -154,11 +155,18 @@ class EditPage {
   }
 
   // Draws frames back to back, at least one, until no task is left and the scene holds
-  // `elements`; an error (and false) when that does not come.
-  bool RunUntilIdle(size_t elements) {
+  // `elements`; an error (and false) when that does not come. `paced`: each frame starts
+  // no sooner than the engine's target rate allows after the one before, as the host
+  // schedules them.
+  bool RunUntilIdle(size_t elements, bool paced = false) {
     for (int frame = 0; frame < kMaxFrames; ++frame) {
+      const auto start = std::chrono::steady_clock::now();
       Draw();
       if (Task::LiveCount() == 0 && fixture_->SceneElementCount() == elements) return true;
+      const uint32_t fps = host().GetTargetFPS();
+      if (paced && fps > 0) {
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(1.0 / fps));
+      }
       // The worker converts while the main thread is between frames.
       std::this_thread::yield();
     }
@@ -339,10 +347,11 @@ void BM_DocumentRemoveAll(benchmark::State& state) {
 // ---- Elements landing through the triple-buffered renderer
 //
 // BM_UndoOfRemovals: Document::Remove of each element, one call each from the top down,
-// and the scene brought to rest, outside the timed part; then the page's undo x n, and
-// frames drawn back to back, as the program draws them, until the n elements have landed
-// again and the engine is idle. The elements land over many frames while the renderer's
-// back is in progress. Its `frames` counter includes the frames of the removals.
+// outside the timed part and with no frame drawn, as a page sends its messages between
+// two frames; then the page's undo x n, and frames at the rate the engine asks of the
+// host, as the program draws them, until the n elements have landed again and the engine
+// is idle. The first frame restarts the renderer's back for the removals, and the
+// elements land over many frames while that back is in progress.
 void BM_UndoOfRemovals(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   EditPage page(state, n, Layout::kGrid);
@@ -352,11 +361,9 @@ void BM_UndoOfRemovals(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     for (int i = n - 1; i >= 0; --i) page.document().Remove({Uuid(i)});
-    const bool removed = page.RunUntilIdle(0);
     state.ResumeTiming();
-    if (!removed) break;
     for (int i = 0; i < n; ++i) page.engine().HandleCommand(undo);
-    if (!page.RunUntilIdle(static_cast<size_t>(n))) break;
+    if (!page.RunUntilIdle(static_cast<size_t>(n), true)) break;
   }
   page.Report();
 }
