@@ -394,6 +394,29 @@ TEST_F(TripleBufferedGlTest, ElementsLandingOverManyFramesAreDrawnABoundedNumber
   }
 }
 
+// With no budget left the back still draws as many elements as have landed: a back
+// with fewer left than that finishes and takes them in, and none is drawn into the front.
+TEST_F(TripleBufferedGlTest, ManyElementsLandingLetTheBackFinishWithoutDrawingThemIntoTheFront) {
+  for (int i = 0; i < 100; ++i) {
+    const float x = static_cast<float>(i % 30);
+    AddRect("l" + std::to_string(i), rect(x, x, x + 2, x + 2), kRed);
+  }
+  Frame(camera_);
+  renderer_->Invalidate();
+  Frame(camera_, -1.0);
+  ASSERT_FALSE(renderer_->back_complete()) << "a few are drawn past the deadline";
+  for (int i = 0; i < 150; ++i) {
+    const float x = 34 + static_cast<float>(i % 28);
+    AddRect("n" + std::to_string(i), rect(x, x, x + 2, x + 2), kBlue);
+  }
+  Frame(camera_, -1.0);
+  EXPECT_TRUE(renderer_->back_complete());
+  EXPECT_TRUE(renderer_->new_elements().empty());
+  EXPECT_EQ(renderer_->front_draws(), 0u);
+  EXPECT_EQ(Pixel(45, 45), kBluePx);
+  EXPECT_EQ(Pixel(10, 10), kRedPx);
+}
+
 // An element drawn into the front and removed before a finished back holds it leaves
 // the picture.
 TEST_F(TripleBufferedGlTest, ElementRemovedAfterItWasDrawnIntoTheFrontLeavesThePicture) {

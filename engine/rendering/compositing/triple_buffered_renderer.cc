@@ -12,6 +12,8 @@ namespace corvane {
 namespace {
 
 constexpr uint32_t kLockRate = 30;
+// What drawing the smallest element costs in the back's budget (see Cost).
+constexpr double kLeastCost = 0.25;
 
 float Area(const rect& r) { return r.Width() * r.Height(); }
 
@@ -76,7 +78,7 @@ void TripleBufferedRenderer::TakeUpdateLock(const char* reason) {
 
 double TripleBufferedRenderer::Cost(ElementId id) const {
   const double coverage = scene_graph_->GetCoverage(*back_camera_, id);
-  return 0.25 + 0.75 * std::clamp(coverage / 0.4, 0.0, 1.0);
+  return kLeastCost + 0.75 * std::clamp(coverage / 0.4, 0.0, 1.0);
 }
 
 void TripleBufferedRenderer::Draw(const Camera& camera, double time) {
@@ -241,6 +243,10 @@ bool TripleBufferedRenderer::DrawToBack(double time, const Deadline& deadline,
     StartBack(time, camera);
     drew = back_ids_.empty();
   }
+  // Past the deadline the back still takes a little, and while elements land as much as
+  // drawing them into the front would cost at least: a back that finishes takes them
+  // in, and then they are not drawn into the front at all.
+  const double least = std::max(4.0, kLeastCost * static_cast<double>(unshown_.size()));
   double work = 0;
   while (next_ < back_ids_.size()) {
     const ElementId id = back_ids_[next_];
@@ -249,7 +255,7 @@ bool TripleBufferedRenderer::DrawToBack(double time, const Deadline& deadline,
     }
     ++next_;
     drew = true;
-    if (work > 4.0 && deadline.HasPassed()) return drew;
+    if (work > least && deadline.HasPassed()) return drew;
   }
   TransferNewElements(&drew);
   return drew;

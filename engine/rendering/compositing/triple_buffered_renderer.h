@@ -48,7 +48,9 @@ class ViewOverlapFilter {
 // at the next update, over what the front holds (before the first finished back, into a
 // cleared front), and shown from there until a finished back that holds it replaces the
 // front; only what lands between that update and a frame is drawn over the front in the
-// frame itself. So an element landing is drawn a bounded number of times however many
+// frame itself. Past the deadline the back still draws as much as drawing the landed
+// elements into the front would cost at least, so that a nearly finished back takes them
+// in instead. So an element landing is drawn a bounded number of times however many
 // frames the back takes, and the picture once it has landed is the finished back's.
 // Main (GL) thread only.
 class TripleBufferedRenderer : public SceneGraphRenderer, public SceneGraphListener {
