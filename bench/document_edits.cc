@@ -19,6 +19,7 @@
 //   BM_RemoveTopDownUndo            removeElement x n from the top down, then undo x n
 //   BM_DocumentRemoveEveryElement   Document::Remove of every element in one call
 //   BM_DocumentRemoveAll            Document::RemoveAll (a clear) of the same document
+//   BM_UndoOfRemovals               undo x n of removeElement x n (timed: the undos; see its block)
 //
 // Counters: `frames` drawn in the timed part, `scene` elements in the scene at its end.
 // Rows that take minutes at 100,000 on a tree whose edits grow with the square of the
@@ -27,6 +28,7 @@
 //   --benchmark_filter='/(1000|10000)/|(SelectAll|BelowPrevious|AddUndoRedo|RemoveAll)/100000/'
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -153,11 +155,18 @@ class EditPage {
   }
 
   // Draws frames back to back, at least one, until no task is left and the scene holds
-  // `elements`; an error (and false) when that does not come.
-  bool RunUntilIdle(size_t elements) {
+  // `elements`; an error (and false) when that does not come. `paced`: each frame starts
+  // no sooner than the engine's target rate allows after the one before, as the host
+  // schedules them.
+  bool RunUntilIdle(size_t elements, bool paced = false) {
     for (int frame = 0; frame < kMaxFrames; ++frame) {
+      const auto start = std::chrono::steady_clock::now();
       Draw();
       if (Task::LiveCount() == 0 && fixture_->SceneElementCount() == elements) return true;
+      const uint32_t fps = host().GetTargetFPS();
+      if (paced && fps > 0) {
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(1.0 / fps));
+      }
       // The worker converts while the main thread is between frames.
       std::this_thread::yield();
     }
@@ -397,6 +406,32 @@ void BM_EditToolRemove100FromSelection(benchmark::State& state) {
 
 // ---- End of the removals from the edit tool's selection -----------------------------
 
+// ---- Elements landing through the triple-buffered renderer
+//
+// BM_UndoOfRemovals: Document::Remove of each element, one call each from the top down,
+// outside the timed part and with no frame drawn, as a page sends its messages between
+// two frames; then the page's undo x n, and frames at the rate the engine asks of the
+// host, as the program draws them, until the n elements have landed again and the engine
+// is idle. The first frame restarts the renderer's back for the removals, and the
+// elements land over many frames while that back is in progress.
+void BM_UndoOfRemovals(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  EditPage page(state, n, Layout::kGrid);
+  if (!page.valid()) return;
+  proto::Command undo;
+  undo.mutable_undo();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = n - 1; i >= 0; --i) page.document().Remove({Uuid(i)});
+    state.ResumeTiming();
+    for (int i = 0; i < n; ++i) page.engine().HandleCommand(undo);
+    if (!page.RunUntilIdle(static_cast<size_t>(n), true)) break;
+  }
+  page.Report();
+}
+
+// ---- End of the elements landing through the triple-buffered renderer
+
 #define EDIT_BENCHMARK(name)                                                               \
   BENCHMARK(name)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->UseRealTime()->Unit( \
       benchmark::kMillisecond)
@@ -412,6 +447,7 @@ EDIT_BENCHMARK(BM_DocumentRemoveAll);
 EDIT_BENCHMARK(BM_EditToolDeleteSelectionOneByOne);
 EDIT_BENCHMARK(BM_RemoveOneByOneNothingSelected);
 EDIT_BENCHMARK(BM_EditToolRemove100FromSelection);
+EDIT_BENCHMARK(BM_UndoOfRemovals);
 
 }  // namespace
 }  // namespace corvane

@@ -1,7 +1,8 @@
 // The triple-buffered renderer while panning over 10,000 strokes on the machine's GL
 // (Mesa llvmpipe through EGL): the cost of one frame (update within a 1/60 s budget,
 // then the draw), the worst frame seen and how many frames a still view needs to
-// converge; and exporting a 2,048 x 2,048 picture of the same page.
+// converge; exporting a 2,048 x 2,048 picture of the same page; and the start of a back
+// with 1,000, 10,000 and 100,000 strokes in view.
 
 #include <algorithm>
 #include <memory>
@@ -38,7 +39,7 @@ struct Page {
   std::shared_ptr<testing::FakeSpatialIndexFactory> factory;
   std::shared_ptr<SceneGraph> graph;
 
-  Page() {
+  explicit Page(int strokes = kStrokes) {
     gl = testing::MakeGlResources(platform);
     frame_state = std::make_shared<FrameState>(
         platform, std::make_shared<testing::RecordingEngineListener>());
@@ -50,7 +51,7 @@ struct Page {
       seed = seed * 1664525u + 1013904223u;
       return static_cast<float>(seed >> 8) / static_cast<float>(1 << 24);
     };
-    for (int s = 0; s < kStrokes; ++s) {
+    for (int s = 0; s < strokes; ++s) {
       ElementId id;
       graph->GetNextPolyId("s" + std::to_string(s), &id);
       const float x = next() * (kPage - 40), y = next() * (kPage - 40);
@@ -113,8 +114,34 @@ void BM_ExportPage2048(benchmark::State& state) {
   }
 }
 
+// The start of a back: the view shows the whole page, and each iteration invalidates the
+// back and updates once with the frame's time already spent, so the back is listed and
+// its first few strokes drawn.
+void BM_TripleBufferedBackStart(benchmark::State& state) {
+  testing::ScopedGlContext context(kSize, kSize);
+  Page page(static_cast<int>(state.range(0)));
+  auto clock = std::make_shared<WallClock>();
+  TripleBufferedRenderer renderer(page.frame_state, page.gl, nullptr, page.graph, clock);
+  renderer.Resize(glm::ivec2(kSize, kSize));
+  Camera camera = testing::PixelCamera(kSize, kSize);
+  camera.SetWorldWindow(rect(0, 0, kPage, kPage));
+  double time = 0;
+  page.frame_state->FrameStart(time += 1.0 / 60);
+  renderer.SyncPoint(camera, time);
+  page.frame_state->FrameEnd(camera);
+  for (auto _ : state) {
+    page.frame_state->FrameStart(time += 1.0 / 60);
+    renderer.Invalidate();
+    renderer.Update(Deadline::FromNow(clock, -1.0), camera, time);
+    page.frame_state->FrameEnd(camera);
+  }
+  state.counters["listed"] = static_cast<double>(renderer.back_ids().size());
+}
+
 BENCHMARK(BM_TripleBufferedPanFrame)->Unit(benchmark::kMillisecond)->Iterations(120);
 BENCHMARK(BM_ExportPage2048)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TripleBufferedBackStart)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(
+    benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace corvane

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -321,6 +322,120 @@ TEST_F(TripleBufferedGlTest, NothingIsDrawnBeforeTheFirstResize) {
   partition.AssignPartition(PartitionData{1, {}});
   partition.Update(Deadline::FromNow(clock_, 1.0), camera_, *graph_, 0);
   EXPECT_EQ(partition.GetState(), kInvalid);
+}
+
+// Elements land over many frames while the back is drawn within no budget at all: on
+// top of the listed ones, or each below the one landed before (every landing restarts
+// the back). Each is drawn once outside the back, and the picture once they have landed
+// is the one a fresh renderer draws of the same scene.
+TEST_F(TripleBufferedGlTest, ElementsLandingOverManyFramesAreDrawnABoundedNumberOfTimes) {
+  struct Case {
+    const char* name;
+    bool each_below_previous;
+  };
+  const Case cases[] = {{"on top", false}, {"each below the previous", true}};
+  constexpr int kListed = 300;
+  constexpr int kFrames = 20;
+  constexpr int kPerFrame = 10;
+  constexpr uint64_t kLanded = kFrames * kPerFrame;
+  auto color = [](int i) {
+    return glm::vec4((i % 5) * 0.25f, (i % 3) * 0.5f, (i % 7) / 6.0f, 1);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    // Listed elements on the left half, landing ones on the right.
+    ElementId top;
+    for (int i = 0; i < kListed; ++i) {
+      const float x = static_cast<float>(i * 7 % 29), y = static_cast<float>(i * 11 % 61);
+      top = AddRect("l" + std::to_string(i), rect(x, y, x + 3, y + 3), color(i));
+    }
+    Frame(camera_);
+    ASSERT_TRUE(renderer_->back_complete());
+    renderer_->Invalidate();
+    const uint64_t back_before = renderer_->back_draws();
+    ElementId below = top;
+    for (int f = 0; f < kFrames; ++f) {
+      for (int k = 0; k < kPerFrame; ++k) {
+        const int i = f * kPerFrame + k;
+        const float x = 34 + static_cast<float>(i * 5 % 27), y = static_cast<float>(i * 13 % 61);
+        const rect r(x, y, x + 3, y + 3);
+        const ElementId id = Reserve("n" + std::to_string(i));
+        auto line = std::make_unique<ProcessedLine>(id);
+        line->AddLod(testing::RectMesh(r, color(i + 1)), VertexColored, 1.0f);
+        factory_->SetShape(id, r.Transform(glm::inverse(line->transform)));
+        graph_->AddStroke(std::move(line), testing::MakeSerialized("n" + std::to_string(i), id),
+                          c.each_below_previous ? below : ElementId());
+        below = id;
+      }
+      Frame(camera_, -1.0);
+      if (f == 0) {
+        EXPECT_FALSE(renderer_->back_complete());
+        // The first one landed (at 34..37 x 0..3) shows at once.
+        ExpectPixel(35, 1, {64, 128, 43, 255});
+      }
+    }
+    for (int f = 0; f < 200 && UpdateLockHeld(); ++f) Frame(camera_);
+    ASSERT_FALSE(UpdateLockHeld());
+    EXPECT_LE(renderer_->front_draws(), kLanded);
+    EXPECT_LE(renderer_->back_draws() - back_before, 2 * (kListed + kLanded));
+
+    std::vector<uint8_t> landed(kSize * kSize * 4);
+    gm_->ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, landed.data());
+    TripleBufferedRenderer fresh(frame_state_, gl_, nullptr, graph_, clock_);
+    fresh.Resize(glm::ivec2(kSize, kSize));
+    fresh.SyncPoint(camera_, time_);
+    ResetScreen();
+    fresh.Draw(camera_, time_);
+    std::vector<uint8_t> expected(kSize * kSize * 4);
+    gm_->ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, expected.data());
+    EXPECT_TRUE(landed == expected);
+  }
+}
+
+// With no budget left the back still draws as many elements as have landed: a back
+// with fewer left than that finishes and takes them in, and none is drawn into the front.
+TEST_F(TripleBufferedGlTest, ManyElementsLandingLetTheBackFinishWithoutDrawingThemIntoTheFront) {
+  for (int i = 0; i < 100; ++i) {
+    const float x = static_cast<float>(i % 30);
+    AddRect("l" + std::to_string(i), rect(x, x, x + 2, x + 2), kRed);
+  }
+  Frame(camera_);
+  renderer_->Invalidate();
+  Frame(camera_, -1.0);
+  ASSERT_FALSE(renderer_->back_complete()) << "a few are drawn past the deadline";
+  for (int i = 0; i < 150; ++i) {
+    const float x = 34 + static_cast<float>(i % 28);
+    AddRect("n" + std::to_string(i), rect(x, x, x + 2, x + 2), kBlue);
+  }
+  Frame(camera_, -1.0);
+  EXPECT_TRUE(renderer_->back_complete());
+  EXPECT_TRUE(renderer_->new_elements().empty());
+  EXPECT_EQ(renderer_->front_draws(), 0u);
+  EXPECT_EQ(Pixel(45, 45), kBluePx);
+  EXPECT_EQ(Pixel(10, 10), kRedPx);
+}
+
+// An element drawn into the front and removed before a finished back holds it leaves
+// the picture.
+TEST_F(TripleBufferedGlTest, ElementRemovedAfterItWasDrawnIntoTheFrontLeavesThePicture) {
+  for (int i = 0; i < 100; ++i) {
+    const float x = static_cast<float>(i % 20);
+    AddRect("l" + std::to_string(i), rect(x, x, x + 3, x + 3), kRed);
+  }
+  Frame(camera_);
+  renderer_->Invalidate();
+  Frame(camera_, -1.0);
+  ASSERT_FALSE(renderer_->back_complete());
+  const ElementId blue = AddRect("blue", rect(40, 40, 50, 50), kBlue);
+  Frame(camera_, -1.0);
+  EXPECT_EQ(renderer_->front_draws(), 1u);
+  EXPECT_EQ(Pixel(45, 45), kBluePx);
+  graph_->RemoveElements(blue, SourceDetails::FromHost(0));
+  for (int f = 0; f < 50 && UpdateLockHeld(); ++f) Frame(camera_);
+  EXPECT_EQ(Pixel(45, 45), kNone);
+  EXPECT_EQ(Pixel(10, 10), kRedPx);
 }
 
 TEST_F(TripleBufferedGlTest, SyncPointFinishesTheBackAtOnce) {

@@ -22,13 +22,24 @@ void DoubleBuffer::Resize(const glm::ivec2& size) {
 
 void DoubleBuffer::BindBack() { back_.Bind(); }
 
-void DoubleBuffer::ClearBack(const Camera& camera) { back_.Clear(camera, glm::vec4(0, 0, 0, 0)); }
+void DoubleBuffer::ClearBack(const Camera& camera) {
+  back_.Clear(camera, glm::vec4(0, 0, 0, 0));
+  back_camera_ = camera;
+}
 
 void DoubleBuffer::BlitBackToFront() {
   back_to_front_stat_.Begin();
   back_.BlitTo(front_);
+  front_camera_ = back_camera_;
   back_to_front_stat_.End();
 }
+
+void DoubleBuffer::ClearFront(const Camera& camera) {
+  front_.Clear(camera, glm::vec4(0, 0, 0, 0));
+  front_camera_ = camera;
+}
+
+void DoubleBuffer::BindFront() { front_.Bind(); }
 
 void DoubleBuffer::BlitFront(const Camera& camera, const TexturedQuadEffect& effect) {
   front_stat_.Begin();

@@ -5,6 +5,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/camera/camera.h"
 #include "engine/geometry/primitives/rect.h"
 #include "engine/rendering/baseGL/render_target.h"
 #include "engine/rendering/baseGL/texture_params.h"
@@ -13,7 +14,6 @@
 
 namespace corvane {
 
-class Camera;
 class GLResourceManager;
 class WallClockInterface;
 
@@ -39,6 +39,12 @@ class DoubleBuffer {
   rect FrontWorldBounds() const { return front_.WorldBounds(); }
   // The front becomes the back's picture, with the back's view.
   void BlitBackToFront();
+  // Drawing straight into the front, for a picture that is shown before any back is
+  // finished or that grows between two finished backs: ClearFront empties it for
+  // `camera`, BindFront makes it the drawing destination, FrontCamera is its view.
+  void ClearFront(const Camera& camera);
+  void BindFront();
+  const Camera& FrontCamera() const { return front_camera_; }
   // Draws the front at its world place into the bound framebuffer.
   void BlitFront(const Camera& camera, const TexturedQuadEffect& effect);
   // Draws the front over `destination`, its corners moved by `transform`.
@@ -51,6 +57,8 @@ class DoubleBuffer {
  private:
   RenderTarget front_;
   RenderTarget back_;
+  Camera front_camera_;
+  Camera back_camera_;
   TimingStat back_to_front_stat_;
   TimingStat front_stat_;
 };

@@ -38,8 +38,9 @@ class DoubleBufferTest : public testing::GlContextTest {
     GlContextTest::TearDown();
   }
 
-  // A red square over [x0, x1] x [y0, y1] drawn into the back.
-  void DrawSquareToBack(float x0, float y0, float x1, float y1) {
+  // A red square over [x0, x1] x [y0, y1] drawn into the back (or the front, for its
+  // view).
+  void DrawSquareToBack(float x0, float y0, float x1, float y1, bool front = false) {
     Mesh mesh;
     const glm::vec2 corners[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
     for (const glm::vec2& c : corners) {
@@ -49,8 +50,13 @@ class DoubleBufferTest : public testing::GlContextTest {
     }
     mesh.idx = {0, 1, 2, 0, 2, 3};
     gl_->mesh_vbo_provider->GenVBO(&mesh, GL_STATIC_DRAW);
-    buffer_->BindBack();
-    renderer_->Draw(camera_, mesh, 0);
+    if (front) {
+      buffer_->BindFront();
+      renderer_->Draw(buffer_->FrontCamera(), mesh, 0);
+    } else {
+      buffer_->BindBack();
+      renderer_->Draw(camera_, mesh, 0);
+    }
   }
 
   // Clears the screen and shows the front through `camera`.
@@ -116,6 +122,25 @@ TEST_F(DoubleBufferTest, ResizeToTheSameSizeKeepsThePictures) {
   buffer_->Resize(glm::ivec2(64, 64));
   ShowFront(camera_);
   EXPECT_EQ(Pixel(16, 16), kRed);
+}
+
+TEST_F(DoubleBufferTest, DrawingIntoTheFrontShowsAtOnceUntilAFinishedBackReplacesIt) {
+  buffer_->Resize(glm::ivec2(64, 64));
+  Camera moved = camera_;
+  moved.SetWorldWindow(rect(20, 0, 84, 64));
+  buffer_->ClearFront(moved);
+  EXPECT_EQ(buffer_->FrontCamera().WorldWindow(), moved.WorldWindow());
+  buffer_->ClearBack(camera_);
+  DrawSquareToBack(40, 40, 56, 56, true);
+  ShowFront(camera_);
+  EXPECT_EQ(Pixel(48, 48), kRed) << "drawn into the front, shown without a copy";
+
+  DrawSquareToBack(8, 8, 24, 24);
+  buffer_->BlitBackToFront();
+  EXPECT_EQ(buffer_->FrontCamera().WorldWindow(), camera_.WorldWindow());
+  ShowFront(camera_);
+  EXPECT_EQ(Pixel(16, 16), kRed);
+  EXPECT_EQ(Pixel(48, 48), kNothing);
 }
 
 TEST_F(DoubleBufferTest, FrontWithoutStorageDrawsNothing) {

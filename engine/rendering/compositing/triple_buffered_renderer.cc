@@ -12,6 +12,8 @@ namespace corvane {
 namespace {
 
 constexpr uint32_t kLockRate = 30;
+// What drawing the smallest element costs in the back's budget (see Cost).
+constexpr double kLeastCost = 0.25;
 
 float Area(const rect& r) { return r.Width() * r.Height(); }
 
@@ -76,7 +78,7 @@ void TripleBufferedRenderer::TakeUpdateLock(const char* reason) {
 
 double TripleBufferedRenderer::Cost(ElementId id) const {
   const double coverage = scene_graph_->GetCoverage(*back_camera_, id);
-  return 0.25 + 0.75 * std::clamp(coverage / 0.4, 0.0, 1.0);
+  return kLeastCost + 0.75 * std::clamp(coverage / 0.4, 0.0, 1.0);
 }
 
 void TripleBufferedRenderer::Draw(const Camera& camera, double time) {
@@ -91,8 +93,8 @@ void TripleBufferedRenderer::Draw(const Camera& camera, double time) {
     if (previous.IsYFlipped() != camera.IsYFlipped()) previous.FlipY();
     moved = !ViewMatrixEquals(previous, camera);
   }
-  if (!front_valid_) {
-    // Nothing finished to show yet (first frames, or just resized).
+  if (!front_shown_) {
+    // Nothing to show yet (first frames, or just resized).
   } else if (moved) {
     if (blur_lock_ == nullptr) blur_lock_ = frame_state_->AcquireFramerateLock(kLockRate, "blurring");
     MotionBlurEffect blur;
@@ -103,15 +105,10 @@ void TripleBufferedRenderer::Draw(const Camera& camera, double time) {
     double_buffer_.BlitFront(camera, TextureFilter(kFilterPlain));
   }
 
-  // Elements added since the back was started, over the front, bottom first.
-  new_elements_sorted_.clear();
-  ElementIndex<ElementId>* index = scene_graph_->element_index();
-  for (ElementId id : new_elements_) {
-    if (index->Contains(id)) new_elements_sorted_.push_back(id);
-  }
-  index->SortByZIndex(&new_elements_sorted_);
-  for (ElementId id : new_elements_sorted_) {
+  // Elements added since the last update, over the front, bottom first.
+  for (ElementId id : LiveUnshown()) {
     element_renderer_.Draw(id, *scene_graph_, camera, back_start_time_);
+    ++front_draws_;
   }
   // Copied: a drawable may take itself out of the list while it is drawn.
   const std::vector<std::shared_ptr<IDrawable>> drawables = scene_graph_->GetDrawables();
@@ -132,6 +129,7 @@ void TripleBufferedRenderer::Update(const Deadline& deadline, const Camera& came
       drawing = overlap_filter_.FilteredCamera(camera);
       if (front_valid_ && input_dispatch_ != nullptr &&
           input_dispatch_->PointersInContact() > 0 && frame_state_->GetFrameNumber() % 5 != 0) {
+        DrawUnshownToFront(camera);
         return;
       }
     }
@@ -163,15 +161,58 @@ void TripleBufferedRenderer::UpdateBackBuffer(double time, const Deadline& deadl
   draw_timer_.Resume();
   const bool drew = DrawToBack(time, deadline, camera);
   draw_timer_.Pause();
-  if ((drew || !front_valid_) && new_elements_.empty() && back_complete()) {
+  if ((drew || !front_valid_ || front_stale_) && new_elements_.empty() && back_complete()) {
     SLOG(kLogRendering, "tiled renderer completed back, resolving...");
     double_buffer_.BlitBackToFront();
     front_valid_ = true;
+    front_shown_ = true;
+    front_stale_ = false;
+    // Each of them is in the back now, or cannot be drawn.
+    unshown_.clear();
     if (window == double_buffer_.BackWorldBounds()) update_lock_.reset();
     const double elapsed = draw_timer_.Elapsed();
     average_draw_time_ = 0.9 * average_draw_time_ + 0.1 * elapsed;
     draw_timer_.Reset();
+  } else {
+    DrawUnshownToFront(camera);
   }
+}
+
+const std::vector<ElementId>& TripleBufferedRenderer::LiveUnshown() {
+  unshown_sorted_.clear();
+  ElementIndex<ElementId>* index = scene_graph_->element_index();
+  for (ElementId id : unshown_) {
+    if (new_elements_.count(id) != 0 && index->Contains(id)) unshown_sorted_.push_back(id);
+  }
+  index->SortByZIndex(&unshown_sorted_);
+  // An element that left and came back is listed twice.
+  unshown_sorted_.erase(std::unique(unshown_sorted_.begin(), unshown_sorted_.end()),
+                        unshown_sorted_.end());
+  return unshown_sorted_;
+}
+
+void TripleBufferedRenderer::DrawUnshownToFront(const Camera& camera) {
+  if (unshown_.empty()) return;
+  const std::vector<ElementId>& ids = LiveUnshown();
+  unshown_.clear();
+  if (ids.empty()) return;
+  if (!front_shown_) {
+    // Before the first finished back: the elements alone, for the back's view.
+    double_buffer_.ClearFront(back_camera_ != nullptr ? *back_camera_ : camera);
+    front_shown_ = true;
+  }
+  SLOG(kLogRendering, "tbr drawing %zu new elements into the front", ids.size());
+  double_buffer_.BindFront();
+  const Camera& front_camera = double_buffer_.FrontCamera();
+  for (ElementId id : ids) {
+    element_renderer_.Draw(id, *scene_graph_, front_camera, back_start_time_);
+    ++front_draws_;
+  }
+}
+
+bool TripleBufferedRenderer::DrawIntoBack(ElementId id) {
+  ++back_draws_;
+  return element_renderer_.Draw(id, *scene_graph_, *back_camera_, back_start_time_);
 }
 
 void TripleBufferedRenderer::StartBack(double time, const Camera& camera) {
@@ -188,12 +229,7 @@ void TripleBufferedRenderer::StartBack(double time, const Camera& camera) {
   back_id_set_.clear();
   scene_graph_->ElementsInRegion(back_query_, &back_ids_);
   back_id_set_.insert(back_ids_.begin(), back_ids_.end());
-  const ElementIndex<ElementId>& index = *scene_graph_->element_index();
-  back_labels_.clear();
-  back_labels_.reserve(back_ids_.size());
-  for (ElementId id : back_ids_) back_labels_.push_back(index.Label(id));
-  back_additions_ = index.additions();
-  back_relabels_ = index.relabels();
+  back_additions_ = scene_graph_->element_index()->additions();
   next_ = 0;
   back_started_ = true;
 }
@@ -207,15 +243,19 @@ bool TripleBufferedRenderer::DrawToBack(double time, const Deadline& deadline,
     StartBack(time, camera);
     drew = back_ids_.empty();
   }
+  // Past the deadline the back still takes a little, and while elements land as much as
+  // drawing them into the front would cost at least: a back that finishes takes them
+  // in, and then they are not drawn into the front at all.
+  const double least = std::max(4.0, kLeastCost * static_cast<double>(unshown_.size()));
   double work = 0;
   while (next_ < back_ids_.size()) {
     const ElementId id = back_ids_[next_];
-    if (element_renderer_.Draw(id, *scene_graph_, *back_camera_, back_start_time_)) {
+    if (DrawIntoBack(id)) {
       work += Cost(id);
     }
     ++next_;
     drew = true;
-    if (work > 4.0 && deadline.HasPassed()) return drew;
+    if (work > least && deadline.HasPassed()) return drew;
   }
   TransferNewElements(&drew);
   return drew;
@@ -231,7 +271,7 @@ void TripleBufferedRenderer::TransferNewElements(bool* drew) {
   index->SortByZIndex(&transfer_);
   if (back_camera_ != nullptr) {
     for (ElementId id : transfer_) {
-      if (!element_renderer_.Draw(id, *scene_graph_, *back_camera_, back_start_time_)) continue;
+      if (!DrawIntoBack(id)) continue;
       SLOG(kLogRendering, "transferring id %s from newelements to the backbuffer",
            id.ToString().c_str());
       back_ids_.push_back(id);
@@ -250,6 +290,10 @@ void TripleBufferedRenderer::Resize(glm::ivec2 size) {
   next_ = 0;
   back_started_ = false;
   front_valid_ = false;
+  // The front may have lost what was drawn into it: the new elements go in again.
+  front_shown_ = false;
+  front_stale_ = false;
+  unshown_.assign(new_elements_.begin(), new_elements_.end());
   TakeUpdateLock("TBR resize");
 }
 
@@ -274,7 +318,7 @@ void TripleBufferedRenderer::OnElementAdded(SceneGraph* graph, ElementId id) {
     return;
   }
   SLOG(kLogRendering, "tbr adding %s, id %s ", "POLY", id.ToString().c_str());
-  new_elements_.insert(id);
+  if (new_elements_.insert(id).second) unshown_.push_back(id);
   TakeUpdateLock("TBR onElementAdded");
   if (back_ids_.empty()) return;
   bool redraw = !back_started_;
@@ -293,7 +337,12 @@ void TripleBufferedRenderer::RemoveId(ElementId id) {
   const bool was_new = new_elements_.erase(id) != 0;
   // An id can be both new and already listed in a back started after it was added;
   // the back then holds it and must be drawn again without it.
-  if (!was_new || back_id_set_.count(id) != 0) Invalidate();
+  if (!was_new || back_id_set_.count(id) != 0) {
+    Invalidate();
+  } else if (front_shown_) {
+    // It may have been drawn into the front, which the back, finished, replaces.
+    front_stale_ = true;
+  }
   TakeUpdateLock("TBR onElementRemoved");
 }
 
@@ -312,10 +361,8 @@ bool TripleBufferedRenderer::IsComposited(ElementId id) const {
   if (!index.Contains(id) || index.AddedAt(id) >= back_additions_) return false;
   const ElementId next = back_ids_[next_];
   if (index.Contains(next)) return index.IsBelow(id, next);
-  // The next one left the scene (and the back is to be drawn again): compared with its
-  // label when the back was started, which still orders it among the others unless
-  // keys were spread out since.
-  if (index.relabels() == back_relabels_) return index.Label(id) < back_labels_[next_];
+  // The next one left the scene: its removal has the back drawn again (RemoveId), or
+  // will once the renderer hears of it, whatever is answered here.
   return true;
 }
 

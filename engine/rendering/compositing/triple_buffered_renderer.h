@@ -41,8 +41,18 @@ class ViewOverlapFilter {
 
 // The scene-graph renderer normally in use: draws the scene incrementally into the back
 // of a double buffer within each frame's deadline, copies a finished back to the front,
-// and every frame shows the front (blurred while the view moves), the elements added
-// since the back was started, and the scene graph's drawables. Main (GL) thread only.
+// and every frame shows the front (blurred while the view moves) and the scene graph's
+// drawables.
+//
+// An element added while the back is in progress is drawn once straight into the front
+// at the next update, over what the front holds (before the first finished back, into a
+// cleared front), and shown from there until a finished back that holds it replaces the
+// front; only what lands between that update and a frame is drawn over the front in the
+// frame itself. Past the deadline the back still draws as much as drawing the landed
+// elements into the front would cost at least, so that a nearly finished back takes them
+// in instead. So an element landing is drawn a bounded number of times however many
+// frames the back takes, and the picture once it has landed is the finished back's.
+// Main (GL) thread only.
 class TripleBufferedRenderer : public SceneGraphRenderer, public SceneGraphListener {
  public:
   TripleBufferedRenderer(std::shared_ptr<FrameState> frame_state,
@@ -68,6 +78,10 @@ class TripleBufferedRenderer : public SceneGraphRenderer, public SceneGraphListe
 
   // For tests: what the renderer holds.
   bool front_valid() const { return front_valid_; }
+  // How many times elements were drawn: into the back, and elsewhere (into the front
+  // or over it in a frame).
+  uint64_t back_draws() const { return back_draws_; }
+  uint64_t front_draws() const { return front_draws_; }
   bool back_complete() const { return next_ >= back_ids_.size(); }
   const std::unordered_set<ElementId>& new_elements() const { return new_elements_; }
   const FramerateLock* update_lock() const { return update_lock_.get(); }
@@ -79,27 +93,39 @@ class TripleBufferedRenderer : public SceneGraphRenderer, public SceneGraphListe
   bool DrawToBack(double time, const Deadline& deadline, const Camera& camera);
   void StartBack(double time, const Camera& camera);
   void TransferNewElements(bool* drew);
+  // The added elements not in the front yet, still in the scene, bottom first.
+  const std::vector<ElementId>& LiveUnshown();
+  void DrawUnshownToFront(const Camera& camera);
+  bool DrawIntoBack(ElementId id);
   void RemoveId(ElementId id);
   bool IsComposited(ElementId id) const;
   void TakeUpdateLock(const char* reason);
   double Cost(ElementId id) const;
 
   std::unordered_set<ElementId> new_elements_;
-  std::vector<ElementId> new_elements_sorted_;
+  // Those of new_elements_ not drawn into the front yet (possibly some that left since).
+  std::vector<ElementId> unshown_;
+  std::vector<ElementId> unshown_sorted_;
   std::vector<ElementId> back_ids_;
   size_t next_ = 0;
   std::unordered_set<ElementId> back_id_set_;
   std::vector<ElementId> transfer_;
-  // The labels in the scene's z-order of back_ids_ as listed, and the scene's counts of
-  // additions and relabellings then (see IsComposited).
-  std::vector<uint64_t> back_labels_;
+  // The scene's count of additions when the back was listed (see IsComposited).
   uint64_t back_additions_ = 0;
-  uint64_t back_relabels_ = 0;
   std::unique_ptr<Camera> back_camera_;
   RegionQuery back_query_;
   double back_start_time_ = 0;
   bool back_started_ = false;
+  // A finished back was copied to the front (and nothing has discarded it since).
   bool front_valid_ = false;
+  // The front holds a picture to show: a finished back or, before the first one, the
+  // elements added since, drawn into a cleared front.
+  bool front_shown_ = false;
+  // The front holds an element that has left or changed since: the next finished back
+  // is copied to it even when nothing new was drawn into the back.
+  bool front_stale_ = false;
+  uint64_t back_draws_ = 0;
+  uint64_t front_draws_ = 0;
   ElementRenderer element_renderer_;
   std::shared_ptr<FrameState> frame_state_;
   std::shared_ptr<input::InputDispatch> input_dispatch_;
