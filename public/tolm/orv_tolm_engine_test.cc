@@ -277,9 +277,11 @@ class PageSession {
   // Runs the loop until nothing is left, then takes in the page's events.
   void Settle() {
     host_.RunUntilIdle();
-    EXPECT_FALSE(host_.step_limit_reached());
+    EXPECT_FALSE(host_.step_limit_reached()) << "the loop did not go idle within 5000 steps";
     mirror_.Catch();
   }
+  // Whether the last wait ended with nothing left to run.
+  bool idle() const { return !host_.step_limit_reached(); }
 
   // The document as the page gets it; the element events posted meanwhile are taken in.
   proto::Snapshot Snapshot() {
@@ -406,14 +408,17 @@ std::string FrameDifference(const kxhost::Frame& a, const kxhost::Frame& b) {
 }
 
 // Elements a page may bring: a path the scene draws in the middle of the view (the
-// world's origin), the same under scale 1e18 or at the float limit, a stroke whose mesh
-// does not decode.
+// world's origin), the same without a transform, under scale 1e18 or at the float limit,
+// a stroke whose mesh does not decode.
 proto::ElementBundle EdgeBundle(const std::string& uuid, int kind) {
   proto::ElementBundle bundle = testing::SquareBundle(uuid, 0, 0);
   *bundle.mutable_element()->mutable_path() = testing::SquarePath(-8, -8, 16, 0x2040A0FF);
   proto::AffineTransform* transform = bundle.mutable_transform();
   switch (kind) {
     case 3:
+      break;
+    case 4:
+      bundle.clear_transform();
       break;
     case 0:
       transform->set_scale_x(1e18f);
@@ -477,32 +482,44 @@ void RunRandomSession(uint32_t seed, int steps = 120, SessionOptions options = {
   std::vector<int32_t> stroke_heights;  // Where strokes were drawn, in view pixels.
   int edge_elements = 0;
 
-  // A transform for `uuid`: an ordinary move, a move back into the usable range, a
-  // scale from 1e17 to 1e20, a translation near the float limit, or the element's own
-  // stored transform.
+  // A transform for `uuid`: an ordinary move of its stored transform, the stored
+  // transform itself, a move into the usable range, a scale from 1e17 to 1e20, a
+  // translation near the float limit, or a transform given whatever the element's own.
   auto transform_for = [&](const std::string& uuid, const proto::Snapshot& snapshot) {
+    proto::AffineTransform stored;
+    for (const proto::ElementBundle& bundle : snapshot.alive_elements()) {
+      if (bundle.uuid() == uuid) stored = bundle.transform();
+    }
     proto::AffineTransform transform;
-    switch (below(6)) {
+    switch (below(7)) {
       case 0:
-        transform.set_tx(between(-20, 20));
-        transform.set_ty(between(-20, 20));
-        transform.set_scale_x(between(0.5f, 2));
-        transform.set_scale_y(below(2) == 0 ? transform.scale_x() : between(0.5f, 2));
-        if (below(2) == 0) transform.set_rotation(between(-3.2f, 3.2f));
+        transform = stored;
+        transform.set_tx(stored.tx() + between(-20, 20));
+        transform.set_ty(stored.ty() + between(-20, 20));
+        if (below(2) == 0) {
+          const float factor = between(0.5f, 2);
+          transform.set_scale_x(stored.scale_x() * factor);
+          transform.set_scale_y(stored.scale_y() * factor);
+        }
+        if (below(2) == 0) transform.set_rotation(stored.rotation() + between(-3.2f, 3.2f));
         break;
       case 1:
+      case 2:
+        transform = stored;
+        break;
+      case 3:
         transform.set_tx(30);
         transform.set_ty(20);
         transform.set_scale_x(0.05f);
         transform.set_scale_y(0.05f);
         break;
-      case 2: {
+      case 4: {
         const float scale = std::pow(10.0f, between(17, 20));
         transform.set_scale_x(scale);
         transform.set_scale_y(below(2) == 0 ? scale : 1.0f);
         break;
       }
-      case 3: {
+      case 5: {
         const float limit = std::numeric_limits<float>::max();
         const float far = between(3e38f, limit) * (below(2) == 0 ? 1 : -1);
         if (below(2) == 0) {
@@ -514,10 +531,12 @@ void RunRandomSession(uint32_t seed, int steps = 120, SessionOptions options = {
         if (below(2) == 0) transform.set_scale_x(0.05f);
         break;
       }
-      default:
-        for (const proto::ElementBundle& bundle : snapshot.alive_elements()) {
-          if (bundle.uuid() == uuid) transform = bundle.transform();
-        }
+      default:  // About the size of a stroke drawn here (stored scales near 0.01).
+        transform.set_tx(between(-20, 20));
+        transform.set_ty(between(-20, 20));
+        transform.set_scale_x(between(0.005f, 0.05f));
+        transform.set_scale_y(below(2) == 0 ? transform.scale_x() : between(0.005f, 0.05f));
+        if (below(2) == 0) transform.set_rotation(between(-3.2f, 3.2f));
         break;
     }
     return transform;
@@ -586,7 +605,7 @@ void RunRandomSession(uint32_t seed, int steps = 120, SessionOptions options = {
   // loaded.
   auto edge_element_step = [&]() {
     const proto::ElementBundle bundle =
-        EdgeBundle("eeee-" + std::to_string(++edge_elements), below(4));
+        EdgeBundle("eeee-" + std::to_string(++edge_elements), below(5));
     if (below(2) == 0) {
       proto::Snapshot snapshot = page.Snapshot();
       *snapshot.add_alive_elements() = bundle;
@@ -661,6 +680,8 @@ void RunRandomSession(uint32_t seed, int steps = 120, SessionOptions options = {
         break;
     }
     page.Settle();
+    // Something that keeps the loop drawing would make every later wait as long.
+    ASSERT_TRUE(page.idle());
     for (const std::string& uuid : page.mirror().live) {
       if (std::find(seen.begin(), seen.end(), uuid) == seen.end()) seen.push_back(uuid);
     }
@@ -703,10 +724,11 @@ TEST(OrvInstanceEngineTest, ARandomSessionKeepsThePageEventsInBalanceWithTheDocu
 // every element where a reload places it, and what it draws once idle is what a reload
 // draws.
 TEST(OrvInstanceEngineTest, ARandomSessionWithTransformsDrawsWhatAReloadDraws) {
-  for (uint32_t seed : {5u, 61u}) {
+  // The first session drags a path stored under scale 1e18 with the edit tool; the
+  // second compares the frame after a drag with a reload's.
+  for (uint32_t seed : {158u, 219u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     RunRandomSession(seed, 100, {true, true});
-    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
