@@ -1,12 +1,16 @@
 #include "test_support/page_message_fuzz.h"
 
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "absl/strings/escaping.h"
+#include "proto/vengine.pb.h"
 #include "public/tolm/page_messages.h"
+#include "public/zarn/zarn.h"
+#include "test_support/engine_fixture.h"
 #include "test_support/recording_page_target.h"
 
 namespace corvane {
@@ -117,7 +121,167 @@ class Reader {
   std::vector<kx::VarArrayBuffer> buffers_;
 };
 
+// The floats a placement is drawn from, most of them at the edge of what the scene can
+// place.
+const float kPlacementFloats[] = {
+    0, 1, -1, 0.05f, 20, 30, 2, 0.5f, 1e17f, 1e18f, 2e19f, 1e20f, -1e18f, 1e-17f, 1e-20f,
+    3e38f, -3e38f, 3.3e38f, std::numeric_limits<float>::max(),
+    -std::numeric_limits<float>::max(), std::numeric_limits<float>::min(),
+    std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity(),
+    -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 3.1415927f};
+
+class PlacementReader {
+ public:
+  PlacementReader(const uint8_t* data, size_t size,
+                  const std::vector<std::shared_ptr<const proto::ElementBundle>>& known)
+      : reader_(data, size), known_(known) {}
+
+  kx::Var Message() {
+    const uint8_t kind = reader_.Byte();
+    switch (kind % 7) {
+      case 0: {
+        proto::Command command;
+        Mutation(command.mutable_element_mutation());
+        return Command(command);
+      }
+      case 1: {
+        proto::ElementMutation mutation;
+        Mutation(&mutation);
+        kx::VarArray uuids, transforms;
+        for (int i = 0; i < mutation.uuids_size(); ++i) {
+          uuids.Set(static_cast<uint32_t>(i), kx::Var(mutation.uuids(i)));
+          transforms.Set(static_cast<uint32_t>(i),
+                         kx::Var(EncodeProtoBase64(mutation.transforms(i))));
+        }
+        kx::VarDictionary param;
+        param.Set("uuids", uuids);
+        param.Set("encoded_transforms", transforms);
+        return Named("setElementTransforms", param);
+      }
+      case 2: {
+        proto::Command command;
+        proto::AddElement* add = command.mutable_add_element();
+        *add->mutable_bundle() = Bundle();
+        if ((kind & 0x80) != 0) add->set_below_uuid(Uuid());
+        return Command(command);
+      }
+      case 3:
+      case 4: {
+        const proto::ElementBundle bundle = Bundle();
+        kx::VarDictionary zarn;
+        zarn.Set("proto", kx::Var(EncodeProtoBase64(bundle.element())));
+        zarn.Set("transform", kx::Var(EncodeProtoBase64(bundle.transform())));
+        zarn.Set("id", kx::Var(bundle.uuid()));
+        kx::VarDictionary param;
+        param.Set("bundle", zarn);
+        if (kind % 7 == 4) param.Set("below_uuid", kx::Var(Uuid()));
+        return Named(kind % 7 == 3 ? "addElementToEngine" : "addElementToEngineBelow", param);
+      }
+      case 5: {  // The stored transforms sent back, as they are.
+        proto::Command command;
+        for (int i = 1 + reader_.Byte() % 3; i > 0 && !known_.empty(); --i) {
+          const proto::ElementBundle& bundle = *known_[reader_.Byte() % known_.size()];
+          command.mutable_element_mutation()->add_uuids(bundle.uuid());
+          *command.mutable_element_mutation()->add_transforms() = bundle.transform();
+        }
+        return Command(command);
+      }
+      default: {
+        proto::Command command;
+        proto::ElementAnimation* animation = command.mutable_element_animation();
+        animation->set_uuid(Uuid());
+        proto::ScaleAnimation* scale = animation->mutable_scale_animation();
+        scale->set_duration(0.05 * (reader_.Byte() % 4));
+        scale->set_scale_x(Float());
+        scale->set_scale_y(Float());
+        return Command(command);
+      }
+    }
+  }
+
+ private:
+  float Float() {
+    const uint8_t pick = reader_.Byte();
+    constexpr size_t kCount = sizeof(kPlacementFloats) / sizeof(kPlacementFloats[0]);
+    if (pick < 224) return kPlacementFloats[pick % kCount];
+    return reader_.Number<float>();
+  }
+
+  // Each field present or not, as the bytes say; the stored transform of a known
+  // element is the start when the bytes ask for it.
+  proto::AffineTransform Transform(const std::string& uuid) {
+    const uint8_t fields = reader_.Byte();
+    proto::AffineTransform transform;
+    if ((fields & 0x80) != 0) {
+      for (const auto& bundle : known_) {
+        if (bundle->uuid() == uuid) transform = bundle->transform();
+      }
+    }
+    if ((fields & 0x01) != 0) transform.set_tx(Float());
+    if ((fields & 0x02) != 0) transform.set_ty(Float());
+    if ((fields & 0x04) != 0) transform.set_scale_x(Float());
+    if ((fields & 0x08) != 0) transform.set_scale_y((fields & 0x20) != 0 ? transform.scale_x()
+                                                                        : Float());
+    if ((fields & 0x10) != 0) transform.set_rotation(Float());
+    return transform;
+  }
+
+  std::string Uuid() {
+    const uint8_t pick = reader_.Byte();
+    if (pick < 224 && !known_.empty()) return known_[pick % known_.size()]->uuid();
+    static const char kHex[] = "0123456789abcdef";
+    return std::string("f00d-") + kHex[pick >> 4] + kHex[pick & 15];
+  }
+
+  void Mutation(proto::ElementMutation* mutation) {
+    for (int i = 1 + reader_.Byte() % 3; i > 0; --i) {
+      const std::string uuid = Uuid();
+      mutation->add_uuids(uuid);
+      *mutation->add_transforms() = Transform(uuid);
+    }
+  }
+
+  // A new element: the element of a known one, or a square path about the origin.
+  proto::ElementBundle Bundle() {
+    const uint8_t pick = reader_.Byte();
+    const std::string uuid = Uuid();
+    proto::ElementBundle bundle = SquareBundle(uuid, -8, -8, 0x2040A0FF);
+    if (pick < 128 && !known_.empty()) {
+      *bundle.mutable_element() = known_[pick % known_.size()]->element();
+    }
+    *bundle.mutable_transform() = Transform(uuid);
+    return bundle;
+  }
+
+  static kx::Var Named(const char* name, const kx::Var& param) {
+    kx::VarArray message;
+    message.Set(0, kx::Var(name));
+    message.Set(1, param);
+    return message;
+  }
+
+  static kx::Var Command(const proto::Command& command) {
+    const std::string bytes = command.SerializeAsString();
+    kx::VarArrayBuffer buffer(static_cast<uint32_t>(bytes.size()));
+    if (!bytes.empty()) {
+      std::memcpy(buffer.Map(), bytes.data(), bytes.size());
+      buffer.Unmap();
+    }
+    return Named("handleCommand", buffer);
+  }
+
+  Reader reader_;
+  const std::vector<std::shared_ptr<const proto::ElementBundle>>& known_;
+};
+
 }  // namespace
+
+kx::Var PlacementMessageFromBytes(
+    const uint8_t* data, size_t size,
+    const std::vector<std::shared_ptr<const proto::ElementBundle>>& known) {
+  PlacementReader reader(data, size, known);
+  return reader.Message();
+}
 
 kx::Var PageValueFromBytes(const uint8_t* data, size_t size) {
   Reader reader(data, size);

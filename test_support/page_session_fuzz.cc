@@ -34,13 +34,16 @@ namespace {
 using kxhost::ValueTree;
 
 // Bounds that keep one session quick, also under emulation.
-constexpr size_t kMaxLines = 64;
+constexpr size_t kMaxLines = 128;
 constexpr size_t kStepsPerWait = 150;
 constexpr size_t kStepsPerSession = 1500;
 constexpr int kMaxFramesPerLine = 8;
 constexpr int32_t kMaxSide = 256;
 constexpr double kInputInterval = 0.01;
 constexpr std::chrono::milliseconds kWorkerGrace(3000);
+// A line starting with this byte is the bytes of a placement message
+// (PlacementMessageFromBytes) over the document's live elements.
+constexpr char kPlacementLine = '~';
 
 bool Broken(const std::string& what) {
   std::fprintf(stderr, "page session broke a promise: %s\n", what.c_str());
@@ -127,6 +130,13 @@ class Session {
 
   void Line(const std::string& text) {
     idle_ = false;
+    ++line_number_;
+    if (text[0] == kPlacementLine) {
+      if (!Ensure({})) return;
+      Send(PlacementMessageFromBytes(reinterpret_cast<const uint8_t*>(text.data()) + 1,
+                                     text.size() - 1, KnownElements()));
+      return;
+    }
     kxhost::ScriptLine line;
     std::string error;
     if (!kxhost::ParseScriptLine(text, &line, &error)) {
@@ -169,6 +179,9 @@ class Session {
         return;
       case kxhost::ScriptCommand::kIdle:
         Wait(0);
+        if (fault_.empty() && !SceneAgrees("at the idle line " + std::to_string(line_number_))) {
+          fault_ = "the scene left the document at line " + std::to_string(line_number_);
+        }
         return;
       case kxhost::ScriptCommand::kSaveFrame: {
         kxhost::Frame frame;
@@ -239,13 +252,20 @@ class Session {
     return true;
   }
 
-  std::string fault() { return page_.fault(); }
+  std::string fault() { return fault_.empty() ? page_.fault() : fault_; }
 
  private:
   static kx::VarArray Message(const char* name) {
     kx::VarArray message;
     message.Set(0, kx::Var(name));
     return message;
+  }
+
+  // The document's live elements, bottom first (none before the engine is there).
+  std::vector<std::shared_ptr<const proto::ElementBundle>> KnownElements() {
+    auto* instance = static_cast<OrvInstance*>(host_.GetInstance(instance_));
+    if (instance == nullptr || instance->engine() == nullptr) return {};
+    return instance->engine()->vengine()->document()->GetLiveElements();
   }
 
   bool Ensure(kxhost::HeadlessHost::Attributes attributes) {
@@ -348,6 +368,8 @@ class Session {
   }
 
   PageView page_;
+  std::string fault_;  // a promise broken within the session
+  size_t line_number_ = 0;  // of the lines run, from 1
   kxhost::HeadlessHost host_;
   KX_Instance instance_ = 0;
   bool failed_ = false;

@@ -1,7 +1,10 @@
 // The instance over the whole engine, as the page meets it.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
@@ -18,6 +21,8 @@
 #include "proto/document.pb.h"
 #include "proto/vengine.pb.h"
 #include "public/tolm/orv_tolm.h"
+#include "public/zarn/zarn.h"
+#include "test_support/engine_fixture.h"
 #include "test_support/scene_agreement.h"
 
 namespace corvane {
@@ -193,12 +198,90 @@ class PageSession {
     Settle();
   }
 
+  // Moves the elements to the transforms, given as absolute stored transforms: through
+  // handleCommand's element_mutation, or else through setElementTransforms.
+  void Transform(const std::vector<std::string>& uuids,
+                 const std::vector<proto::AffineTransform>& transforms, bool as_command) {
+    if (as_command) {
+      proto::Command command;
+      proto::ElementMutation* mutation = command.mutable_element_mutation();
+      for (size_t i = 0; i < uuids.size(); ++i) {
+        mutation->add_uuids(uuids[i]);
+        *mutation->add_transforms() = transforms[i];
+      }
+      Command(command);
+      return;
+    }
+    kx::VarArray uuid_list, transform_list;
+    for (size_t i = 0; i < uuids.size(); ++i) {
+      uuid_list.Set(static_cast<uint32_t>(i), kx::Var(uuids[i]));
+      transform_list.Set(static_cast<uint32_t>(i), kx::Var(EncodeProtoBase64(transforms[i])));
+    }
+    kx::VarDictionary param;
+    param.Set("uuids", uuid_list);
+    param.Set("encoded_transforms", transform_list);
+    Message("setElementTransforms", param);
+  }
+
+  void UseTool(proto::ToolParams::ToolType tool) {
+    proto::Command command;
+    command.mutable_tool_params()->set_tool(tool);
+    command.mutable_tool_params()->set_brush_type(proto::ToolParams::PLAIN_BRUSH_1);
+    Command(command);
+  }
+
+  // Fingers down at `from`, moved in four steps 0.1 s apart to `to` (a frame after
+  // each), lifted; one finger per pair of points. (A contact much shorter is a tap, which
+  // the edit tool takes for a cancel.)
+  void Touch(const std::vector<std::pair<float, float>>& from,
+             const std::vector<std::pair<float, float>>& to) {
+    auto points = [&](float f) {
+      std::vector<kx::TouchPoint> touches;
+      for (size_t i = 0; i < from.size(); ++i) {
+        touches.push_back(kxhost::MakeTouchPoint(
+            static_cast<uint32_t>(7 + i), from[i].first + (to[i].first - from[i].first) * f,
+            from[i].second + (to[i].second - from[i].second) * f));
+      }
+      return touches;
+    };
+    for (size_t i = 1; i <= from.size(); ++i) {
+      std::vector<kx::TouchPoint> down = points(0);
+      down.resize(i);
+      time_ += 0.02;
+      host_.SendInputEvent(handle_, MakeTouchEvent(KX_INPUTEVENT_TYPE_TOUCHSTART, down, down, 0,
+                                                   time_, {down.back()}));
+    }
+    host_.RunFrames(1);
+    for (int step = 1; step <= 4; ++step) {
+      const std::vector<kx::TouchPoint> moved = points(step / 4.0f);
+      time_ += 0.1;
+      host_.SendInputEvent(handle_, MakeTouchEvent(KX_INPUTEVENT_TYPE_TOUCHMOVE, moved, moved, 0,
+                                                   time_, moved));
+      host_.RunFrames(1);
+    }
+    const std::vector<kx::TouchPoint> lifted = points(1);
+    time_ += 0.02;
+    host_.SendInputEvent(handle_, MakeTouchEvent(KX_INPUTEVENT_TYPE_TOUCHEND, {}, lifted, 0,
+                                                 time_, lifted));
+    host_.RunFrames(2);
+    time_ += 1.0;
+  }
+
+  // The frame presented last.
+  kxhost::Frame Frame() {
+    kxhost::Frame frame;
+    EXPECT_TRUE(host_.ReadPresentedPixels(handle_, &frame));
+    return frame;
+  }
+
   // Runs the loop until nothing is left, then takes in the page's events.
   void Settle() {
     host_.RunUntilIdle();
-    EXPECT_FALSE(host_.step_limit_reached());
+    EXPECT_FALSE(host_.step_limit_reached()) << "the loop did not go idle within 5000 steps";
     mirror_.Catch();
   }
+  // Whether the last wait ended with nothing left to run.
+  bool idle() const { return !host_.step_limit_reached(); }
 
   // The document as the page gets it; the element events posted meanwhile are taken in.
   proto::Snapshot Snapshot() {
@@ -299,18 +382,91 @@ TEST(OrvInstanceEngineTest, AnElementRemovedBeforeItsReAddLandsIsReportedRemoved
   EXPECT_EQ(page.mirror().live, page.DocumentUuids());
 }
 
+// Where two frames differ: the count of differing pixels and the first of them; empty
+// when they are the same.
+std::string FrameDifference(const kxhost::Frame& a, const kxhost::Frame& b) {
+  if (a.width != b.width || a.height != b.height) {
+    return "sizes " + std::to_string(a.width) + "x" + std::to_string(a.height) + " and " +
+           std::to_string(b.width) + "x" + std::to_string(b.height);
+  }
+  int differing = 0;
+  std::string first;
+  for (int32_t y = 0; y < a.height; ++y) {
+    for (int32_t x = 0; x < a.width; ++x) {
+      if (a.PixelAt(x, y) == b.PixelAt(x, y)) continue;
+      if (differing++ == 0) {
+        char text[96];
+        std::snprintf(text, sizeof(text), "first at (%d, %d): %08x, then %08x",
+                      static_cast<int>(x), static_cast<int>(y), a.PixelAt(x, y),
+                      b.PixelAt(x, y));
+        first = text;
+      }
+    }
+  }
+  if (differing == 0) return "";
+  return std::to_string(differing) + " pixels differ, " + first;
+}
+
+// Elements a page may bring: a path the scene draws in the middle of the view (the
+// world's origin), the same without a transform, under scale 1e18 or at the float limit,
+// a stroke whose mesh does not decode.
+proto::ElementBundle EdgeBundle(const std::string& uuid, int kind) {
+  proto::ElementBundle bundle = testing::SquareBundle(uuid, 0, 0);
+  *bundle.mutable_element()->mutable_path() = testing::SquarePath(-8, -8, 16, 0x2040A0FF);
+  proto::AffineTransform* transform = bundle.mutable_transform();
+  switch (kind) {
+    case 3:
+      break;
+    case 4:
+      bundle.clear_transform();
+      break;
+    case 0:
+      transform->set_scale_x(1e18f);
+      transform->set_scale_y(1e18f);
+      break;
+    case 1:
+      transform->set_tx(3e38f);
+      break;
+    default: {
+      proto::Stroke* stroke = bundle.mutable_element()->mutable_stroke();
+      bundle.mutable_element()->clear_path();
+      stroke->set_shader_type(proto::Stroke::SOLID_COLORED);
+      stroke->set_rgba(0x2040A0FF);
+      proto::LOD* lod = stroke->add_lods();
+      lod->set_max_coverage_percentage(1);
+      lod->set_ctm_blob("OCTM\x05\x00\x00\x00 not a mesh");
+      break;
+    }
+  }
+  return bundle;
+}
+
+// What the random session does besides strokes, removals, undos, redos and reloads.
+struct SessionOptions {
+  // Transform steps: element_mutation and setElementTransforms of live and dead
+  // elements with transforms at the edge of what a float holds, ordinary moves and the
+  // stored transform sent back; edit-tool drags and pinches of a rubber-band selection;
+  // paths and elements the scene cannot draw, loaded or added.
+  bool transforms = false;
+  // Every 20 steps, 9 steps without new strokes after a reload end in a comparison: the
+  // idle frame equals the idle frame after getSnapshot -> loadFromSnapshot.
+  bool compare_frames = false;
+};
+
 // A random page session: strokes, removals, runs of undos and redos sent in one task,
 // removals mixed into those runs, snapshots and reloads (of the current document or of
-// an older one). After every step the page's events agree with the document: added
-// minus removed is the number of live elements, and the uuids are the same; and the
-// scene shows the document's live elements in the document's order, each where a fresh
-// load of the document places it.
-void RunRandomSession(uint32_t seed) {
-  constexpr int kSteps = 120;
+// an older one), and, with the options, transforms and frame comparisons. After every
+// step the page's events agree with the document: added minus removed is the number of
+// live elements, and the uuids are the same; and the scene shows the document's live
+// elements in the document's order, each where a fresh load of the document places it.
+void RunRandomSession(uint32_t seed, int steps = 120, SessionOptions options = {}) {
   PageSession page;
   page.ReportPageChanges();
   std::mt19937 random(seed);
   auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  auto between = [&](float low, float high) {
+    return std::uniform_real_distribution<float>(low, high)(random);
+  };
   std::vector<std::string> seen;  // Every uuid the page heard of, live or not.
   auto any_seen = [&]() { return seen[below(static_cast<int>(seen.size()))]; };
   auto undo_redo_run = [&]() {
@@ -323,14 +479,165 @@ void RunRandomSession(uint32_t seed) {
     }
   };
   std::vector<proto::Snapshot> kept;
+  std::vector<int32_t> stroke_heights;  // Where strokes were drawn, in view pixels.
+  int edge_elements = 0;
 
-  for (int step = 0; step < kSteps; ++step) {
-    const int op = seen.empty() ? 0 : below(7);
+  // A transform for `uuid`: an ordinary move of its stored transform, the stored
+  // transform itself, a move into the usable range, a scale from 1e17 to 1e20, a
+  // translation near the float limit, or a transform given whatever the element's own.
+  auto transform_for = [&](const std::string& uuid, const proto::Snapshot& snapshot) {
+    proto::AffineTransform stored;
+    for (const proto::ElementBundle& bundle : snapshot.alive_elements()) {
+      if (bundle.uuid() == uuid) stored = bundle.transform();
+    }
+    proto::AffineTransform transform;
+    switch (below(7)) {
+      case 0:
+        transform = stored;
+        transform.set_tx(stored.tx() + between(-20, 20));
+        transform.set_ty(stored.ty() + between(-20, 20));
+        if (below(2) == 0) {
+          const float factor = between(0.5f, 2);
+          transform.set_scale_x(stored.scale_x() * factor);
+          transform.set_scale_y(stored.scale_y() * factor);
+        }
+        if (below(2) == 0) transform.set_rotation(stored.rotation() + between(-3.2f, 3.2f));
+        break;
+      case 1:
+      case 2:
+        transform = stored;
+        break;
+      case 3:
+        transform.set_tx(30);
+        transform.set_ty(20);
+        transform.set_scale_x(0.05f);
+        transform.set_scale_y(0.05f);
+        break;
+      case 4: {
+        const float scale = std::pow(10.0f, between(17, 20));
+        transform.set_scale_x(scale);
+        transform.set_scale_y(below(2) == 0 ? scale : 1.0f);
+        break;
+      }
+      case 5: {
+        const float limit = std::numeric_limits<float>::max();
+        const float far = between(3e38f, limit) * (below(2) == 0 ? 1 : -1);
+        if (below(2) == 0) {
+          transform.set_tx(far);
+          transform.set_ty(below(2) == 0 ? between(-20, 20) : -far);
+        } else {
+          transform.set_ty(far);
+        }
+        if (below(2) == 0) transform.set_scale_x(0.05f);
+        break;
+      }
+      default:  // About the size of a stroke drawn here (stored scales near 0.01).
+        transform.set_tx(between(-20, 20));
+        transform.set_ty(between(-20, 20));
+        transform.set_scale_x(between(0.005f, 0.05f));
+        transform.set_scale_y(below(2) == 0 ? transform.scale_x() : between(0.005f, 0.05f));
+        if (below(2) == 0) transform.set_rotation(between(-3.2f, 3.2f));
+        break;
+    }
+    return transform;
+  };
+  // Sends one to three live or seen elements their transforms.
+  auto transform_step = [&](bool as_command) {
+    const proto::Snapshot snapshot = page.Snapshot();
+    std::vector<std::string> uuids;
+    std::vector<proto::AffineTransform> transforms;
+    for (int i = 1 + below(3); i > 0; --i) {
+      std::string uuid = any_seen();
+      if (below(4) != 0 && snapshot.alive_elements_size() > 0) {
+        uuid = snapshot.alive_elements(below(snapshot.alive_elements_size())).uuid();
+      }
+      if (std::find(uuids.begin(), uuids.end(), uuid) != uuids.end()) continue;
+      uuids.push_back(uuid);
+      transforms.push_back(transform_for(uuid, snapshot));
+    }
+    page.Transform(uuids, transforms, as_command);
+  };
+  // A rubber band over part of the view selects; one finger drags from a stroke's
+  // height, or two pinch there; then the selection is dropped and the pen is back.
+  auto edit_step = [&]() {
+    page.UseTool(proto::ToolParams::EDIT);
+    const float x0 = static_cast<float>(below(20)), y0 = static_cast<float>(below(16));
+    page.Touch({{x0, y0}}, {{44.0f + below(20), 32.0f + below(16)}});
+    const float y = stroke_heights.empty()
+                        ? 24.0f
+                        : static_cast<float>(
+                              stroke_heights[below(static_cast<int>(stroke_heights.size()))]);
+    const float dx = between(-15, 15), dy = between(-10, 10);
+    if (below(3) != 0) {
+      page.Settle();
+      const proto::Snapshot before = page.Snapshot();
+      page.Touch({{29, y}}, {{29 + dx, y + dy}});
+      page.Settle();
+      // One finger only moves: what it moved keeps its stored scales (up to a float's
+      // rounding) and its rotation (to a millionth of a radian).
+      const proto::Snapshot after = page.Snapshot();
+      for (const proto::ElementBundle& moved : after.alive_elements()) {
+        for (const proto::ElementBundle& was : before.alive_elements()) {
+          if (was.uuid() != moved.uuid()) continue;
+          const proto::AffineTransform& a = was.transform();
+          const proto::AffineTransform& b = moved.transform();
+          auto kept = [](float x, float y) {
+            return std::fabs(x - y) <= 1e-6f * std::max(std::fabs(x), std::fabs(y));
+          };
+          EXPECT_TRUE(kept(a.scale_x(), b.scale_x()) && kept(a.scale_y(), b.scale_y()) &&
+                      std::fabs(a.rotation() - b.rotation()) <= 1e-6f)
+              << "a drag of " << moved.uuid() << " by (" << dx << ", " << dy
+              << ") changed its stored scales or rotation from (" << a.scale_x() << ", "
+              << a.scale_y() << ", " << a.rotation() << ") to (" << b.scale_x() << ", "
+              << b.scale_y() << ", " << b.rotation() << ")";
+        }
+      }
+    } else {
+      const float spread = between(-6, 12);
+      page.Touch({{23, y}, {35, y}}, {{23 + dx - spread, y + dy}, {35 + dx + spread, y + dy}});
+    }
+    proto::Command deselect;
+    deselect.mutable_deselect_all();
+    page.Command(deselect);
+    page.UseTool(proto::ToolParams::LINE);
+  };
+  // An element the scene cannot draw, loaded with the document or added to it; true when
+  // loaded.
+  auto edge_element_step = [&]() {
+    const proto::ElementBundle bundle =
+        EdgeBundle("eeee-" + std::to_string(++edge_elements), below(5));
+    if (below(2) == 0) {
+      proto::Snapshot snapshot = page.Snapshot();
+      *snapshot.add_alive_elements() = bundle;
+      if (snapshot.element_state_index_size() > 0) {
+        snapshot.add_element_state_index(proto::Snapshot::ALIVE);
+      }
+      page.Load(snapshot);
+      return true;
+    }
+    proto::Command command;
+    *command.mutable_add_element()->mutable_bundle() = bundle;
+    page.Command(command);
+    return false;
+  };
+  // Whether a stroke was drawn since the last load: its first picture may differ from
+  // the one its stored form draws by a pixel (the codec's rounding).
+  bool drawn_since_load = true;
+
+  for (int step = 0; step < steps; ++step) {
+    // In a frame window (from a reload at step 10 of 20 to the comparison at step 19)
+    // no stroke is drawn.
+    const bool window = options.compare_frames && step % 20 > 10;
+    int op = seen.empty() ? 0 : below(options.transforms ? 11 : 7);
+    if (window && op <= 1) op = options.transforms ? 7 + below(4) : 2 + below(5);
+    if (options.compare_frames && step % 20 == 10) op = 6;
     SCOPED_TRACE("step " + std::to_string(step) + ", operation " + std::to_string(op));
     switch (op) {
       case 0:
       case 1:
-        page.DrawStroke(6 + below(36));
+        stroke_heights.push_back(6 + below(36));
+        page.DrawStroke(stroke_heights.back());
+        drawn_since_load = true;
         break;
       case 2:
         page.Remove(any_seen());
@@ -357,10 +664,24 @@ void RunRandomSession(uint32_t seed) {
         } else {
           page.Load(kept[below(static_cast<int>(kept.size()))]);
         }
+        drawn_since_load = false;
         if (below(2) == 0) undo_redo_run();
+        break;
+      case 7:
+      case 8:
+        transform_step(op == 7);
+        if (below(3) == 0) undo_redo_run();
+        break;
+      case 9:
+        edit_step();
+        break;
+      case 10:
+        if (edge_element_step()) drawn_since_load = false;
         break;
     }
     page.Settle();
+    // Something that keeps the loop drawing would make every later wait as long.
+    if (options.transforms) ASSERT_TRUE(page.idle()) << "the loop keeps drawing";
     for (const std::string& uuid : page.mirror().live) {
       if (std::find(seen.begin(), seen.end(), uuid) == seen.end()) seen.push_back(uuid);
     }
@@ -376,6 +697,13 @@ void RunRandomSession(uint32_t seed) {
     }
     ASSERT_EQ(page.SceneOrder(), alive);
     ASSERT_THAT(page.Misplaced(), ::testing::IsEmpty());
+    if (options.compare_frames && step % 20 == 19 && !drawn_since_load) {
+      const kxhost::Frame shown = page.Frame();
+      page.Load(page.Snapshot());
+      page.Settle();
+      ASSERT_EQ(FrameDifference(shown, page.Frame()), "")
+          << "the idle frame is not the frame after getSnapshot -> loadFromSnapshot";
+    }
   }
   for (const std::string& error : page.Errors()) {
     EXPECT_EQ(error.find("removing unmapped id"), std::string::npos) << error;
@@ -389,6 +717,18 @@ TEST(OrvInstanceEngineTest, ARandomSessionKeepsThePageEventsInBalanceWithTheDocu
     SCOPED_TRACE("seed " + std::to_string(seed));
     RunRandomSession(seed);
     if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// The same with transforms at the door's edge and edit-tool moves: the scene keeps
+// every element where a reload places it, and what it draws once idle is what a reload
+// draws.
+TEST(OrvInstanceEngineTest, ARandomSessionWithTransformsDrawsWhatAReloadDraws) {
+  // The first session drags a path stretched to 9.7e19 on one axis with the edit tool;
+  // the second compares the frame after a drag with a reload's.
+  for (uint32_t seed : {158u, 219u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    RunRandomSession(seed, 100, {true, true});
   }
 }
 
