@@ -527,6 +527,19 @@ std::string DragLines(int x0, int y0, int x1, int y1) {
   return lines + touch("end", x1, y1) + "{\"cmd\":\"frames\",\"count\":2}\n";
 }
 
+// The frames the script lines of the tests below save: "before", "after" and
+// "reloaded".
+void ReadSavedFrames(const fs::path& out, std::vector<uint8_t> frames[3]) {
+  int32_t width = 0, height = 0;
+  const char* names[3] = {"before", "after", "reloaded"};
+  for (int i = 0; i < 3; ++i) {
+    std::string error;
+    ASSERT_TRUE(ReadPngFile((out / (std::string(names[i]) + ".png")).string(), &width, &height,
+                            &frames[i], &error))
+        << names[i] << ": " << error;
+  }
+}
+
 // A filled 200 x 100 rectangle path at (100, 100), without a transform.
 ::corvane::proto::ElementBundle RectanglePath(const char* uuid, float x, float y) {
   ::corvane::proto::ElementBundle bundle = ::corvane::testing::SquareBundle(uuid, 0, 0);
@@ -618,14 +631,7 @@ TEST(ExamplesTest, APathPutBackWhereItWasIsDrawnWhereItWas) {
     const ScriptRunResult result = RunWithModule(script, out, "", &events);
     ASSERT_TRUE(result.ok()) << (result.errors.empty() ? "" : result.errors[0]);
     std::vector<uint8_t> frames[3];
-    int32_t width = 0, height = 0;
-    const char* names[3] = {"before", "after", "reloaded"};
-    for (int i = 0; i < 3; ++i) {
-      std::string error;
-      ASSERT_TRUE(ReadPngFile((out / (std::string(names[i]) + ".png")).string(), &width, &height,
-                              &frames[i], &error))
-          << names[i] << ": " << error;
-    }
+    ASSERT_NO_FATAL_FAILURE(ReadSavedFrames(out, frames));
     EXPECT_EQ(frames[1] == frames[0], c.put_back) << "the frame after the edits";
     EXPECT_TRUE(frames[2] == frames[1]) << "the frame after a reload is not the frame before it";
     // The first snapshot taken after the edits holds the loaded element byte for byte.
@@ -863,14 +869,7 @@ TEST(ExamplesTest, AStoredTransformPlacesAnElementAsItsReloadDoes) {
     const ScriptRunResult result = RunWithModule(script, out, "", &events);
     ASSERT_TRUE(result.ok()) << (result.errors.empty() ? "" : result.errors[0]);
     std::vector<uint8_t> frames[3];
-    int32_t width = 0, height = 0;
-    const char* names[3] = {"before", "after", "reloaded"};
-    for (int i = 0; i < 3; ++i) {
-      std::string error;
-      ASSERT_TRUE(ReadPngFile((out / (std::string(names[i]) + ".png")).string(), &width, &height,
-                              &frames[i], &error))
-          << names[i] << ": " << error;
-    }
+    ASSERT_NO_FATAL_FAILURE(ReadSavedFrames(out, frames));
     EXPECT_EQ(PixelsApart(frames[2], frames[1]), 0u)
         << "the frame after a reload is not the frame before it";
     if (c.before != kEither) {
