@@ -19,6 +19,8 @@
 //   BM_RemoveTopDownUndo            removeElement x n from the top down, then undo x n
 //   BM_DocumentRemoveEveryElement   Document::Remove of every element in one call
 //   BM_DocumentRemoveAll            Document::RemoveAll (a clear) of the same document
+//   BM_StackRemoveTenth             Document::Remove of a tenth of the eraser's stack
+//   BM_StackRemoveAll               Document::RemoveAll of the same stack
 //
 // Counters: `frames` drawn in the timed part, `scene` elements in the scene at its end.
 // Rows that take minutes at 100,000 on a tree whose edits grow with the square of the
@@ -347,6 +349,39 @@ EDIT_BENCHMARK(BM_AddUndoRedo);
 EDIT_BENCHMARK(BM_RemoveTopDownUndo);
 EDIT_BENCHMARK(BM_DocumentRemoveEveryElement);
 EDIT_BENCHMARK(BM_DocumentRemoveAll);
+
+// ---- Removals from a stack ----------------------------------------------------------
+// The eraser's stack of n paths over each other: the page's document removes a tenth of
+// them (every tenth of the z-order) in one call, or clears the document, and the engine
+// comes to rest with what is left.
+
+void BM_StackRemoveTenth(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  EditPage page(state, n, Layout::kStack);
+  if (!page.valid()) return;
+  std::vector<std::string> uuids;
+  for (int i = 0; i < n; i += 10) uuids.push_back(Uuid(i));
+  for (auto _ : state) {
+    page.document().Remove(uuids);
+    if (!page.RunUntilIdle(static_cast<size_t>(n) - uuids.size())) break;
+  }
+  page.Report();
+}
+
+void BM_StackRemoveAll(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  EditPage page(state, n, Layout::kStack);
+  if (!page.valid()) return;
+  for (auto _ : state) {
+    page.document().RemoveAll();
+    if (!page.RunUntilIdle(0)) break;
+  }
+  page.Report();
+}
+
+EDIT_BENCHMARK(BM_StackRemoveTenth);
+EDIT_BENCHMARK(BM_StackRemoveAll);
+// ---- End of removals from a stack ---------------------------------------------------
 
 }  // namespace
 }  // namespace corvane

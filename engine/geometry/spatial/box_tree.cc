@@ -305,6 +305,30 @@ void BoxTree::RemoveEntry(uint32_t index, int slot) {
   RemoveEntry(parent, SlotIn(parent, index));
 }
 
+void BoxTree::Renumber(std::vector<uint32_t>* old) {
+  old->clear();
+  old->reserve(size_);
+  ForEach([this](const Box&, uint32_t handle) { leaf_of_[handle] = kNone; });
+  if (root_ == kNone) return;
+  std::vector<uint32_t> stack{root_};
+  std::vector<uint32_t>().swap(leaf_of_);
+  leaf_of_.resize(size_, kNone);
+  while (!stack.empty()) {
+    const uint32_t index = stack.back();
+    stack.pop_back();
+    Node& node = nodes_[index];
+    for (int i = 0; i < node.count; ++i) {
+      if (node.level == 0) {
+        old->push_back(node.refs[i]);
+        node.refs[i] = static_cast<uint32_t>(old->size() - 1);
+        leaf_of_[node.refs[i]] = index;
+      } else {
+        stack.push_back(node.refs[i]);
+      }
+    }
+  }
+}
+
 bool BoxTree::Valid() const {
   if (root_ == kNone) return size_ == 0 && leaves_ == 0;
   size_t values = 0, leaves = 0;

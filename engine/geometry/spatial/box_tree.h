@@ -45,6 +45,10 @@ class BoxTree {
   // Takes out the value of `handle`, which must be held.
   void Remove(uint32_t handle);
   void Clear();
+  // Gives the values handles 0, 1, ... in the order ForEach (and so every query) visits
+  // them, so that what a caller keeps by handle is read in that order; `old` receives
+  // the handle each value had, by its new handle.
+  void Renumber(std::vector<uint32_t>* old);
 
   // Calls f(box, handle) for every value whose box meets `search` (edges included).
   template <typename F>

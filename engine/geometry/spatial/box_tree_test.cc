@@ -43,7 +43,7 @@ Box RandomBox(std::mt19937* rng, int kind) {
   return Box{x, y, x + 1 + 3 * unit(*rng), y + 1 + 3 * unit(*rng)};
 }
 
-// Insertions, removals and packings in random batches, with the kinds of boxes mixed in
+// Insertions, removals, packings and renumberings in random batches, with the kinds of boxes mixed in
 // different shares: every query finds exactly the boxes of a plain list that meet it,
 // and the tree stays well formed.
 TEST(BoxTreeTest, AnswersAsAPlainListThroughInsertionsRemovalsAndPacking) {
@@ -70,7 +70,7 @@ TEST(BoxTreeTest, AnswersAsAPlainListThroughInsertionsRemovalsAndPacking) {
       return handle;
     };
     for (int round = 0; round < 40; ++round) {
-      const int op = round == 0 ? 2 : static_cast<int>(unit(rng) * 3);
+      const int op = round == 0 ? 2 : static_cast<int>(unit(rng) * 4);
       const int n = 1 + static_cast<int>(unit(rng) * 400);
       if (op == 0) {
         for (int i = 0; i < n; ++i) {
@@ -92,6 +92,15 @@ TEST(BoxTreeTest, AnswersAsAPlainListThroughInsertionsRemovalsAndPacking) {
           model.erase(handle);
           free_handles.push_back(handle);
         }
+      } else if (op == 3) {
+        std::vector<uint32_t> old;
+        tree.Renumber(&old);
+        ASSERT_EQ(old.size(), model.size());
+        std::map<uint32_t, Box> renumbered;
+        for (uint32_t h = 0; h < old.size(); ++h) renumbered[h] = model.at(old[h]);
+        model.swap(renumbered);
+        next = static_cast<uint32_t>(model.size());
+        free_handles.clear();
       } else {
         for (int i = 0; i < n; ++i) {
           const uint32_t handle = new_handle();

@@ -299,6 +299,7 @@ class ElementBoundsIndex::Impl {
       }
       all.insert(all.end(), listed.begin(), listed.end());
       tree.Pack(std::move(all));
+      Renumber(layer, shape_layer);
     } else {
       for (uint32_t handle : dropped) tree.Remove(handle);
       if (listed.size() * kPackRatio >= tree.size()) {
@@ -307,11 +308,12 @@ class ElementBoundsIndex::Impl {
         tree.ForEach([&all](const TreeBox& box, uint32_t handle) { all.emplace_back(box, handle); });
         all.insert(all.end(), listed.begin(), listed.end());
         tree.Pack(std::move(all));
+        Renumber(layer, shape_layer);
       } else {
         for (const Value& v : listed) tree.Insert(v.first, v.second);
+        layer->free_handles.insert(layer->free_handles.end(), dropped.begin(), dropped.end());
       }
     }
-    layer->free_handles.insert(layer->free_handles.end(), dropped.begin(), dropped.end());
     listed.clear();
     dropped.clear();
     // A long list was a load (or a removal of many): do not hold its memory for the few
@@ -324,6 +326,22 @@ class ElementBoundsIndex::Impl {
       if (layer->entries.capacity() > 1024) std::vector<Entry>().swap(layer->entries);
       if (layer->free_handles.capacity() > 1024) std::vector<uint32_t>().swap(layer->free_handles);
     }
+  }
+
+  // After a packing (which files every listed value), the handles follow the order a
+  // query reads the tree in, so that a query over many reads the entries in order.
+  void Renumber(Layer* layer, bool shape_layer) {
+    std::vector<uint32_t> old;
+    layer->tree.Renumber(&old);
+    std::vector<Entry> entries;
+    entries.reserve(old.size());
+    for (uint32_t handle : old) {
+      entries.push_back(layer->entries[handle]);
+      Place& place = boxes.at(entries.back().id);
+      (shape_layer ? place.shape_handle : place.box_handle) = static_cast<uint32_t>(entries.size() - 1);
+    }
+    layer->entries.swap(entries);
+    layer->free_handles.clear();
   }
 
   void FileAll() {

@@ -620,7 +620,36 @@ std::vector<SceneGraph::Candidate> SceneGraph::SortedCandidates(
 
 std::vector<uint8_t> SceneGraph::ZOrderMarks(const std::vector<ElementId>& tested,
                                              const std::vector<ElementId>& enclosed) {
-  std::vector<uint8_t> marks(element_index_.size(), kUnmarked);
+  const std::vector<ElementId>& ids = element_index_.GetIds();
+  std::vector<uint8_t> marks(ids.size(), kUnmarked);
+  // Marked by serial, then read off in z-order: a look-up of each candidate's position
+  // would reach into the z-order's map once per candidate. Only while the serials in
+  // use are not far more than the elements.
+  const size_t most = 4 * ids.size() + 4096;
+  std::vector<uint8_t> by_serial;
+  bool dense = true;
+  for (const std::vector<ElementId>* list : {&tested, &enclosed}) {
+    const uint8_t mark = list == &tested ? kTested : kEnclosed;
+    for (const ElementId& id : *list) {
+      const size_t serial = id.Serial();
+      if (serial >= most) {
+        dense = false;
+        break;
+      }
+      if (serial >= by_serial.size()) {
+        by_serial.resize(std::min(most, std::max(serial + 1, 2 * by_serial.size())), kUnmarked);
+      }
+      by_serial[serial] = mark;
+    }
+    if (!dense) break;
+  }
+  if (dense) {
+    for (size_t i = 0; i < ids.size(); ++i) {
+      const size_t serial = ids[i].Serial();
+      if (serial < by_serial.size()) marks[i] = by_serial[serial];
+    }
+    return marks;
+  }
   for (const ElementId& id : tested) marks[element_index_.ZIndexOf(id)] = kTested;
   for (const ElementId& id : enclosed) marks[element_index_.ZIndexOf(id)] = kEnclosed;
   return marks;
