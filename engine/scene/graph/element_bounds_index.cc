@@ -4,9 +4,9 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
-#include <tuple>
 #include <utility>
 
 #include <boost/geometry.hpp>
@@ -200,8 +200,23 @@ TreeBox ToTreeBox(const Box& b) {
                  b.max_corner().get<1>()};
 }
 
+// Where an element is filed.
+struct Place {
+  int tier;
+  bool on_shape;
+  // Handles in the box layer and in on_shape.
+  uint32_t box_handle;
+  uint32_t shape_handle;
+  // Positions in the layers' lists, or kFiled once in the tree.
+  uint32_t box_slot;
+  uint32_t shape_slot;
+};
+
 struct Entry {
   ElementId id;
+  // The element's place (the map's values stay where they are), so that filing need not
+  // look each element up.
+  Place* place;
   // Bounds of the element's shape (see Set), for the enclosure test.
   TreeBox bounds;
   // The element may be found by the enclosure test.
@@ -239,16 +254,6 @@ class ElementBoundsIndex::Impl {
   std::array<std::array<Layer, kTiers>, 2> layers;
   // The elements whose index hits only on its shape, by their world bounds.
   Layer on_shape;
-  struct Place {
-    int tier;
-    bool on_shape;
-    // Handles in the box layer and in on_shape.
-    uint32_t box_handle;
-    uint32_t shape_handle;
-    // Positions in the layers' lists, or kFiled once in the tree.
-    uint32_t box_slot;
-    uint32_t shape_slot;
-  };
   std::unordered_map<ElementId, Place> boxes;
   std::unordered_set<ElementId> apart;
 
@@ -273,7 +278,7 @@ class ElementBoundsIndex::Impl {
     std::vector<Value>& listed = layer->listed;
     if (slot + 1 != listed.size()) {
       listed[slot] = listed.back();
-      Place& moved = boxes.at(layer->entries[listed[slot].second].id);
+      Place& moved = *layer->entries[listed[slot].second].place;
       (shape_layer ? moved.shape_slot : moved.box_slot) = slot;
     }
     listed.pop_back();
@@ -286,7 +291,7 @@ class ElementBoundsIndex::Impl {
     if (listed.empty() && dropped.empty()) return;
     Tree& tree = layer->tree;
     for (const Value& v : listed) {
-      Place& place = boxes.at(layer->entries[v.second].id);
+      Place& place = *layer->entries[v.second].place;
       (shape_layer ? place.shape_slot : place.box_slot) = kFiled;
     }
     if (!dropped.empty() && dropped.size() * kPackRatio >= tree.size()) {
@@ -337,7 +342,7 @@ class ElementBoundsIndex::Impl {
     entries.reserve(old.size());
     for (uint32_t handle : old) {
       entries.push_back(layer->entries[handle]);
-      Place& place = boxes.at(entries.back().id);
+      Place& place = *entries.back().place;
       (shape_layer ? place.shape_handle : place.box_handle) = static_cast<uint32_t>(entries.size() - 1);
     }
     layer->entries.swap(entries);
@@ -421,16 +426,16 @@ void ElementBoundsIndex::Set(ElementId id, const rect& index_bounds, const rect&
   // Both boxes hold the element's shape, as the exact test sees it: so does the part they
   // share.
   const TreeBox a = ToTreeBox(box), b = ToTreeBox(shape_box);
-  const Entry entry{id,
+  Place& place = impl_->boxes[id];
+  place = Place{fit.tier, hits_only_on_shape && fit.tier < kShapeTiers, 0, 0, kFiled, kFiled};
+  const Entry entry{id, &place,
                     TreeBox{std::max(a.min_x, b.min_x), std::max(a.min_y, b.min_y),
                             std::min(a.max_x, b.max_x), std::min(a.max_y, b.max_y)},
                     hits_when_covered && fit.tier < kEnclosureTiers, true};
-  Impl::Place place{fit.tier, hits_only_on_shape && fit.tier < kShapeTiers, 0, 0, kFiled, kFiled};
   std::tie(place.box_handle, place.box_slot) = Impl::List(&impl_->BoxLayer(place), box, entry);
   if (place.on_shape) {
     std::tie(place.shape_handle, place.shape_slot) = Impl::List(&impl_->on_shape, shape_box, entry);
   }
-  impl_->boxes.emplace(id, place);
 }
 
 void ElementBoundsIndex::SetApart(ElementId id) {
@@ -441,7 +446,7 @@ void ElementBoundsIndex::SetApart(ElementId id) {
 void ElementBoundsIndex::Remove(ElementId id) {
   auto it = impl_->boxes.find(id);
   if (it != impl_->boxes.end()) {
-    const Impl::Place place = it->second;
+    const Place place = it->second;
     impl_->boxes.erase(it);
     impl_->Drop(&impl_->BoxLayer(place), false, place.box_handle, place.box_slot);
     if (place.on_shape) impl_->Drop(&impl_->on_shape, true, place.shape_handle, place.shape_slot);
