@@ -357,23 +357,29 @@ void BM_RemoveWholeStack(benchmark::State& state) { RemoveFromStack(state, 1); }
 BENCHMARK(BM_RemoveTenthOfStack)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemoveWholeStack)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The bounds index alone: n identical boxes filed by a query, a tenth of them (spread
-// over the order they were set in) removed, and the next query.
-void BM_BoundsIndexRemoveTenthOfStack(benchmark::State& state) {
+// The bounds index alone: n identical boxes (and, for the second row, n more spread along
+// a line) filed by a query, then a tenth of the stack (spread over the order they were
+// set in) or all of it removed, and the next query.
+void RemoveFromIndexedStack(benchmark::State& state, int every, bool spread) {
   const int n = static_cast<int>(state.range(0));
-  const rect box(0, 0, 1, 1);
   const glm::mat4 identity(1.0f);
+  const rect box(0, 0, 1, 1);
+  const rect near(0.4f, 0.4f, 0.6f, 0.6f);
   std::vector<ElementId> out;
   for (auto _ : state) {
     state.PauseTiming();
     auto index = std::make_unique<ElementBoundsIndex>();
     for (int i = 0; i < n; ++i) index->Set(Id(static_cast<uint32_t>(i + 1)), box, box, identity, identity, true);
+    for (int i = 0; spread && i < n; ++i) {
+      const rect far = box.Transform(glm::translate(identity, glm::vec3(OnALine(i + 10), 0)));
+      index->Set(Id(static_cast<uint32_t>(n + i + 1)), far, far, identity, identity, true);
+    }
     out.clear();
-    index->Query(rect(0.4f, 0.4f, 0.6f, 0.6f), true, &out);
+    index->Query(near, true, &out);
     state.ResumeTiming();
-    for (int i = 0; i < n; i += 10) index->Remove(Id(static_cast<uint32_t>(i + 1)));
+    for (int i = 0; i < n; i += every) index->Remove(Id(static_cast<uint32_t>(i + 1)));
     out.clear();
-    index->Query(rect(0.4f, 0.4f, 0.6f, 0.6f), true, &out);
+    index->Query(near, true, &out);
     benchmark::DoNotOptimize(out.data());
     state.PauseTiming();
     index.reset();
@@ -381,7 +387,18 @@ void BM_BoundsIndexRemoveTenthOfStack(benchmark::State& state) {
   }
   state.counters["left"] = static_cast<double>(out.size());
 }
+void BM_BoundsIndexRemoveTenthOfStack(benchmark::State& state) {
+  RemoveFromIndexedStack(state, 10, false);
+}
+void BM_BoundsIndexRemoveStackAmongSpread(benchmark::State& state) {
+  RemoveFromIndexedStack(state, 1, true);
+}
 BENCHMARK(BM_BoundsIndexRemoveTenthOfStack)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoundsIndexRemoveStackAmongSpread)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)

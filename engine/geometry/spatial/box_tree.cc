@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "engine/util/dbg/errors.h"
 
@@ -37,6 +38,19 @@ double CenterY(const Box& b) { return (static_cast<double>(b.min_y) + b.max_y) /
 constexpr size_t kRepackFill = 4;
 // ... and holds at least this many values.
 constexpr size_t kRepackAbove = 64;
+
+// Reorders [first, last) so that each run of `step` values from `first` on comes before
+// the next by `less`: what a sort would put there, without ordering within the runs.
+template <typename It, typename Less>
+void CutInto(It first, It last, size_t step, Less less) {
+  const size_t n = static_cast<size_t>(last - first);
+  if (n <= step) return;
+  const size_t runs = (n + step - 1) / step;
+  const It middle = first + static_cast<std::ptrdiff_t>((runs / 2) * step);
+  std::nth_element(first, middle, last, less);
+  CutInto(first, middle, step, less);
+  CutInto(middle, last, step, less);
+}
 
 }  // namespace
 
@@ -118,20 +132,14 @@ void BoxTree::PackLevels(std::vector<Value> entries, uint16_t level) {
   const size_t nodes = (n + kMax - 1) / kMax;
   const size_t slices = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(nodes))));
   const size_t per_slice = slices == 0 ? n : ((nodes + slices - 1) / slices) * kMax;
-  auto by_x = [](const Value& a, const Value& b) {
-    return CenterX(a.first) < CenterX(b.first) ||
-           (CenterX(a.first) == CenterX(b.first) && a.second < b.second);
-  };
-  auto by_y = [](const Value& a, const Value& b) {
-    return CenterY(a.first) < CenterY(b.first) ||
-           (CenterY(a.first) == CenterY(b.first) && a.second < b.second);
-  };
-  if (nodes > 1) std::sort(entries.begin(), entries.end(), by_x);
+  auto by_x = [](const Value& a, const Value& b) { return CenterX(a.first) < CenterX(b.first); };
+  auto by_y = [](const Value& a, const Value& b) { return CenterY(a.first) < CenterY(b.first); };
+  if (nodes > 1) CutInto(entries.begin(), entries.end(), per_slice, by_x);
   std::vector<Value> parents;
   parents.reserve(nodes);
   for (size_t start = 0; start < n; start += per_slice) {
     const size_t end = std::min(n, start + per_slice);
-    if (nodes > 1) std::sort(entries.begin() + start, entries.begin() + end, by_y);
+    if (nodes > 1) CutInto(entries.begin() + start, entries.begin() + end, kMax, by_y);
     for (size_t first = start; first < end; first += kMax) {
       const uint32_t index = NewNode(level, kNone);
       Node& node = nodes_[index];
