@@ -353,12 +353,21 @@ EDIT_BENCHMARK(BM_DocumentRemoveAll);
 // ---- Removals from a stack ----------------------------------------------------------
 // The eraser's stack of n paths over each other: the page's document removes a tenth of
 // them (every tenth of the z-order) in one call, or clears the document, and the engine
-// comes to rest with what is left.
+// comes to rest with what is left. Before the timed part the view moves a little, so
+// that the scene has listed the view (and filed every element in its bounds index).
+
+// Moves the view one unit, and back, outside the timing.
+bool ListTheView(EditPage& page, int n) {
+  page.Command([](proto::Command* c) { *c->mutable_camera_position() = Rect(-45, -47, 55, 53); });
+  if (!page.RunUntilIdle(static_cast<size_t>(n))) return false;
+  page.ShowWhole(n, Layout::kStack);
+  return page.RunUntilIdle(static_cast<size_t>(n));
+}
 
 void BM_StackRemoveTenth(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   EditPage page(state, n, Layout::kStack);
-  if (!page.valid()) return;
+  if (!page.valid() || !ListTheView(page, n)) return;
   std::vector<std::string> uuids;
   for (int i = 0; i < n; i += 10) uuids.push_back(Uuid(i));
   for (auto _ : state) {
@@ -371,7 +380,7 @@ void BM_StackRemoveTenth(benchmark::State& state) {
 void BM_StackRemoveAll(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   EditPage page(state, n, Layout::kStack);
-  if (!page.valid()) return;
+  if (!page.valid() || !ListTheView(page, n)) return;
   for (auto _ : state) {
     page.document().RemoveAll();
     if (!page.RunUntilIdle(0)) break;

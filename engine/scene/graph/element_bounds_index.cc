@@ -509,24 +509,6 @@ ElementBoundsIndex::Enclosure ElementBoundsIndex::Enclosure::Of(const rect& regi
   return enclosure;
 }
 
-bool ElementBoundsIndex::Enclosure::Encloses(float min_x, float min_y, float max_x,
-                                             float max_y) const {
-  for (int h = 0; h < count_; ++h) {
-    bool inside = true;
-    for (const Edge& e : halves_[h].edges) {
-      // The box's corner deepest towards the edge.
-      const double x = e.a > 0 ? min_x : max_x;
-      const double y = e.b > 0 ? min_y : max_y;
-      if (!(e.a * x + e.b * y >= e.c)) {
-        inside = false;
-        break;
-      }
-    }
-    if (inside) return true;
-  }
-  return false;
-}
-
 void ElementBoundsIndex::Query(const rect& world_region, bool clear_area,
                                std::vector<ElementId>* out) const {
   Query(world_region, clear_area, nullptr, out, nullptr);

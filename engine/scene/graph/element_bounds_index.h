@@ -64,7 +64,22 @@ class ElementBoundsIndex {
     static Enclosure Of(const rect& region, const glm::mat4& transform);
     bool empty() const { return count_ == 0; }
     // True when the box lies inside one of the drawn-in halves.
-    bool Encloses(float min_x, float min_y, float max_x, float max_y) const;
+    bool Encloses(float min_x, float min_y, float max_x, float max_y) const {
+      for (int h = 0; h < count_; ++h) {
+        bool inside = true;
+        for (const Edge& e : halves_[h].edges) {
+          // The box's corner deepest towards the edge.
+          const double x = e.a > 0 ? min_x : max_x;
+          const double y = e.b > 0 ? min_y : max_y;
+          if (!(e.a * x + e.b * y >= e.c)) {
+            inside = false;
+            break;
+          }
+        }
+        if (inside) return true;
+      }
+      return false;
+    }
 
    private:
     // A point (x, y) is inside an edge when a x + b y >= c.
