@@ -20,6 +20,13 @@
 //   BM_DocumentRemoveEveryElement   Document::Remove of every element in one call
 //   BM_DocumentRemoveAll            Document::RemoveAll (a clear) of the same document
 //   BM_UndoOfRemovals               undo x n of removeElement x n (timed: the undos; see its block)
+//   BM_StackRemoveTenth             Document::Remove of a tenth of the eraser's stack
+//   BM_StackRemoveAll               Document::RemoveAll of the same stack
+//   BM_EditToolDeleteSelectionOneByOne  edit tool: rubber band around everything, then
+//                                   removeElement of every selected element, one each
+//   BM_RemoveOneByOneNothingSelected the same removals with nothing selected
+//   BM_EditToolRemove100FromSelection  edit tool: rubber band around everything, then
+//                                   removeElement of 100 selected elements, one each
 //
 // Counters: `frames` drawn in the timed part, `scene` elements in the scene at its end.
 // Rows that take minutes at 100,000 on a tree whose edits grow with the square of the
@@ -448,6 +455,48 @@ EDIT_BENCHMARK(BM_EditToolDeleteSelectionOneByOne);
 EDIT_BENCHMARK(BM_RemoveOneByOneNothingSelected);
 EDIT_BENCHMARK(BM_EditToolRemove100FromSelection);
 EDIT_BENCHMARK(BM_UndoOfRemovals);
+
+// ---- Removals from a stack ----------------------------------------------------------
+// The eraser's stack of n paths over each other: the page's document removes a tenth of
+// them (every tenth of the z-order) in one call, or clears the document, and the engine
+// comes to rest with what is left. Before the timed part the view moves a little, so
+// that the scene has listed the view (and filed every element in its bounds index).
+
+// Moves the view one unit, and back, outside the timing.
+bool ListTheView(EditPage& page, int n) {
+  page.Command([](proto::Command* c) { *c->mutable_camera_position() = Rect(-45, -47, 55, 53); });
+  if (!page.RunUntilIdle(static_cast<size_t>(n))) return false;
+  page.ShowWhole(n, Layout::kStack);
+  return page.RunUntilIdle(static_cast<size_t>(n));
+}
+
+void BM_StackRemoveTenth(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  EditPage page(state, n, Layout::kStack);
+  if (!page.valid() || !ListTheView(page, n)) return;
+  std::vector<std::string> uuids;
+  for (int i = 0; i < n; i += 10) uuids.push_back(Uuid(i));
+  for (auto _ : state) {
+    page.document().Remove(uuids);
+    if (!page.RunUntilIdle(static_cast<size_t>(n) - uuids.size())) break;
+  }
+  page.Report();
+}
+
+void BM_StackRemoveAll(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  EditPage page(state, n, Layout::kStack);
+  if (!page.valid() || !ListTheView(page, n)) return;
+  for (auto _ : state) {
+    page.document().RemoveAll();
+    if (!page.RunUntilIdle(0)) break;
+  }
+  page.Report();
+}
+
+EDIT_BENCHMARK(BM_StackRemoveTenth);
+EDIT_BENCHMARK(BM_StackRemoveAll);
+// ---- End of removals from a stack ---------------------------------------------------
 
 }  // namespace
 }  // namespace corvane

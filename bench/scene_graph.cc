@@ -4,7 +4,7 @@
 // transform batches of whole selections. Then edits whose cost must follow what they
 // touch, not the size of the scene: additions each below the one before with a query in
 // between, a chain of pending elements landing where they were placed, and a stack of
-// elements removed in one batch.
+// elements removed in one batch, or a tenth of it (the scene, and the bounds index alone).
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "engine/scene/graph/element_bounds_index.h"
 #include "engine/scene/graph/scene_graph.h"
 #include "engine/scene/types/element_index.h"
 #include "glm/gtc/matrix_transform.hpp"
@@ -321,6 +322,83 @@ void BM_RemoveStackInOneBatch(benchmark::State& state) {
       });
 }
 BENCHMARK(BM_RemoveStackInOneBatch)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+// A tenth of a stack of n elements (exactly over each other), spread over its z-order,
+// removed in one batch, and the next query where the stack is; beside it the same with
+// the whole stack (a clear).
+void RemoveFromStack(benchmark::State& state, int every) {
+  const int n = static_cast<int>(state.range(0));
+  const RegionQuery query = PointQuery();
+  std::vector<ElementId> out;
+  TimeEdits(
+      state,
+      [n, &query, &out] {
+        auto scene = std::make_unique<EditedScene>(n, [](int) { return glm::vec2(0, 0); });
+        for (int i = 0; i < n; ++i) scene->Land(i, ElementId());
+        out.clear();
+        scene->graph().ElementsInRegion(query, &out);
+        return scene;
+      },
+      [n, every, &query, &out](EditedScene* scene) {
+        std::vector<ElementId> removed;
+        for (int i = 0; i < n; i += every) removed.push_back(scene->id(i));
+        scene->graph().RemoveElements(removed, SourceDetails::FromEngine());
+        out.clear();
+        scene->graph().ElementsInRegion(query, &out);
+        benchmark::DoNotOptimize(out.data());
+      });
+}
+void BM_RemoveTenthOfStack(benchmark::State& state) { RemoveFromStack(state, 10); }
+void BM_RemoveWholeStack(benchmark::State& state) { RemoveFromStack(state, 1); }
+BENCHMARK(BM_RemoveTenthOfStack)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoveWholeStack)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The bounds index alone: n identical boxes (and, for the second row, n more spread along
+// a line) filed by a query, then a tenth of the stack (spread over the order they were
+// set in) or all of it removed, and the next query.
+void RemoveFromIndexedStack(benchmark::State& state, int every, bool spread) {
+  const int n = static_cast<int>(state.range(0));
+  const glm::mat4 identity(1.0f);
+  const rect box(0, 0, 1, 1);
+  const rect near(0.4f, 0.4f, 0.6f, 0.6f);
+  std::vector<ElementId> out;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto index = std::make_unique<ElementBoundsIndex>();
+    for (int i = 0; i < n; ++i) index->Set(Id(static_cast<uint32_t>(i + 1)), box, box, identity, identity, true);
+    for (int i = 0; spread && i < n; ++i) {
+      const rect far = box.Transform(glm::translate(identity, glm::vec3(OnALine(i + 10), 0)));
+      index->Set(Id(static_cast<uint32_t>(n + i + 1)), far, far, identity, identity, true);
+    }
+    out.clear();
+    index->Query(near, true, &out);
+    state.ResumeTiming();
+    for (int i = 0; i < n; i += every) index->Remove(Id(static_cast<uint32_t>(i + 1)));
+    out.clear();
+    index->Query(near, true, &out);
+    benchmark::DoNotOptimize(out.data());
+    state.PauseTiming();
+    index.reset();
+    state.ResumeTiming();
+  }
+  state.counters["left"] = static_cast<double>(out.size());
+}
+void BM_BoundsIndexRemoveTenthOfStack(benchmark::State& state) {
+  RemoveFromIndexedStack(state, 10, false);
+}
+void BM_BoundsIndexRemoveStackAmongSpread(benchmark::State& state) {
+  RemoveFromIndexedStack(state, 1, true);
+}
+BENCHMARK(BM_BoundsIndexRemoveTenthOfStack)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoundsIndexRemoveStackAmongSpread)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)

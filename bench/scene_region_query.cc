@@ -3,7 +3,9 @@
 // are refined by the same per-element triangle trees and put in z-order. Strokes are
 // 94-triangle ribbons about 400 units long, turned at random, spread so that the
 // density stays the same at every size. Queries: a point (a tap, 1 unit square) for the
-// top element and for every element, and a 1,000-unit square region.
+// top element and for every element, and a 1,000-unit square region. Then the listing of
+// a view that shows the whole scene, as the renderer's back starts, beside a bounds query
+// of the same view.
 //
 //   build/x86-64/scene_region_query
 //
@@ -88,6 +90,10 @@ struct Scene {
   std::vector<rect> regions;
   // The elements the bounds index hands to every query.
   size_t walked = 0;
+  // A bounds index given what the scene gives its own.
+  std::unique_ptr<ElementBoundsIndex> probe;
+  // The side of the square the elements are spread over.
+  float side = 0;
 };
 
 Box ToBox(const rect& r) {
@@ -102,14 +108,16 @@ void Finish(float side, std::mt19937* rng, Scene* scene) {
   std::vector<PeerValue> values;
   // The bounds index on its own, given what the scene gives it: a query far from every
   // element lists the elements it walks.
-  ElementBoundsIndex probe;
+  s.probe = std::make_unique<ElementBoundsIndex>();
+  ElementBoundsIndex& probe = *s.probe;
+  s.side = side;
   for (size_t i = 0; i < s.ids.size(); ++i) {
     const glm::mat4& t = s.transforms[i];
     s.inverses.push_back(glm::inverse(t));
     values.emplace_back(ToBox(s.graph->GetBounds({s.ids[i]})), static_cast<uint32_t>(i));
     const rect index_bounds = s.indices[i]->Bounds(glm::mat4(1.0f));
     probe.Set(s.ids[i], index_bounds, s.indices[i]->Bounds(t), t, s.inverses[i],
-              s.indices[i]->HitsOnlyOnShape());
+              s.indices[i]->HitsOnlyOnShape(), s.indices[i]->HitsWhenCovered());
   }
   std::vector<ElementId> walked;
   probe.Query(rect::CreateAtPoint(glm::vec2(-1e7f, -1e7f), 1, 1), true, &walked);
@@ -372,6 +380,49 @@ BENCHMARK(BM_LoadedTapAll) LOADED_SIZES;
 BENCHMARK(BM_LoadedTapAll_Peer) LOADED_SIZES;
 BENCHMARK(BM_LoadedRegion) LOADED_SIZES;
 BENCHMARK(BM_LoadedRegion_Peer) LOADED_SIZES;
+
+// ---- The start of a back: listing the view
+
+// The view the renderer's back lists when it starts: the whole scene with a margin, with
+// the visibility drawing asks for.
+RegionQuery WholeView(const Scene& s) {
+  RegionQuery query = Query(rect(-500, -500, s.side + 500, s.side + 500));
+  query.visibility = kVisibilityRenderer;
+  return query;
+}
+
+void BM_ViewListing(benchmark::State& state) {
+  Scene* s = GetScene(static_cast<int>(state.range(0)));
+  const RegionQuery query = WholeView(*s);
+  std::vector<ElementId> listed;
+  for (auto _ : state) {
+    listed.clear();
+    s->graph->ElementsInRegion(query, &listed);
+    benchmark::DoNotOptimize(listed.data());
+  }
+  state.counters["listed"] = static_cast<double>(listed.size());
+}
+
+// The bounds query of the same view, on a bounds index given what the scene's is given.
+void BM_ViewBoundsQuery(benchmark::State& state) {
+  Scene* s = GetScene(static_cast<int>(state.range(0)));
+  const RegionQuery query = WholeView(*s);
+  const rect world = ElementBoundsIndex::Grow(query.region);
+  const bool clear_area = ElementBoundsIndex::HasClearArea(query.region, world);
+  const ElementBoundsIndex::Enclosure enclosure =
+      ElementBoundsIndex::Enclosure::Of(query.region, query.transform);
+  std::vector<ElementId> found, enclosed;
+  for (auto _ : state) {
+    found.clear();
+    enclosed.clear();
+    s->probe->Query(world, clear_area, &enclosure, &found, &enclosed);
+    benchmark::DoNotOptimize(found.data());
+  }
+  state.counters["found"] = static_cast<double>(found.size() + enclosed.size());
+}
+
+BENCHMARK(BM_ViewListing) SIZES;
+BENCHMARK(BM_ViewBoundsQuery) SIZES;
 
 }  // namespace
 }  // namespace corvane

@@ -43,6 +43,9 @@ class RTree : public SpatialIndex {
   Mesh DebugMesh() override;
   // False when a triangle is degenerate or nearly so.
   bool HitsOnlyOnShape() const override { return hits_only_on_shape_; }
+  // It holds a triangle, and the first triangle a covered query meets has its corners
+  // inside one of the query's halves: the point test then answers.
+  bool HitsWhenCovered() const override { return true; }
 
   // The simplified hull (closed: the first point repeated at the end) and the
   // simplification distance used, 0 when no point was removed.

@@ -35,6 +35,11 @@ class SpatialIndex {
   // make the triangle test also answer for queries that only come near them; an index
   // that cannot tell says false.
   virtual bool HitsOnlyOnShape() const { return false; }
+  // True when Intersects answers true for every query whose corners, mapped into index
+  // space, split it into halves (lb, rb, lt) and (rb, rt, lt) one of which holds the
+  // whole of the indexed shape strictly inside: then the shape has a point, and the
+  // test finds it wherever it is covered. An index that cannot tell says false.
+  virtual bool HitsWhenCovered() const { return false; }
 };
 
 // Makes the hit-test index of each element that enters the scene.

@@ -4,26 +4,24 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
-#include <boost/function_output_iterator.hpp>
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/box.hpp>
 #include <boost/geometry/geometries/point.hpp>
-#include <boost/geometry/index/rtree.hpp>
+
+#include "engine/geometry/spatial/box_tree.h"
 
 namespace corvane {
 namespace {
 
 namespace bg = boost::geometry;
-namespace bgi = boost::geometry::index;
 
 using Point = bg::model::point<float, 2, bg::cs::cartesian>;
 using Box = bg::model::box<Point>;
-using Value = std::pair<Box, ElementId>;
-using Tree = bgi::rtree<Value, bgi::rstar<16>>;
 
 // Relative margin: orders of magnitude above the rounding of a few float matrix
 // products, far below anything that changes which elements a query meets.
@@ -53,6 +51,9 @@ constexpr TierBound kTierBounds[ElementBoundsIndex::kTiers] = {
 // query seen in index space is too thin for the exact test's answer to mean that it
 // touches the shape.
 constexpr int kShapeTiers = 3;
+// The tiers whose elements may be found by the enclosure test: their transforms move
+// the exact test's rounding, seen in the world, by at most twice (see Enclosure).
+constexpr int kEnclosureTiers = 2;
 
 // How much a tier grows the query's half extents (hx, hy): to (d hx + o hy, o hx + d hy).
 // The residual moves the query's centre c by up to e |c|; with |c| bounded by the
@@ -180,18 +181,68 @@ rect Widen(const rect& r, double by) {
 // the list is long next to the tree, else inserted one by one. Values of the tree that
 // were removed since the last query wait in a second list and leave it in one go too:
 // the tree is packed again from the values that stay when the list is long next to the
-// tree, else they are taken out one by one (taking one out of a tree visits every node
-// whose box covers it: all of them for a stack of elements over each other). Both lists
-// are settled before a query reads the tree; candidates do not depend on the shape of a
-// tree.
+// tree, else each is taken straight out of its leaf (which costs the tree's height, for
+// elements over each other as for elements apart). Both lists are settled before a query
+// reads the tree; candidates do not depend on the shape of a tree.
+//
+// A value of a layer's tree is held under a handle of that layer, which names the
+// element and its bounds for the enclosure test; a removed value's handle is given out
+// again once the value has left the tree.
 constexpr size_t kPackRatio = 4;  // Packed when listed (or dropped) * kPackRatio >= held.
 constexpr uint32_t kFiled = ~uint32_t{0};
+
+using Tree = spatial::BoxTree;
+using TreeBox = spatial::BoxTree::Box;
+using Value = spatial::BoxTree::Value;
+
+TreeBox ToTreeBox(const Box& b) {
+  return TreeBox{b.min_corner().get<0>(), b.min_corner().get<1>(), b.max_corner().get<0>(),
+                 b.max_corner().get<1>()};
+}
+
+// Where an element is filed.
+struct Place {
+  int tier;
+  bool on_shape;
+  // Handles in the box layer and in on_shape.
+  uint32_t box_handle;
+  uint32_t shape_handle;
+  // Positions in the layers' lists, or kFiled once in the tree.
+  uint32_t box_slot;
+  uint32_t shape_slot;
+};
+
+struct Entry {
+  ElementId id;
+  // The element's place (the map's values stay where they are), so that filing need not
+  // look each element up.
+  Place* place;
+  // Bounds of the element's shape (see Set), for the enclosure test.
+  TreeBox bounds;
+  // The element may be found by the enclosure test.
+  bool enclosable;
+  // False once removed, until the handle is given out again.
+  bool live;
+};
 
 struct Layer {
   Tree tree;
   std::vector<Value> listed;
-  // Values of the tree to take out, each of a different element.
-  std::vector<Value> dropped;
+  // Handles of values of the tree to take out.
+  std::vector<uint32_t> dropped;
+  std::vector<Entry> entries;  // By handle.
+  std::vector<uint32_t> free_handles;
+
+  uint32_t NewHandle(const Entry& entry) {
+    if (!free_handles.empty()) {
+      const uint32_t handle = free_handles.back();
+      free_handles.pop_back();
+      entries[handle] = entry;
+      return handle;
+    }
+    entries.push_back(entry);
+    return static_cast<uint32_t>(entries.size() - 1);
+  }
 };
 
 }  // namespace
@@ -203,73 +254,69 @@ class ElementBoundsIndex::Impl {
   std::array<std::array<Layer, kTiers>, 2> layers;
   // The elements whose index hits only on its shape, by their world bounds.
   Layer on_shape;
-  struct Place {
-    int tier;
-    Box box;
-    bool on_shape;
-    Box shape_box;
-    // Positions in the layers' lists, or kFiled once in the tree.
-    uint32_t box_slot;
-    uint32_t shape_slot;
-  };
   std::unordered_map<ElementId, Place> boxes;
   std::unordered_set<ElementId> apart;
 
   Layer& BoxLayer(const Place& place) { return layers[place.on_shape][place.tier]; }
 
-  // Lists `v` in `layer`; the position to keep in its place.
-  static uint32_t List(Layer* layer, const Value& v) {
-    layer->listed.push_back(v);
-    return static_cast<uint32_t>(layer->listed.size() - 1);
+  // Lists `box` under a new handle of `layer`; the handle and the position to keep in
+  // the element's place.
+  static std::pair<uint32_t, uint32_t> List(Layer* layer, const Box& box, const Entry& entry) {
+    const uint32_t handle = layer->NewHandle(entry);
+    layer->listed.emplace_back(ToTreeBox(box), handle);
+    return {handle, static_cast<uint32_t>(layer->listed.size() - 1)};
   }
 
-  // Takes `v`, at `slot` of the layer's list or filed, out of `layer`: at once from the
-  // list, at the next query from the tree.
-  void Drop(Layer* layer, bool shape_layer, const Value& v, uint32_t slot) {
+  // Takes the value under `handle`, at `slot` of the layer's list or filed, out of
+  // `layer`: at once from the list, at the next query from the tree.
+  void Drop(Layer* layer, bool shape_layer, uint32_t handle, uint32_t slot) {
+    layer->entries[handle].live = false;
     if (slot == kFiled) {
-      layer->dropped.push_back(v);
+      layer->dropped.push_back(handle);
       return;
     }
     std::vector<Value>& listed = layer->listed;
     if (slot + 1 != listed.size()) {
       listed[slot] = listed.back();
-      Place& moved = boxes.at(listed[slot].second);
+      Place& moved = *layer->entries[listed[slot].second].place;
       (shape_layer ? moved.shape_slot : moved.box_slot) = slot;
     }
     listed.pop_back();
+    layer->free_handles.push_back(handle);
   }
 
   void File(Layer* layer, bool shape_layer) {
     std::vector<Value>& listed = layer->listed;
-    std::vector<Value>& dropped = layer->dropped;
+    std::vector<uint32_t>& dropped = layer->dropped;
     if (listed.empty() && dropped.empty()) return;
+    Tree& tree = layer->tree;
     for (const Value& v : listed) {
-      Place& place = boxes.at(v.second);
+      Place& place = *layer->entries[v.second].place;
       (shape_layer ? place.shape_slot : place.box_slot) = kFiled;
     }
-    if (!dropped.empty() && dropped.size() * kPackRatio >= layer->tree.size()) {
-      // The tree holds one value per element, so its dropped values are known by id.
-      std::vector<uint32_t> gone;
-      gone.reserve(dropped.size());
-      for (const Value& v : dropped) gone.push_back(v.second.Word());
-      std::sort(gone.begin(), gone.end());
+    if (!dropped.empty() && dropped.size() * kPackRatio >= tree.size()) {
       std::vector<Value> all;
-      all.reserve(layer->tree.size() - dropped.size() + listed.size());
-      for (const Value& v : layer->tree) {
-        if (!std::binary_search(gone.begin(), gone.end(), v.second.Word())) all.push_back(v);
+      all.reserve(tree.size() - dropped.size() + listed.size());
+      if (dropped.size() < tree.size()) {
+        tree.ForEach([&all, layer](const TreeBox& box, uint32_t handle) {
+          if (layer->entries[handle].live) all.emplace_back(box, handle);
+        });
       }
       all.insert(all.end(), listed.begin(), listed.end());
-      layer->tree = Tree(all.begin(), all.end());
+      tree.Pack(std::move(all));
+      Renumber(layer, shape_layer);
     } else {
-      for (const Value& v : dropped) layer->tree.remove(v);
-      if (listed.size() * kPackRatio >= layer->tree.size()) {
+      for (uint32_t handle : dropped) tree.Remove(handle);
+      if (listed.size() * kPackRatio >= tree.size()) {
         std::vector<Value> all;
-        all.reserve(layer->tree.size() + listed.size());
-        all.insert(all.end(), layer->tree.begin(), layer->tree.end());
+        all.reserve(tree.size() + listed.size());
+        tree.ForEach([&all](const TreeBox& box, uint32_t handle) { all.emplace_back(box, handle); });
         all.insert(all.end(), listed.begin(), listed.end());
-        layer->tree = Tree(all.begin(), all.end());
+        tree.Pack(std::move(all));
+        Renumber(layer, shape_layer);
       } else {
-        layer->tree.insert(listed.begin(), listed.end());
+        for (const Value& v : listed) tree.Insert(v.first, v.second);
+        layer->free_handles.insert(layer->free_handles.end(), dropped.begin(), dropped.end());
       }
     }
     listed.clear();
@@ -277,7 +324,29 @@ class ElementBoundsIndex::Impl {
     // A long list was a load (or a removal of many): do not hold its memory for the few
     // that follow.
     if (listed.capacity() > 1024) std::vector<Value>().swap(listed);
-    if (dropped.capacity() > 1024) std::vector<Value>().swap(dropped);
+    if (dropped.capacity() > 1024) std::vector<uint32_t>().swap(dropped);
+    if (tree.empty()) {
+      layer->entries.clear();
+      layer->free_handles.clear();
+      if (layer->entries.capacity() > 1024) std::vector<Entry>().swap(layer->entries);
+      if (layer->free_handles.capacity() > 1024) std::vector<uint32_t>().swap(layer->free_handles);
+    }
+  }
+
+  // After a packing (which files every listed value), the handles follow the order a
+  // query reads the tree in, so that a query over many reads the entries in order.
+  void Renumber(Layer* layer, bool shape_layer) {
+    std::vector<uint32_t> old;
+    layer->tree.Renumber(&old);
+    std::vector<Entry> entries;
+    entries.reserve(old.size());
+    for (uint32_t handle : old) {
+      entries.push_back(layer->entries[handle]);
+      Place& place = *entries.back().place;
+      (shape_layer ? place.shape_handle : place.box_handle) = static_cast<uint32_t>(entries.size() - 1);
+    }
+    layer->entries.swap(entries);
+    layer->free_handles.clear();
   }
 
   void FileAll() {
@@ -335,7 +404,7 @@ bool ElementBoundsIndex::HasClearArea(const rect& region, const rect& world) {
 
 void ElementBoundsIndex::Set(ElementId id, const rect& index_bounds, const rect& world_bounds,
                              const glm::mat4& transform, const glm::mat4& inverse,
-                             bool hits_only_on_shape) {
+                             bool hits_only_on_shape, bool hits_when_covered) {
   const Fit fit = FitOf(transform, inverse, index_bounds);
   rect world = Grow(index_bounds.Transform(transform));
   rect shape = Grow(world_bounds);
@@ -353,11 +422,20 @@ void ElementBoundsIndex::Set(ElementId id, const rect& index_bounds, const rect&
     return;
   }
   Remove(id);
-  Impl::Place place{fit.tier, ToBox(world), hits_only_on_shape && fit.tier < kShapeTiers,
-                    ToBox(shape), kFiled, kFiled};
-  place.box_slot = Impl::List(&impl_->BoxLayer(place), Value(place.box, id));
-  if (place.on_shape) place.shape_slot = Impl::List(&impl_->on_shape, Value(place.shape_box, id));
-  impl_->boxes.emplace(id, place);
+  const Box box = ToBox(world), shape_box = ToBox(shape);
+  // Both boxes hold the element's shape, as the exact test sees it: so does the part they
+  // share.
+  const TreeBox a = ToTreeBox(box), b = ToTreeBox(shape_box);
+  Place& place = impl_->boxes[id];
+  place = Place{fit.tier, hits_only_on_shape && fit.tier < kShapeTiers, 0, 0, kFiled, kFiled};
+  const Entry entry{id, &place,
+                    TreeBox{std::max(a.min_x, b.min_x), std::max(a.min_y, b.min_y),
+                            std::min(a.max_x, b.max_x), std::min(a.max_y, b.max_y)},
+                    hits_when_covered && fit.tier < kEnclosureTiers, true};
+  std::tie(place.box_handle, place.box_slot) = Impl::List(&impl_->BoxLayer(place), box, entry);
+  if (place.on_shape) {
+    std::tie(place.shape_handle, place.shape_slot) = Impl::List(&impl_->on_shape, shape_box, entry);
+  }
 }
 
 void ElementBoundsIndex::SetApart(ElementId id) {
@@ -368,19 +446,77 @@ void ElementBoundsIndex::SetApart(ElementId id) {
 void ElementBoundsIndex::Remove(ElementId id) {
   auto it = impl_->boxes.find(id);
   if (it != impl_->boxes.end()) {
-    const Impl::Place place = it->second;
+    const Place place = it->second;
     impl_->boxes.erase(it);
-    impl_->Drop(&impl_->BoxLayer(place), false, Value(place.box, id), place.box_slot);
-    if (place.on_shape) {
-      impl_->Drop(&impl_->on_shape, true, Value(place.shape_box, id), place.shape_slot);
-    }
+    impl_->Drop(&impl_->BoxLayer(place), false, place.box_handle, place.box_slot);
+    if (place.on_shape) impl_->Drop(&impl_->on_shape, true, place.shape_handle, place.shape_slot);
     return;
   }
   impl_->apart.erase(id);
 }
 
+ElementBoundsIndex::Enclosure ElementBoundsIndex::Enclosure::Of(const rect& region,
+                                                                const glm::mat4& transform) {
+  Enclosure enclosure;
+  // The exact test reads the query's frame through the x and y rows of the product of the
+  // element's inverse and `transform`: with the w row exactly (0, 0, 0, 1), the element's
+  // own w row takes no part.
+  if (!KeepsPagePlane(transform) || transform[3][3] != 1.0f) return enclosure;
+  const glm::vec2 corners[4] = {region.Leftbottom(), region.Rightbottom(), region.Righttop(),
+                                region.Lefttop()};
+  double world[4][2];
+  double magnitude = 0;
+  for (int i = 0; i < 4; ++i) {
+    for (int r = 0; r < 2; ++r) {
+      const double x = transform[0][r] * static_cast<double>(corners[i].x);
+      const double y = transform[1][r] * static_cast<double>(corners[i].y);
+      const double t = transform[3][r];
+      world[i][r] = x + y + t;
+      magnitude = std::max(magnitude, std::fabs(x) + std::fabs(y) + std::fabs(t));
+    }
+  }
+  double size = 0;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < i; ++j) {
+      size = std::max(size, std::fabs(world[i][0] - world[j][0]) + std::fabs(world[i][1] - world[j][1]));
+    }
+  }
+  const double margin = kRelativeMargin * (magnitude + size);
+  if (!std::isfinite(margin)) return enclosure;
+  // The halves the exact test splits the region into: (lb, rb, lt) and (rb, rt, lt).
+  constexpr int kHalves[2][3] = {{0, 1, 3}, {1, 2, 3}};
+  for (const auto& half : kHalves) {
+    const double* p[3] = {world[half[0]], world[half[1]], world[half[2]]};
+    const double twice_area =
+        (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]);
+    if (!(twice_area != 0)) continue;
+    const double turn = twice_area > 0 ? 1 : -1;
+    Half& out = enclosure.halves_[enclosure.count_];
+    bool usable = true;
+    for (int k = 0; k < 3; ++k) {
+      const double* from = p[k];
+      const double* to = p[(k + 1) % 3];
+      const double ex = to[0] - from[0], ey = to[1] - from[1];
+      const double length = std::hypot(ex, ey);
+      if (!(length > 0)) usable = false;
+      // Well inside when the signed distance from the edge's line is at least the margin.
+      out.edges[k].a = -turn * ey / length;
+      out.edges[k].b = turn * ex / length;
+      out.edges[k].c = out.edges[k].a * from[0] + out.edges[k].b * from[1] + margin;
+    }
+    if (usable) ++enclosure.count_;
+  }
+  return enclosure;
+}
+
 void ElementBoundsIndex::Query(const rect& world_region, bool clear_area,
                                std::vector<ElementId>* out) const {
+  Query(world_region, clear_area, nullptr, out, nullptr);
+}
+
+void ElementBoundsIndex::Query(const rect& world_region, bool clear_area,
+                               const Enclosure* enclosure, std::vector<ElementId>* out,
+                               std::vector<ElementId>* enclosed) const {
   const Box region = ToBox(world_region);
   const float cx = (region.min_corner().get<0>() + region.max_corner().get<0>()) / 2;
   const float cy = (region.min_corner().get<1>() + region.max_corner().get<1>()) / 2;
@@ -388,16 +524,27 @@ void ElementBoundsIndex::Query(const rect& world_region, bool clear_area,
   const float hy = (region.max_corner().get<1>() - region.min_corner().get<1>()) / 2;
   const float reach = std::max(std::fabs(cx), std::fabs(cy)) + std::max(hx, hy);
   impl_->FileAll();
-  auto collect = [out](const Value& v) { out->push_back(v.second); };
+  if (enclosure != nullptr && enclosure->empty()) enclosure = nullptr;
+  auto query = [out, enclosure, enclosed](const Layer& layer, const Box& search) {
+    if (layer.tree.empty()) return;
+    layer.tree.Query(ToTreeBox(search), [&](const TreeBox&, uint32_t handle) {
+      const Entry& entry = layer.entries[handle];
+      const TreeBox& b = entry.bounds;
+      if (enclosure != nullptr && entry.enclosable &&
+          enclosure->Encloses(b.min_x, b.min_y, b.max_x, b.max_y)) {
+        enclosed->push_back(entry.id);
+      } else {
+        out->push_back(entry.id);
+      }
+    });
+  };
   // With a clear area, an element whose index hits only on its shape is found by its
   // world bounds alone.
-  if (clear_area && !impl_->on_shape.tree.empty()) {
-    impl_->on_shape.tree.query(bgi::intersects(region), boost::make_function_output_iterator(collect));
-  }
+  if (clear_area) query(impl_->on_shape, region);
   for (int on_shape = clear_area ? 0 : 1; on_shape >= 0; --on_shape) {
     for (int tier = 0; tier < kTiers; ++tier) {
-      const Tree& tree = impl_->layers[on_shape][tier].tree;
-      if (tree.empty()) continue;
+      const Layer& layer = impl_->layers[on_shape][tier];
+      if (layer.tree.empty()) continue;
       const Growth g = kGrowths[tier];
       const TierBound& b = kTierBounds[tier];
       const float rounding = static_cast<float>(kMappingRounding * (b.diagonal + b.off)) * reach;
@@ -405,8 +552,7 @@ void ElementBoundsIndex::Query(const rect& world_region, bool clear_area,
       const float gy = g.o * hx + g.d * hy + rounding;
       const rect grown = Grow(rect::FromSides(cx - gx, cy - gy, cx + gx, cy + gy));
       // The grown box holds the region itself: the centre form loses nothing to rounding.
-      const Box search = ToBox(rect::Join(grown, world_region));
-      tree.query(bgi::intersects(search), boost::make_function_output_iterator(collect));
+      query(layer, ToBox(rect::Join(grown, world_region)));
     }
   }
   out->insert(out->end(), impl_->apart.begin(), impl_->apart.end());

@@ -41,9 +41,58 @@ namespace corvane {
 // candidate.
 //
 // Elements set since the last query are filed into the trees by the next query, in one
-// go: a document loaded element by element builds its trees in bulk.
+// go: a document loaded element by element builds its trees in bulk. Removed elements
+// leave in one go too, each straight from its leaf, or by packing a tree again when it
+// loses many: a removal costs a logarithm of the tree's size, whatever lies over what.
+//
+// A query may also sort out the candidates it encloses (see Enclosure): an element of the
+// first two tiers whose index hits wherever it is covered, and whose boxes lie well
+// inside one of the halves the exact test splits the region into, is in the region
+// without the exact test. The margin is that of the boxes: the exact test's mapping of
+// the region's corners and its signs are rounded far below it (those tiers' transforms
+// and inverses magnify the rounding at most twice), so each point of the element's
+// shape lies strictly inside that half as the exact test computes it.
 class ElementBoundsIndex {
  public:
+  // The halves (lb, rb, lt) and (rb, rt, lt) of a rectangle region's corners mapped to
+  // the world, each drawn in by a margin: a box that lies inside one of them is enclosed.
+  class Enclosure {
+   public:
+    // Of the region `region` in the query's frame, mapped to the world by `transform`;
+    // empty (enclosing nothing) unless the transform keeps the page plane with its w row
+    // exactly (0, 0, 0, 1).
+    static Enclosure Of(const rect& region, const glm::mat4& transform);
+    bool empty() const { return count_ == 0; }
+    // True when the box lies inside one of the drawn-in halves.
+    bool Encloses(float min_x, float min_y, float max_x, float max_y) const {
+      for (int h = 0; h < count_; ++h) {
+        bool inside = true;
+        for (const Edge& e : halves_[h].edges) {
+          // The box's corner deepest towards the edge.
+          const double x = e.a > 0 ? min_x : max_x;
+          const double y = e.b > 0 ? min_y : max_y;
+          if (!(e.a * x + e.b * y >= e.c)) {
+            inside = false;
+            break;
+          }
+        }
+        if (inside) return true;
+      }
+      return false;
+    }
+
+   private:
+    // A point (x, y) is inside an edge when a x + b y >= c.
+    struct Edge {
+      double a, b, c;
+    };
+    struct Half {
+      Edge edges[3];
+    };
+    Half halves_[2];
+    int count_ = 0;
+  };
+
   // Tiers 0 (unturned), 1 (turned), then the skewed ones; kApart: a candidate of every
   // query.
   static constexpr int kTiers = 9;
@@ -57,9 +106,10 @@ class ElementBoundsIndex {
   // Records (or replaces) the element: `index_bounds` are the bounds of its index in
   // index space, `world_bounds` those of its shape in the world, `transform` maps index
   // space to the world and `inverse` is the matrix the exact test maps queries back
-  // with; `hits_only_on_shape` is its index's answer.
+  // with; `hits_only_on_shape` and `hits_when_covered` are its index's answers.
   void Set(ElementId id, const rect& index_bounds, const rect& world_bounds,
-           const glm::mat4& transform, const glm::mat4& inverse, bool hits_only_on_shape);
+           const glm::mat4& transform, const glm::mat4& inverse, bool hits_only_on_shape,
+           bool hits_when_covered = false);
   // Records the element apart: a candidate of every query.
   void SetApart(ElementId id);
   // Forgets the element; an unknown id changes nothing.
@@ -69,6 +119,10 @@ class ElementBoundsIndex {
   // particular order, each once. `clear_area`: the query's region has a clearly
   // positive area (see HasClearArea). Files the elements set since the last query.
   void Query(const rect& world_region, bool clear_area, std::vector<ElementId>* out) const;
+  // The same, with the candidates that `enclosure` (of the same query; may be null)
+  // encloses appended to `enclosed` instead.
+  void Query(const rect& world_region, bool clear_area, const Enclosure* enclosure,
+             std::vector<ElementId>* out, std::vector<ElementId>* enclosed) const;
 
   size_t size() const;
 

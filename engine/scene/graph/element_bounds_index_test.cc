@@ -7,11 +7,14 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/geometry/mesh/mesh.h"
+#include "engine/geometry/spatial/rtree.h"
+#include "engine/scene/graph/region_query.h"
 #include "engine/util/proto/serialize.h"
 #include "glm/gtc/matrix_transform.hpp"
 #include "gtest/gtest.h"
@@ -406,6 +409,204 @@ TEST(ElementBoundsIndexTest, BatchesOfRemovalsFromAStackAnswerAsTheElementsLeft)
     expect_answers(batch.what);
   }
   EXPECT_TRUE(stack.empty());
+}
+
+// An element as the index is told of it.
+struct Filed {
+  rect bounds;
+  glm::mat4 transform;
+  bool on_shape;
+};
+
+void SetAll(ElementBoundsIndex* index, const std::map<uint32_t, Filed>& elements) {
+  for (const auto& [serial, e] : elements) {
+    index->Set(ElementId(ElementId::kPoly, serial), e.bounds, e.bounds.Transform(e.transform),
+               e.transform, glm::inverse(e.transform), e.on_shape, serial % 3 != 0);
+  }
+}
+
+// A pile (one box many times over, unturned and turned) beside a spread of elements,
+// losing parts of every size in one batch, some elements set again or added in the same
+// batch: every query answers (candidates and enclosed ones alike) as an index built
+// afresh from the elements that stay.
+TEST(ElementBoundsIndexTest, PartialRemovalsFromAPileAnswerAsAnIndexBuiltFromWhatStays) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> unit(0, 1);
+  std::map<uint32_t, Filed> elements;
+  uint32_t serial = 1;
+  auto add = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      const float u = unit(rng);
+      Filed e{rect(0, 0, 2, 1), MoveTurnScale({3, 4}, 0, {1, 1}), serial % 2 == 0};
+      if (u < 0.2f) {
+        e.transform = MoveTurnScale({3, 4}, 0.6f, {1, 1});
+      } else if (u > 0.7f) {
+        e.transform = MoveTurnScale({200 * unit(rng), 200 * unit(rng)}, u > 0.9f ? u : 0,
+                                    {1 + unit(rng), 1 + unit(rng)});
+      }
+      elements[serial++] = e;
+    }
+  };
+  add(3000);
+  ElementBoundsIndex index;
+  SetAll(&index, elements);
+  const rect regions[] = {rect(2.5f, 3.5f, 5.5f, 5.5f), rect(3.2f, 4.2f, 3.3f, 4.3f),
+                          rect(-10, -10, 300, 300), rect(50, 50, 120, 90),
+                          rect::CreateAtPoint(glm::vec2(4, 4.5f), 0, 0)};
+  auto expect_answers = [&](const std::string& what) {
+    ElementBoundsIndex fresh;
+    SetAll(&fresh, elements);
+    for (const rect& region : regions) {
+      const rect grown = ElementBoundsIndex::Grow(region);
+      const bool clear_area = ElementBoundsIndex::HasClearArea(region, grown);
+      for (const glm::mat4& turn : {glm::mat4(1.0f), MoveTurnScale({0, 0}, 0.3f, {1, 1})}) {
+        const ElementBoundsIndex::Enclosure enclosure = ElementBoundsIndex::Enclosure::Of(region, turn);
+        std::vector<ElementId> got, got_enclosed, expected, expected_enclosed;
+        index.Query(grown, clear_area, &enclosure, &got, &got_enclosed);
+        fresh.Query(grown, clear_area, &enclosure, &expected, &expected_enclosed);
+        ASSERT_EQ(Sorted(got), Sorted(expected)) << what << " " << region.ToString();
+        ASSERT_EQ(Sorted(got_enclosed), Sorted(expected_enclosed)) << what << " " << region.ToString();
+      }
+    }
+    ASSERT_EQ(index.size(), elements.size()) << what;
+  };
+  expect_answers("filed");
+  const struct {
+    const char* what;
+    float share;    // Of the elements held, removed.
+    bool pile;      // Only from the pile.
+    int set_again;  // Of those removed, set again in the same batch.
+    int added;
+  } batches[] = {
+      {"one of the pile", 0, true, 0, 0},   {"a hundredth of the pile", 0.01f, true, 0, 0},
+      {"a tenth of the pile", 0.1f, true, 5, 0},  {"a tenth anywhere", 0.1f, false, 0, 30},
+      {"just under a quarter", 0.24f, true, 0, 0}, {"just over a quarter", 0.26f, false, 10, 10},
+      {"a tenth, then more added", 0.1f, true, 0, 900}, {"most", 0.6f, false, 0, 0},
+      {"a tenth of what is left", 0.1f, true, 3, 0},
+  };
+  for (const auto& batch : batches) {
+    std::vector<uint32_t> held;
+    for (const auto& [s, e] : elements) {
+      if (!batch.pile || e.transform[3][0] == 3.0f) held.push_back(s);
+    }
+    std::shuffle(held.begin(), held.end(), rng);
+    const size_t n = std::max<size_t>(1, static_cast<size_t>(batch.share * elements.size()));
+    held.resize(std::min(n, held.size()));
+    for (uint32_t s : held) index.Remove(ElementId(ElementId::kPoly, s));
+    for (int i = 0; i < batch.set_again && i < static_cast<int>(held.size()); ++i) {
+      const Filed& e = elements.at(held[i]);
+      index.Set(ElementId(ElementId::kPoly, held[i]), e.bounds, e.bounds.Transform(e.transform),
+                e.transform, glm::inverse(e.transform), e.on_shape, held[i] % 3 != 0);
+    }
+    for (size_t i = static_cast<size_t>(std::max(batch.set_again, 0)); i < held.size(); ++i) {
+      elements.erase(held[i]);
+    }
+    const uint32_t first_added = serial;
+    add(batch.added);
+    for (uint32_t s = first_added; s < serial; ++s) {
+      const Filed& e = elements.at(s);
+      index.Set(ElementId(ElementId::kPoly, s), e.bounds, e.bounds.Transform(e.transform),
+                e.transform, glm::inverse(e.transform), e.on_shape, s % 3 != 0);
+    }
+    expect_answers(batch.what);
+  }
+}
+
+// Meshes of small triangles (some of them bare points or slivers) under transforms of
+// the first two tiers, from near the origin to far from it, and query regions that are
+// view windows, turned rectangles and scaled frames, some with elements laid along the
+// diagonal that splits them: every element a query encloses is in the region as the
+// exact test answers, and every element in it is a candidate or enclosed.
+TEST(ElementBoundsIndexTest, EnclosedElementsAreInTheRegionAsTheExactTestSays) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> unit(0, 1);
+  auto mesh_near = [&](glm::vec2 at, float spread, int kind) {
+    Mesh mesh;
+    const int triangles = 1 + static_cast<int>(unit(rng) * 6);
+    for (int t = 0; t < triangles; ++t) {
+      const glm::vec2 c = at + spread * glm::vec2(unit(rng), unit(rng));
+      for (int k = 0; k < 3; ++k) {
+        glm::vec2 p = c;
+        if (kind == 1) p += 40.0f * glm::vec2(unit(rng), unit(rng));  // Triangles.
+        if (kind == 2) p += glm::vec2(30.0f * k, 30.0f * k);        // A sliver.
+        vertex v;
+        v.position = glm::clamp(p, 0.0f, kPacked);
+        mesh.idx.push_back(static_cast<uint16_t>(mesh.verts.size()));
+        mesh.verts.push_back(v);
+      }
+    }
+    return std::make_unique<spatial::RTree>(OptimizedMesh(Textured, mesh, rect(0, 0, kPacked, kPacked)));
+  };
+  const struct {
+    const char* what;
+    glm::vec2 centre;  // Of the scene and the queries.
+    float size;        // Of the scene.
+  } scenes[] = {{"near the origin", {0, 0}, 800}, {"far out", {3e5f, -2e5f}, 800},
+                {"small", {1, 1}, 0.02f}};
+  size_t enclosed_total = 0;
+  for (const auto& scene : scenes) {
+    for (int round = 0; round < 6; ++round) {
+      const float turn = round % 3 == 0 ? 0.0f : 6.3f * unit(rng);
+      const glm::vec2 half = scene.size * glm::vec2(0.2f + 0.3f * unit(rng), 0.2f + 0.3f * unit(rng));
+      RegionQuery query;
+      query.region = rect(-half, half);
+      query.transform = MoveTurnScale(scene.centre, turn, round % 2 == 0 ? glm::vec2(1, 1)
+                                                                           : glm::vec2(2, 0.5f));
+      if (round == 0) {
+        query.region = rect(scene.centre - half, scene.centre + half);
+        query.transform = glm::mat4(1.0f);
+      }
+      const glm::vec2 lt = glm::vec2(query.transform * glm::vec4(query.region.Lefttop(), 0, 1));
+      const glm::vec2 rb = glm::vec2(query.transform * glm::vec4(query.region.Rightbottom(), 0, 1));
+      std::vector<std::unique_ptr<spatial::RTree>> trees;
+      std::vector<glm::mat4> transforms;
+      ElementBoundsIndex index;
+      for (int i = 0; i < 300; ++i) {
+        const int kind = static_cast<int>(unit(rng) * 3);
+        const float size = scene.size * (i % 2 == 0 ? 0.001f : 0.03f) * (0.1f + unit(rng));
+        glm::vec2 at = scene.centre + scene.size * (glm::vec2(unit(rng), unit(rng)) - 0.5f);
+        // A third along the diagonal, a little to one side or the other.
+        if (i % 3 == 0) {
+          const glm::vec2 d = lt - rb;
+          const glm::vec2 normal = glm::normalize(glm::vec2(-d.y, d.x));
+          at = rb + unit(rng) * d + normal * (unit(rng) - 0.5f) * 4e-3f * scene.size;
+        }
+        const float scale = size / kPacked;
+        const glm::vec2 stretch(unit(rng) < 0.2f ? -scale : scale, scale * (0.5f + unit(rng)));
+        const glm::mat4 m = MoveTurnScale(at, i % 4 == 0 ? 0.0f : 6.3f * unit(rng), stretch);
+        trees.push_back(mesh_near(glm::vec2(0, 0), kPacked * unit(rng), kind));
+        transforms.push_back(m);
+        const ElementId id(ElementId::kPoly, static_cast<uint32_t>(i + 1));
+        index.Set(id, trees.back()->Bounds(glm::mat4(1.0f)), trees.back()->Bounds(m), m,
+                  glm::inverse(m), trees.back()->HitsOnlyOnShape(), trees.back()->HitsWhenCovered());
+      }
+      const rect world = ElementBoundsIndex::Grow(query.region.Transform(query.transform));
+      const ElementBoundsIndex::Enclosure enclosure =
+          ElementBoundsIndex::Enclosure::Of(query.region, query.transform);
+      std::vector<ElementId> tested, enclosed;
+      index.Query(world, ElementBoundsIndex::HasClearArea(query.region, world), &enclosure,
+                  &tested, &enclosed);
+      const std::string what = std::string(scene.what) + ", round " + std::to_string(round);
+      for (const ElementId& id : enclosed) {
+        const size_t i = id.Serial() - 1;
+        EXPECT_TRUE(trees[i]->Intersects(query.region, glm::inverse(transforms[i]) * query.transform))
+            << what << ": element " << i << Describe(transforms[i]);
+      }
+      std::vector<ElementId> found = tested;
+      found.insert(found.end(), enclosed.begin(), enclosed.end());
+      found = Sorted(found);
+      for (size_t i = 0; i < trees.size(); ++i) {
+        const ElementId id(ElementId::kPoly, static_cast<uint32_t>(i + 1));
+        if (!trees[i]->Intersects(query.region, glm::inverse(transforms[i]) * query.transform)) continue;
+        EXPECT_TRUE(std::binary_search(found.begin(), found.end(), id,
+                                       [](ElementId a, ElementId b) { return a.Word() < b.Word(); }))
+            << what << ": element " << i;
+      }
+      enclosed_total += enclosed.size();
+    }
+  }
+  // The test means something: most elements within the windows are enclosed.
+  EXPECT_GT(enclosed_total, 500u);
 }
 
 }  // namespace

@@ -768,10 +768,11 @@ void SceneGraph::UpdateBoundsIndex(ElementId id) {
   const glm::mat4& transform = element_transforms_.Transform(id);
   const rect index_bounds = index->Bounds(glm::mat4(1.0f));
   bounds_index_.Set(id, index_bounds, index->Bounds(transform), transform, *inverse,
-                    index->HitsOnlyOnShape());
+                    index->HitsOnlyOnShape(), index->HitsWhenCovered());
 }
 
-bool SceneGraph::IndexedCandidates(const RegionQuery& query, std::vector<ElementId>* out) {
+bool SceneGraph::IndexedCandidates(const RegionQuery& query, std::vector<ElementId>* out,
+                                   std::vector<ElementId>* enclosed) {
   // A query frame that leaves the page plane, or a region that is not finite: every
   // element is tested.
   if (!ElementBoundsIndex::KeepsPagePlane(query.transform)) return false;
@@ -780,7 +781,14 @@ bool SceneGraph::IndexedCandidates(const RegionQuery& query, std::vector<Element
       !std::isfinite(world.Top()) || !std::isfinite(world.Bottom())) {
     return false;
   }
-  bounds_index_.Query(world, ElementBoundsIndex::HasClearArea(query.region, world), out);
+  const bool clear_area = ElementBoundsIndex::HasClearArea(query.region, world);
+  if (enclosed == nullptr) {
+    bounds_index_.Query(world, clear_area, out);
+    return true;
+  }
+  const ElementBoundsIndex::Enclosure enclosure =
+      ElementBoundsIndex::Enclosure::Of(query.region, query.transform);
+  bounds_index_.Query(world, clear_area, &enclosure, out, enclosed);
   return true;
 }
 
@@ -789,58 +797,103 @@ bool SceneGraph::FewCandidates(size_t candidates) const {
   return candidates <= element_index_.size() / 4 + 16;
 }
 
-void SceneGraph::SortByZOrder(std::vector<ElementId>* ids) {
-  element_index_.SortByZIndex(ids);
+std::vector<SceneGraph::Candidate> SceneGraph::SortedCandidates(
+    const std::vector<ElementId>& tested, const std::vector<ElementId>& enclosed) const {
+  std::vector<Candidate> sorted;
+  sorted.reserve(tested.size() + enclosed.size());
+  for (const ElementId& id : tested) sorted.push_back(Candidate{element_index_.Label(id), id, false});
+  for (const ElementId& id : enclosed) sorted.push_back(Candidate{element_index_.Label(id), id, true});
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Candidate& a, const Candidate& b) { return a.label < b.label; });
+  return sorted;
 }
 
-std::vector<bool> SceneGraph::ZOrderMarks(const std::vector<ElementId>& ids) {
-  return element_index_.OrderMarks(ids);
+std::vector<uint8_t> SceneGraph::ZOrderMarks(const std::vector<ElementId>& tested,
+                                             const std::vector<ElementId>& enclosed) {
+  const std::vector<ElementId>& ids = element_index_.GetIds();
+  std::vector<uint8_t> marks(ids.size(), kUnmarked);
+  // Marked by serial, then read off in z-order: a look-up of each candidate's position
+  // would reach into the z-order's map once per candidate. Only while the serials in
+  // use are not far more than the elements.
+  const size_t most = 4 * ids.size() + 4096;
+  std::vector<uint8_t> by_serial;
+  bool dense = true;
+  for (const std::vector<ElementId>* list : {&tested, &enclosed}) {
+    const uint8_t mark = list == &tested ? kTested : kEnclosed;
+    for (const ElementId& id : *list) {
+      const size_t serial = id.Serial();
+      if (serial >= most) {
+        dense = false;
+        break;
+      }
+      if (serial >= by_serial.size()) {
+        by_serial.resize(std::min(most, std::max(serial + 1, 2 * by_serial.size())), kUnmarked);
+      }
+      by_serial[serial] = mark;
+    }
+    if (!dense) break;
+  }
+  if (dense) {
+    for (size_t i = 0; i < ids.size(); ++i) {
+      const size_t serial = ids[i].Serial();
+      if (serial < by_serial.size()) marks[i] = by_serial[serial];
+    }
+    return marks;
+  }
+  for (const ElementId& id : tested) marks[element_index_.ZIndexOf(id)] = kTested;
+  for (const ElementId& id : enclosed) marks[element_index_.ZIndexOf(id)] = kEnclosed;
+  return marks;
 }
 
 void SceneGraph::ElementsInRegion(const RegionQuery& query, std::vector<ElementId>* out) {
-  std::vector<ElementId> candidates;
-  const bool indexed = IndexedCandidates(query, &candidates);
-  if (indexed && !query.filter && FewCandidates(candidates.size())) {
-    SortByZOrder(&candidates);
-    for (const ElementId& id : candidates) {
-      if (IsElementInRegion(id, query)) out->push_back(id);
+  // The candidates the bounds index finds enclosed are in the region; the others are
+  // tested exactly.
+  std::vector<ElementId> candidates, enclosed;
+  const bool indexed = IndexedCandidates(query, &candidates, &enclosed);
+  if (indexed && !query.filter && FewCandidates(candidates.size() + enclosed.size())) {
+    for (const Candidate& c : SortedCandidates(candidates, enclosed)) {
+      if (!IsElementVisible(c.id, query.visibility)) continue;
+      if (c.enclosed || RegionTouchesElement(c.id, query)) out->push_back(c.id);
     }
     return;
   }
   // Every element in z-order. A filter hears every element whose visibility matched,
   // as the region test promises; the bounds index then only spares exact tests.
-  const std::vector<bool> marks = indexed ? ZOrderMarks(candidates) : std::vector<bool>();
+  const std::vector<uint8_t> marks =
+      indexed ? ZOrderMarks(candidates, enclosed) : std::vector<uint8_t>();
   const std::vector<ElementId>& ids = element_index_.GetIds();
   for (size_t i = 0; i < ids.size(); ++i) {
     const ElementId id = ids[i];
     if (!IsElementVisible(id, query.visibility)) continue;
     if (query.filter && !query.filter(id)) continue;
-    if (indexed && !marks[i]) continue;
-    if (RegionTouchesElement(id, query)) out->push_back(id);
+    if (indexed && marks[i] == kUnmarked) continue;
+    if ((indexed && marks[i] == kEnclosed) || RegionTouchesElement(id, query)) out->push_back(id);
   }
 }
 
 bool SceneGraph::TopElementInRegion(const RegionQuery& query, ElementId* out) {
-  std::vector<ElementId> candidates;
-  const bool indexed = IndexedCandidates(query, &candidates);
-  if (indexed && !query.filter && FewCandidates(candidates.size())) {
-    SortByZOrder(&candidates);
-    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
-      if (IsElementInRegion(*it, query)) {
-        *out = *it;
+  std::vector<ElementId> candidates, enclosed;
+  const bool indexed = IndexedCandidates(query, &candidates, &enclosed);
+  if (indexed && !query.filter && FewCandidates(candidates.size() + enclosed.size())) {
+    const std::vector<Candidate> sorted = SortedCandidates(candidates, enclosed);
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+      if (!IsElementVisible(it->id, query.visibility)) continue;
+      if (it->enclosed || RegionTouchesElement(it->id, query)) {
+        *out = it->id;
         return true;
       }
     }
     return false;
   }
-  const std::vector<bool> marks = indexed ? ZOrderMarks(candidates) : std::vector<bool>();
+  const std::vector<uint8_t> marks =
+      indexed ? ZOrderMarks(candidates, enclosed) : std::vector<uint8_t>();
   const std::vector<ElementId>& ids = element_index_.GetIds();
   for (size_t i = ids.size(); i-- > 0;) {
     const ElementId id = ids[i];
     if (!IsElementVisible(id, query.visibility)) continue;
     if (query.filter && !query.filter(id)) continue;
-    if (indexed && !marks[i]) continue;
-    if (RegionTouchesElement(id, query)) {
+    if (indexed && marks[i] == kUnmarked) continue;
+    if ((indexed && marks[i] == kEnclosed) || RegionTouchesElement(id, query)) {
       *out = id;
       return true;
     }

@@ -333,14 +333,26 @@ class SceneGraph {
   // Records the current world bounds of an element in the scene in bounds_index_.
   void UpdateBoundsIndex(ElementId id);
   // Appends the candidates of `query` from the bounds index, in no order; false when
-  // the index cannot answer this query.
-  bool IndexedCandidates(const RegionQuery& query, std::vector<ElementId>* out);
+  // the index cannot answer this query. With `enclosed`, the candidates that the region
+  // encloses, which are in it, go there instead of to `out`.
+  bool IndexedCandidates(const RegionQuery& query, std::vector<ElementId>* out,
+                         std::vector<ElementId>* enclosed = nullptr);
   // True when sorting this many candidates beats walking the whole z-order.
   bool FewCandidates(size_t candidates) const;
-  // Sorts ids of the scene bottom first.
-  void SortByZOrder(std::vector<ElementId>* ids);
-  // Entry i tells whether the id at z-order position i is among `ids`.
-  std::vector<bool> ZOrderMarks(const std::vector<ElementId>& ids);
+  // A candidate of a region query, and whether the region encloses it.
+  struct Candidate {
+    uint64_t label;
+    ElementId id;
+    bool enclosed;
+  };
+  // The candidates to test and those enclosed, bottom first.
+  std::vector<Candidate> SortedCandidates(const std::vector<ElementId>& tested,
+                                          const std::vector<ElementId>& enclosed) const;
+  // Entry i tells whether the id at z-order position i is among `tested`, `enclosed` or
+  // neither.
+  enum Mark : uint8_t { kUnmarked, kTested, kEnclosed };
+  std::vector<uint8_t> ZOrderMarks(const std::vector<ElementId>& tested,
+                                   const std::vector<ElementId>& enclosed);
   // The exact test of the region against the element's spatial index, without the
   // visibility and filter steps.
   bool RegionTouchesElement(ElementId id, const RegionQuery& query) const;

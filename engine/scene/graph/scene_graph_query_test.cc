@@ -1,8 +1,10 @@
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "engine/geometry/spatial/rtree.h"
 #include "engine/scene/graph/scene_graph.h"
 #include "test_support/scene_graph_fixture.h"
 #include "gtest/gtest.h"
@@ -128,6 +130,133 @@ TEST_F(SceneGraphQueryTest, RotatedElementIsHitThroughItsInverseTransform) {
   }
   EXPECT_NEAR(graph_->GetBounds({bar}).Width(), 1.0f, 1e-5f);
   EXPECT_NEAR(graph_->GetBounds({bar}).Height(), 10.0f, 1e-5f);
+}
+
+// A scene of stroke-like elements with triangle indices (unturned, turned, mirrored,
+// skewed, out of the page plane, without a shape, some hidden), some put below others,
+// some moved or removed between listings: each listing (view windows, turned and scaled
+// frames, small regions, with each visibility and with a filter) and each topmost
+// element equal what the exact test of every element in z-order gives.
+TEST_F(SceneGraphQueryTest, ListingsByBoundsEqualTheExactListing) {
+  std::mt19937 rng(21);
+  std::uniform_real_distribution<float> unit(0, 1);
+  constexpr float kPacked = 4095;
+  auto stroke_index = [&](int kind) {
+    Mesh mesh;
+    glm::vec2 at(kPacked * unit(rng) * 0.8f, kPacked * unit(rng) * 0.8f);
+    const int triangles = 1 + static_cast<int>(unit(rng) * 8);
+    for (int t = 0; t < triangles; ++t) {
+      const glm::vec2 step(200 * unit(rng), 200 * unit(rng));
+      for (int k = 0; k < 3; ++k) {
+        vertex v;
+        v.position = glm::clamp(at + (kind == 0 ? glm::vec2(0, 0) : step * float(k)) +
+                                    (kind == 2 ? glm::vec2(300 * unit(rng), 300 * unit(rng))
+                                               : glm::vec2(0, 0)),
+                                0.0f, kPacked);
+        mesh.idx.push_back(static_cast<uint16_t>(mesh.verts.size()));
+        mesh.verts.push_back(v);
+      }
+      at = glm::clamp(at + step, 0.0f, kPacked);
+    }
+    return std::make_shared<spatial::RTree>(
+        OptimizedMesh(Textured, mesh, rect(0, 0, kPacked, kPacked)));
+  };
+  auto place = [&](int i) {
+    const glm::vec2 at(1000 * unit(rng) - 500, 800 * unit(rng) - 400);
+    const float size = (i % 5 == 0 ? 200.0f : 20.0f) * (0.05f + unit(rng)) / kPacked;
+    glm::mat4 m = glm::scale(
+        glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(at, 0)),
+                    i % 3 == 0 ? 0.0f : 6.3f * unit(rng), glm::vec3(0, 0, 1)),
+        glm::vec3(i % 7 == 0 ? -size : size, size * (0.5f + unit(rng)), 1));
+    if (i % 11 == 0) m[1][0] = 3 * m[0][0];  // Skewed.
+    if (i % 29 == 0) m[0][3] = 1e-4f;        // Out of the page plane.
+    return m;
+  };
+  std::vector<ElementId> ids;
+  int serial = 0;
+  auto add = [&] {
+    const int i = serial++;
+    const std::string uuid = "e" + std::to_string(i);
+    const ElementId id = Reserve(uuid);
+    const ElementId below = !ids.empty() && i % 4 == 0 ? ids[rng() % ids.size()] : ElementId();
+    if (i % 23 == 0) {
+      graph_->AddShapeless(id, place(i), testing::MakeSerialized(uuid, id), below);
+    } else {
+      AddReserved(id, uuid, rect(0, 0, 1, 1), place(i), below);
+      graph_->SetSpatialIndex(id, stroke_index(i % 3));
+    }
+    ids.push_back(id);
+    if (i % 13 == 0) graph_->SetElementVisibility(id, kVisibilityNone);
+    if (i % 17 == 0) graph_->SetElementVisibility(id, kVisibilityManipulated);
+  };
+  for (int i = 0; i < 600; ++i) add();
+
+  auto queries = [&] {
+    std::vector<std::pair<std::string, RegionQuery>> out;
+    Camera camera;
+    out.emplace_back("view window", RegionQuery::ViewWindow(camera));
+    RegionQuery window;
+    window.region = rect(-300 + 100 * unit(rng), -200, 250, 100 + 100 * unit(rng));
+    out.emplace_back("part of the scene", window);
+    RegionQuery turned = window;
+    turned.region = rect(-200, -100, 200, 100);
+    turned.transform = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(40, -30, 0)),
+                                   6.3f * unit(rng), glm::vec3(0, 0, 1));
+    out.emplace_back("turned", turned);
+    RegionQuery scaled = window;
+    scaled.region = rect(-2, -1, 3, 2);
+    scaled.transform = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(-50, 20, 0)),
+                                  glm::vec3(90, -110, 1));
+    out.emplace_back("scaled and mirrored", scaled);
+    out.emplace_back("small", RegionQuery::Around(glm::vec2(200 * unit(rng), 100 * unit(rng)), 30));
+    out.emplace_back("point", PointQuery(glm::vec2(100 * unit(rng), 100 * unit(rng))));
+    out.emplace_back("along a segment", RegionQuery::AlongSegment(glm::vec2(-400, -300),
+                                                                   glm::vec2(300, 350), 60));
+    return out;
+  };
+  auto expect_exact = [&](const std::string& when) {
+    for (auto [name, query] : queries()) {
+      for (ElementVisibility visibility : {kVisibilityAll, kVisibilityRenderer}) {
+        for (bool filtered : {false, true}) {
+          query.visibility = visibility;
+          query.filter = nullptr;
+          if (filtered) query.filter = [](ElementId id) { return id.Serial() % 5 != 1; };
+          std::vector<ElementId> exact;
+          for (const ElementId& id : Ids(kVisibilityAll)) {
+            if (graph_->IsElementInRegion(id, query)) exact.push_back(id);
+          }
+          const std::string what = when + ", " + name + ", visibility " +
+                                   std::to_string(visibility) + (filtered ? ", filtered" : "");
+          std::vector<ElementId> listed;
+          graph_->ElementsInRegion(query, &listed);
+          ASSERT_EQ(listed, exact) << what;
+          ElementId top;
+          const bool found = graph_->TopElementInRegion(query, &top);
+          ASSERT_EQ(found, !exact.empty()) << what;
+          if (found) ASSERT_EQ(top, exact.back()) << what;
+        }
+      }
+    }
+  };
+  expect_exact("loaded");
+  for (int round = 0; round < 4; ++round) {
+    std::vector<ElementId> moved, gone;
+    std::vector<glm::mat4> matrices;
+    for (const ElementId& id : ids) {
+      if (!graph_->IsElementInScene(id)) continue;
+      const float u = unit(rng);
+      if (u < 0.1f) {
+        moved.push_back(id);
+        matrices.push_back(place(static_cast<int>(id.Serial())));
+      } else if (u < 0.15f) {
+        gone.push_back(id);
+      }
+    }
+    graph_->TransformElements(moved, matrices, SourceDetails::FromEngine());
+    graph_->RemoveElements(gone, SourceDetails::FromEngine());
+    for (int i = 0; i < 40; ++i) add();
+    expect_exact("round " + std::to_string(round));
+  }
 }
 
 TEST_F(SceneGraphQueryTest, CoverageIsTheShareOfTheViewWidth) {
