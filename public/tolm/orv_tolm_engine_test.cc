@@ -681,7 +681,7 @@ void RunRandomSession(uint32_t seed, int steps = 120, SessionOptions options = {
     }
     page.Settle();
     // Something that keeps the loop drawing would make every later wait as long.
-    if (options.transforms) ASSERT_TRUE(page.idle()) << "the loop keeps drawing";
+    ASSERT_TRUE(page.idle()) << "the loop keeps drawing";
     for (const std::string& uuid : page.mirror().live) {
       if (std::find(seen.begin(), seen.end(), uuid) == seen.end()) seen.push_back(uuid);
     }

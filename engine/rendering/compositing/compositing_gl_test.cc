@@ -286,6 +286,67 @@ TEST_F(TripleBufferedGlTest, ElementRemovedWhileBothNewAndListedLeavesThePicture
   EXPECT_EQ(Pixel(55, 55), kGreenPx);
 }
 
+// A finished back lets its update lock go once nothing is left for it to draw, also when
+// what landed since left again before the next update, or cannot be drawn, and whether
+// the back was finished in an earlier frame or is finished in this one; the picture is
+// then the finished back's.
+TEST_F(TripleBufferedGlTest, TheLockGoesWhenWhatLandedLeavesOrCannotBeDrawn) {
+  struct Case {
+    const char* name;
+    bool undrawable;  // Else it leaves before the next update.
+    bool back_in_progress;
+  };
+  const Case cases[] = {
+      {"left again, back finished", false, false},
+      {"left again, back in progress", false, true},
+      {"undrawable, back finished", true, false},
+      {"undrawable, back in progress", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    graph_->RemoveElements(renderer_->back_ids(), SourceDetails::FromHost(0));
+    for (int f = 0; f < 10 && UpdateLockHeld(); ++f) Frame(camera_);
+    const ElementId red = AddRect(std::string("red ") + c.name, rect(0, 0, 20, 20), kRed);
+    for (int f = 0; f < 10 && UpdateLockHeld(); ++f) Frame(camera_);
+    ASSERT_FALSE(UpdateLockHeld());
+    if (c.back_in_progress) {
+      for (int i = 0; i < 40; ++i) {
+        const float y = static_cast<float>(i % 10);
+        AddRect(std::string("l") + std::to_string(i) + c.name, rect(30, y, 32, y + 2), kGreen);
+      }
+      renderer_->Invalidate();
+      Frame(camera_, -1.0);
+      ASSERT_FALSE(renderer_->back_complete());
+    }
+    ElementId landed;
+    if (c.undrawable) {
+      // In view, with a shape, but with no mesh to draw at its level of detail.
+      const std::string uuid = std::string("bare ") + c.name;
+      landed = Reserve(uuid);
+      auto line = std::make_unique<ProcessedLine>(landed);
+      line->meshes.push_back(nullptr);
+      line->maxCoveragePercentages.push_back(1.0f);
+      factory_->SetShape(landed, rect(40, 40, 50, 50).Transform(glm::inverse(line->transform)));
+      graph_->AddStroke(std::move(line), testing::MakeSerialized(uuid, landed), ElementId());
+      EXPECT_TRUE(graph_->IsElementInRegion(landed, RegionQuery::ViewWindow(camera_)));
+    } else {
+      landed = AddRect(std::string("blue ") + c.name, rect(40, 40, 50, 50), kBlue);
+      graph_->RemoveElements(landed, SourceDetails::FromHost(0));
+    }
+    int frames = 0;
+    while (frames < 50 && (UpdateLockHeld() || frames == 0)) {
+      Frame(camera_, c.back_in_progress ? -1.0 : 1.0);
+      ++frames;
+    }
+    EXPECT_FALSE(UpdateLockHeld()) << "after " << frames << " frames";
+    EXPECT_TRUE(renderer_->back_complete());
+    EXPECT_EQ(frame_state_->GetMinFramerate(), 0u);
+    EXPECT_EQ(Pixel(10, 10), kRedPx);
+    EXPECT_EQ(Pixel(45, 45), kNone);
+    if (c.back_in_progress) EXPECT_EQ(Pixel(31, 5), kGreenPx) << "the finished back";
+  }
+}
+
 TEST_F(TripleBufferedGlTest, MovingACompositedElementRedrawsTheBack) {
   const ElementId red = AddRect("red", rect(0, 0, 20, 20), kRed);
   Frame(camera_);

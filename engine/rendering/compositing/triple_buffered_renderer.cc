@@ -159,11 +159,13 @@ void TripleBufferedRenderer::UpdateBackBuffer(double time, const Deadline& deadl
     }
   }
   draw_timer_.Resume();
-  const bool drew = DrawToBack(time, deadline, camera);
+  if (DrawToBack(time, deadline, camera)) back_uncopied_ = true;
   draw_timer_.Pause();
-  if ((drew || !front_valid_ || front_stale_) && new_elements_.empty() && back_complete()) {
+  const bool finished = new_elements_.empty() && back_complete();
+  if (finished && (back_uncopied_ || !front_valid_ || front_stale_)) {
     SLOG(kLogRendering, "tiled renderer completed back, resolving...");
     double_buffer_.BlitBackToFront();
+    back_uncopied_ = false;
     front_valid_ = true;
     front_shown_ = true;
     front_stale_ = false;
@@ -175,6 +177,9 @@ void TripleBufferedRenderer::UpdateBackBuffer(double time, const Deadline& deadl
     draw_timer_.Reset();
   } else {
     DrawUnshownToFront(camera);
+    // The front shows the finished back and nothing is left to draw (what landed since
+    // left again, or has nothing to draw): no more frames are needed for it.
+    if (finished && window == double_buffer_.BackWorldBounds()) update_lock_.reset();
   }
 }
 

@@ -52,6 +52,8 @@ class ViewOverlapFilter {
 // elements into the front would cost at least, so that a nearly finished back takes them
 // in instead. So an element landing is drawn a bounded number of times however many
 // frames the back takes, and the picture once it has landed is the finished back's.
+// Once the front shows the finished back for the view and nothing landed is left to draw
+// (whatever left again, or has no mesh to draw), the renderer asks for no more frames.
 // Main (GL) thread only.
 class TripleBufferedRenderer : public SceneGraphRenderer, public SceneGraphListener {
  public:
@@ -116,6 +118,8 @@ class TripleBufferedRenderer : public SceneGraphRenderer, public SceneGraphListe
   RegionQuery back_query_;
   double back_start_time_ = 0;
   bool back_started_ = false;
+  // The back was drawn into since it was last copied to the front.
+  bool back_uncopied_ = false;
   // A finished back was copied to the front (and nothing has discarded it since).
   bool front_valid_ = false;
   // The front holds a picture to show: a finished back or, before the first one, the
