@@ -2,7 +2,7 @@
 // (Mesa llvmpipe through EGL): the cost of one frame (update within a 1/60 s budget,
 // then the draw), the worst frame seen and how many frames a still view needs to
 // converge; exporting a 2,048 x 2,048 picture of the same page; and the start of a back
-// with 1,000, 10,000 and 100,000 strokes in view.
+// with 1,000, 10,000 and 100,000 strokes in view, beside the listing of that view alone.
 
 #include <algorithm>
 #include <memory>
@@ -138,10 +138,28 @@ void BM_TripleBufferedBackStart(benchmark::State& state) {
   state.counters["listed"] = static_cast<double>(renderer.back_ids().size());
 }
 
+// What a back start is measured against: listing the same view from the scene alone.
+void BM_ViewListing(benchmark::State& state) {
+  testing::ScopedGlContext context(kSize, kSize);
+  Page page(static_cast<int>(state.range(0)));
+  RegionQuery query;
+  query.region = rect(0, 0, kPage, kPage);
+  query.visibility = kVisibilityRenderer;
+  std::vector<ElementId> ids;
+  page.graph->ElementsInRegion(query, &ids);
+  for (auto _ : state) {
+    ids.clear();
+    page.graph->ElementsInRegion(query, &ids);
+    benchmark::DoNotOptimize(ids.data());
+  }
+  state.counters["listed"] = static_cast<double>(ids.size());
+}
+
 BENCHMARK(BM_TripleBufferedPanFrame)->Unit(benchmark::kMillisecond)->Iterations(120);
 BENCHMARK(BM_ExportPage2048)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TripleBufferedBackStart)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(
     benchmark::kMicrosecond);
+BENCHMARK(BM_ViewListing)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace corvane

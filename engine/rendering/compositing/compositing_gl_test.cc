@@ -358,6 +358,26 @@ TEST_F(TripleBufferedGlTest, MovingACompositedElementRedrawsTheBack) {
   EXPECT_EQ(Pixel(40, 40), kRedPx);
 }
 
+// An element listed by an earlier back only is not the current back's: hiding it, after
+// the view has left it, draws nothing again.
+TEST_F(TripleBufferedGlTest, HidingAnElementOnlyAnEarlierBackListedKeepsTheBack) {
+  const ElementId red = AddRect("red", rect(0, 0, 20, 20), kRed);
+  AddRect("blue", rect(200, 200, 220, 220), kBlue);
+  Frame(camera_);
+  Camera away = camera_;
+  away.SetWorldWindow(rect(190, 190, 254, 254));
+  Frame(away);
+  Frame(away);
+  ASSERT_FALSE(UpdateLockHeld());
+  ASSERT_EQ(renderer_->back_ids().size(), 1u);
+  const uint64_t draws = renderer_->back_draws();
+  graph_->SetElementVisibility(red, kVisibilityDrawable);
+  EXPECT_FALSE(UpdateLockHeld());
+  Frame(away);
+  EXPECT_EQ(renderer_->back_draws(), draws);
+  EXPECT_EQ(Pixel(15, 15), kBluePx);
+}
+
 TEST_F(TripleBufferedGlTest, NoBudgetBeforeTheFirstFrameEndUsesTheCameraItself) {
   AddRect("red", rect(0, 0, 20, 20), kRed);
   ASSERT_EQ(frame_state_->GetLastFrameCamera(), nullptr);

@@ -231,9 +231,8 @@ void TripleBufferedRenderer::StartBack(double time, const Camera& camera) {
   draw_timer_.Reset();
   draw_timer_.Resume();
   back_ids_.clear();
-  back_id_set_.clear();
+  ForgetListed();
   scene_graph_->ElementsInRegion(back_query_, &back_ids_);
-  back_id_set_.insert(back_ids_.begin(), back_ids_.end());
   back_additions_ = scene_graph_->element_index()->additions();
   next_ = 0;
   back_started_ = true;
@@ -268,10 +267,9 @@ bool TripleBufferedRenderer::DrawToBack(double time, const Deadline& deadline,
 
 void TripleBufferedRenderer::TransferNewElements(bool* drew) {
   transfer_.clear();
-  // back_id_set_ holds exactly the ids of back_ids_.
   ElementIndex<ElementId>* index = scene_graph_->element_index();
   for (ElementId id : new_elements_) {
-    if (back_id_set_.count(id) == 0 && index->Contains(id)) transfer_.push_back(id);
+    if (!IsListed(id) && index->Contains(id)) transfer_.push_back(id);
   }
   index->SortByZIndex(&transfer_);
   if (back_camera_ != nullptr) {
@@ -280,7 +278,6 @@ void TripleBufferedRenderer::TransferNewElements(bool* drew) {
       SLOG(kLogRendering, "transferring id %s from newelements to the backbuffer",
            id.ToString().c_str());
       back_ids_.push_back(id);
-      back_id_set_.insert(id);
       *drew = true;
     }
   }
@@ -291,7 +288,7 @@ void TripleBufferedRenderer::TransferNewElements(bool* drew) {
 void TripleBufferedRenderer::Resize(glm::ivec2 size) {
   double_buffer_.Resize(size);
   back_ids_.clear();
-  back_id_set_.clear();
+  ForgetListed();
   next_ = 0;
   back_started_ = false;
   front_valid_ = false;
@@ -342,7 +339,7 @@ void TripleBufferedRenderer::RemoveId(ElementId id) {
   const bool was_new = new_elements_.erase(id) != 0;
   // An id can be both new and already listed in a back started after it was added;
   // the back then holds it and must be drawn again without it.
-  if (!was_new || back_id_set_.count(id) != 0) {
+  if (!was_new || IsListed(id)) {
     Invalidate();
   } else if (front_shown_) {
     // It may have been drawn into the front, which the back, finished, replaces.
@@ -355,6 +352,31 @@ void TripleBufferedRenderer::OnElementsRemoved(SceneGraph* graph,
                                                const std::vector<ElementId>& removed) {
   (void)graph;
   for (ElementId id : removed) RemoveId(id);
+}
+
+void TripleBufferedRenderer::ForgetListed() {
+  marked_ = 0;
+  if (++listed_stamp_ == 0) {
+    // After 2^32 listings a stamp would come round again: every mark is dropped.
+    std::fill(listed_.begin(), listed_.end(), ListedMark());
+    listed_stamp_ = 1;
+  }
+}
+
+bool TripleBufferedRenderer::IsListed(ElementId id) {
+  for (; marked_ < back_ids_.size(); ++marked_) {
+    const ElementId listed = back_ids_[marked_];
+    const uint32_t serial = listed.Serial();
+    // Serials are the scene's own, handed out one after another: the marks grow with
+    // the ids the scene has made.
+    if (serial >= listed_.size()) {
+      listed_.resize(std::max<size_t>(serial + 1, listed_.size() + listed_.size() / 2));
+    }
+    listed_[serial] = ListedMark{listed_stamp_, listed.Word()};
+  }
+  const uint32_t serial = id.Serial();
+  return serial < listed_.size() && listed_[serial].stamp == listed_stamp_ &&
+         listed_[serial].word == id.Word();
 }
 
 bool TripleBufferedRenderer::IsComposited(ElementId id) const {
@@ -377,7 +399,7 @@ void TripleBufferedRenderer::OnElementsMutated(SceneGraph* graph,
   for (const ElementMutationInfo& m : mutations) {
     const ElementId id = m.before.id;
     const bool tracked = VisibilityMatches(m.before.visibility, kVisibilityRenderer) &&
-                         (new_elements_.count(id) != 0 || back_id_set_.count(id) != 0);
+                         (new_elements_.count(id) != 0 || IsListed(id));
     const bool inside = graph->IsElementInRegion(id, back_query_);
     if (tracked && !inside) {
       SLOG(kLogRendering, "tbr saw visibility mutation of %s. Treating as a remove",

@@ -101,6 +101,11 @@ class TripleBufferedRenderer : public SceneGraphRenderer, public SceneGraphListe
   bool DrawIntoBack(ElementId id);
   void RemoveId(ElementId id);
   bool IsComposited(ElementId id) const;
+  // Whether back_ids_ lists `id`. The listed ids are marked by serial only when asked,
+  // so a back restarted many times over a large view is marked at most once per start,
+  // and only if anything is asked of it.
+  bool IsListed(ElementId id);
+  void ForgetListed();
   void TakeUpdateLock(const char* reason);
   double Cost(ElementId id) const;
 
@@ -110,7 +115,14 @@ class TripleBufferedRenderer : public SceneGraphRenderer, public SceneGraphListe
   std::vector<ElementId> unshown_sorted_;
   std::vector<ElementId> back_ids_;
   size_t next_ = 0;
-  std::unordered_set<ElementId> back_id_set_;
+  // The ids of back_ids_[0, marked_) have listed_[serial] == {listed_stamp_, word}.
+  struct ListedMark {
+    uint32_t stamp = 0;
+    uint32_t word = 0;
+  };
+  std::vector<ListedMark> listed_;
+  uint32_t listed_stamp_ = 1;
+  size_t marked_ = 0;
   std::vector<ElementId> transfer_;
   // The scene's count of additions when the back was listed (see IsComposited).
   uint64_t back_additions_ = 0;
