@@ -223,6 +223,13 @@ bool SelectionReported(EditPage& page, benchmark::State& state) {
   return false;
 }
 
+// The edit tool chosen and its rubber band drawn around everything, outside the timing.
+bool SelectEverything(EditPage& page, benchmark::State& state) {
+  page.ChooseTool(proto::ToolParams::EDIT);
+  page.RubberBandAroundEverything();
+  return SelectionReported(page, state);
+}
+
 void BM_EditToolSelectAllRemove100(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   EditPage page(state, n, Layout::kGrid);
@@ -385,9 +392,7 @@ void BM_EditToolDeleteSelectionOneByOne(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   EditPage page(state, n, Layout::kGrid);
   if (!page.valid()) return;
-  page.ChooseTool(proto::ToolParams::EDIT);
-  page.RubberBandAroundEverything();
-  if (!SelectionReported(page, state)) return;
+  if (!SelectEverything(page, state)) return;
   RemoveOneByOne(state, page, AllUuids(n), 0);
 }
 
@@ -403,9 +408,7 @@ void BM_EditToolRemove100FromSelection(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   EditPage page(state, n, Layout::kGrid);
   if (!page.valid()) return;
-  page.ChooseTool(proto::ToolParams::EDIT);
-  page.RubberBandAroundEverything();
-  if (!SelectionReported(page, state)) return;
+  if (!SelectEverything(page, state)) return;
   std::vector<std::string> removed;
   for (int k = 0; k < 100; ++k) removed.push_back(Uuid(k * (n / 100)));
   RemoveOneByOne(state, page, removed, static_cast<size_t>(n) - removed.size());

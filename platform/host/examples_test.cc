@@ -527,9 +527,13 @@ std::string DragLines(int x0, int y0, int x1, int y1) {
   return lines + touch("end", x1, y1) + "{\"cmd\":\"frames\",\"count\":2}\n";
 }
 
-// The frames the script lines of the tests below save: "before", "after" and
-// "reloaded".
-void ReadSavedFrames(const fs::path& out, std::vector<uint8_t> frames[3]) {
+// Runs `script` in a fresh `out` and reads the frames the script lines of the tests below
+// save: "before", "after" and "reloaded".
+void RunAndReadFrames(const std::string& script, const fs::path& out,
+                      std::vector<std::string>* events, std::vector<uint8_t> frames[3]) {
+  fs::remove_all(out);
+  const ScriptRunResult result = RunWithModule(script, out, "", events);
+  ASSERT_TRUE(result.ok()) << (result.errors.empty() ? "" : result.errors[0]);
   int32_t width = 0, height = 0;
   const char* names[3] = {"before", "after", "reloaded"};
   for (int i = 0; i < 3; ++i) {
@@ -626,12 +630,9 @@ TEST(ExamplesTest, APathPutBackWhereItWasIsDrawnWhereItWas) {
     script += save("before") + c.edits + save("after") + "{\"cmd\":\"message\",\"name\":\"getSnapshot\"}\n" +
               reload + save("reloaded");
 
-    fs::remove_all(out);
     std::vector<std::string> events;
-    const ScriptRunResult result = RunWithModule(script, out, "", &events);
-    ASSERT_TRUE(result.ok()) << (result.errors.empty() ? "" : result.errors[0]);
     std::vector<uint8_t> frames[3];
-    ASSERT_NO_FATAL_FAILURE(ReadSavedFrames(out, frames));
+    ASSERT_NO_FATAL_FAILURE(RunAndReadFrames(script, out, &events, frames));
     EXPECT_EQ(frames[1] == frames[0], c.put_back) << "the frame after the edits";
     EXPECT_TRUE(frames[2] == frames[1]) << "the frame after a reload is not the frame before it";
     // The first snapshot taken after the edits holds the loaded element byte for byte.
@@ -864,12 +865,9 @@ TEST(ExamplesTest, AStoredTransformPlacesAnElementAsItsReloadDoes) {
     SCOPED_TRACE(c.name);
     const std::string script = page + LoadLine(*c.stored) + idle + save("before") + c.edits +
                                save("after") + reload + save("reloaded");
-    fs::remove_all(out);
     std::vector<std::string> events;
-    const ScriptRunResult result = RunWithModule(script, out, "", &events);
-    ASSERT_TRUE(result.ok()) << (result.errors.empty() ? "" : result.errors[0]);
     std::vector<uint8_t> frames[3];
-    ASSERT_NO_FATAL_FAILURE(ReadSavedFrames(out, frames));
+    ASSERT_NO_FATAL_FAILURE(RunAndReadFrames(script, out, &events, frames));
     EXPECT_EQ(PixelsApart(frames[2], frames[1]), 0u)
         << "the frame after a reload is not the frame before it";
     if (c.before != kEither) {
