@@ -320,19 +320,25 @@ void BM_AddUndoRedo(benchmark::State& state) {
   page.Report();
 }
 
-void BM_RemoveTopDownUndo(benchmark::State& state) {
+// removeElement x n from the top down, then undo x n, and frames until idle. Without
+// `time_removals` only the undos and the frames are timed; `paced` as RunUntilIdle.
+void RemoveTopDownThenUndo(benchmark::State& state, bool time_removals, bool paced) {
   const int n = static_cast<int>(state.range(0));
   EditPage page(state, n, Layout::kGrid);
   if (!page.valid()) return;
   proto::Command undo;
   undo.mutable_undo();
   for (auto _ : state) {
+    if (!time_removals) state.PauseTiming();
     for (int i = n - 1; i >= 0; --i) page.document().Remove({Uuid(i)});
+    if (!time_removals) state.ResumeTiming();
     for (int i = 0; i < n; ++i) page.engine().HandleCommand(undo);
-    if (!page.RunUntilIdle(static_cast<size_t>(n))) break;
+    if (!page.RunUntilIdle(static_cast<size_t>(n), paced)) break;
   }
   page.Report();
 }
+
+void BM_RemoveTopDownUndo(benchmark::State& state) { RemoveTopDownThenUndo(state, true, false); }
 
 void BM_DocumentRemoveEveryElement(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -424,21 +430,7 @@ void BM_EditToolRemove100FromSelection(benchmark::State& state) {
 // host, as the program draws them, until the n elements have landed again and the engine
 // is idle. The first frame restarts the renderer's back for the removals, and the
 // elements land over many frames while that back is in progress.
-void BM_UndoOfRemovals(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  EditPage page(state, n, Layout::kGrid);
-  if (!page.valid()) return;
-  proto::Command undo;
-  undo.mutable_undo();
-  for (auto _ : state) {
-    state.PauseTiming();
-    for (int i = n - 1; i >= 0; --i) page.document().Remove({Uuid(i)});
-    state.ResumeTiming();
-    for (int i = 0; i < n; ++i) page.engine().HandleCommand(undo);
-    if (!page.RunUntilIdle(static_cast<size_t>(n), true)) break;
-  }
-  page.Report();
-}
+void BM_UndoOfRemovals(benchmark::State& state) { RemoveTopDownThenUndo(state, false, true); }
 
 // ---- End of the elements landing through the triple-buffered renderer
 

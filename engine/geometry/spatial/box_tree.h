@@ -74,6 +74,10 @@ class BoxTree {
     uint32_t refs[kMax];
   };
 
+  // Calls f(box, handle) for every value whose box, and every box above it, `accept`s.
+  template <typename Accept, typename F>
+  void Walk(Accept&& accept, F&& f) const;
+
   static bool Meets(const Box& a, const Box& b) {
     return a.min_x <= b.max_x && b.min_x <= a.max_x && a.min_y <= b.max_y && b.min_y <= a.max_y;
   }
@@ -101,8 +105,8 @@ class BoxTree {
   size_t leaves_ = 0;
 };
 
-template <typename F>
-void BoxTree::Query(const Box& search, F&& f) const {
+template <typename Accept, typename F>
+void BoxTree::Walk(Accept&& accept, F&& f) const {
   if (root_ == kNone) return;
   uint32_t stack[64 * kMax];
   int top = 0;
@@ -111,32 +115,24 @@ void BoxTree::Query(const Box& search, F&& f) const {
     const Node& node = nodes_[stack[--top]];
     if (node.level == 0) {
       for (int i = 0; i < node.count; ++i) {
-        if (Meets(node.boxes[i], search)) f(node.boxes[i], node.refs[i]);
+        if (accept(node.boxes[i])) f(node.boxes[i], node.refs[i]);
       }
     } else {
       for (int i = 0; i < node.count; ++i) {
-        if (Meets(node.boxes[i], search)) stack[top++] = node.refs[i];
+        if (accept(node.boxes[i])) stack[top++] = node.refs[i];
       }
     }
   }
 }
 
 template <typename F>
+void BoxTree::Query(const Box& search, F&& f) const {
+  Walk([&search](const Box& box) { return Meets(box, search); }, std::forward<F>(f));
+}
+
+template <typename F>
 void BoxTree::ForEach(F&& f) const {
-  if (root_ == kNone) return;
-  uint32_t stack[64 * kMax];
-  int top = 0;
-  stack[top++] = root_;
-  while (top > 0) {
-    const Node& node = nodes_[stack[--top]];
-    for (int i = 0; i < node.count; ++i) {
-      if (node.level == 0) {
-        f(node.boxes[i], node.refs[i]);
-      } else {
-        stack[top++] = node.refs[i];
-      }
-    }
-  }
+  Walk([](const Box&) { return true; }, std::forward<F>(f));
 }
 
 }  // namespace spatial
