@@ -430,6 +430,8 @@ void SceneGraph::FinishMutation(const std::vector<ElementMutationInfo>& records,
     element_notifier_.ElementsMutated(records, source);
     return;
   }
+  // Nothing is told of this source (the document's own relays): no forms to write.
+  if (!element_notifier_.GetCallbackFlags(source).any) return;
   std::vector<proto::AffineTransform> forms(records.size());
   for (size_t i = 0; i < records.size(); ++i) {
     const ElementMutationInfo& record = records[i];
